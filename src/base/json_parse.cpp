@@ -1,0 +1,130 @@
+#include "base/json_parse.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace tamsel::json {
+
+namespace {
+
+// Builds a Value from nlohmann's SAX events. The DOM of the library would keep
+// only one value of a repeated key; the record readers need to see both.
+class Builder {
+public:
+    using Json = nlohmann::json;
+
+    bool null() { return add(Value()); }
+    bool boolean(bool b) { return add(Value(b)); }
+    bool number_integer(Json::number_integer_t i) { return add(Value(static_cast<int64_t>(i))); }
+    bool number_unsigned(Json::number_unsigned_t u)
+    {
+        return add(Value(static_cast<uint64_t>(u)));
+    }
+    bool number_float(Json::number_float_t d, const Json::string_t&) { return add(Value(d)); }
+    bool string(Json::string_t& s) { return add(Value(std::move(s))); }
+    bool binary(Json::binary_t&) { return fail_with("binary values are not JSON"); }
+
+    bool start_object(size_t) { return open(Value::object()); }
+    bool key(Json::string_t& k)
+    {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(size_t) { return open(Value::array()); }
+    bool end_array() { return close(); }
+
+    explicit Builder(std::string_view text) : text_(text) {}
+
+    bool parse_error(size_t position, const std::string&,
+                     const nlohmann::detail::exception& ex)
+    {
+        // The library counts its position after the character it failed on; name that
+        // character, so an error at the end of a line is reported on that line.
+        size_t offset = std::min(position > 0 ? position - 1 : 0, text_.size());
+        size_t line = 1;
+        size_t line_start = 0;
+        for (size_t i = 0; i < offset; ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                line_start = i + 1;
+            }
+        }
+        std::string_view what = ex.what();
+        auto colon = what.find(": ");
+        std::string_view detail = colon == std::string_view::npos ? what : what.substr(colon + 2);
+        message_ = fmt::format("{} at line {} column {}", detail, line, offset - line_start + 1);
+        return false;
+    }
+
+    Result<Value> finish()
+    {
+        if (!message_.empty())
+            return fail("invalid", message_);
+        return std::move(root_);
+    }
+
+private:
+    bool fail_with(std::string message)
+    {
+        message_ = std::move(message);
+        return false;
+    }
+
+    Value* place(Value v)
+    {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Value& top = *stack_.back();
+        if (top.is_array())
+            return &top.push(std::move(v));
+        return &top.push(std::move(key_), std::move(v));
+    }
+
+    bool add(Value v)
+    {
+        place(std::move(v));
+        return true;
+    }
+
+    bool open(Value container)
+    {
+        if (stack_.size() >= MAX_DEPTH)
+            return fail_with("nested too deeply");
+        stack_.push_back(place(std::move(container)));
+        return true;
+    }
+
+    bool close()
+    {
+        stack_.pop_back();
+        return true;
+    }
+
+    Value root_;
+    // Pointers stay valid: only the innermost open container grows.
+    std::vector<Value*> stack_;
+    std::string key_;
+    std::string_view text_;
+    std::string message_;
+};
+
+}  // namespace
+
+Result<Value> parse_json(std::string_view text)
+{
+    Builder builder(text);
+    bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
+    auto result = builder.finish();
+    if (!ok && result)
+        return fail("invalid", "unreadable JSON");
+    return result;
+}
+
+}  // namespace tamsel::json

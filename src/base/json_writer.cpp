@@ -1,0 +1,175 @@
+#include "base/json_writer.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tamsel::json {
+
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+void append_escaped(std::string& out, std::string_view s)
+{
+    out += '"';
+    size_t run = 0;  // start of the pending stretch that needs no escape
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            out += "\\u00";
+            out += HEX[c >> 4];
+            out += HEX[c & 0xf];
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+}
+
+}  // namespace
+
+void TextWriter::newline_indent()
+{
+    out_ += '\n';
+    out_.append(filled_.size() * 2, ' ');
+}
+
+void TextWriter::before_value()
+{
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (filled_.empty())
+        return;
+    if (filled_.back())
+        out_ += ',';
+    filled_.back() = true;
+    if (pretty_)
+        newline_indent();
+}
+
+void TextWriter::key(std::string_view k)
+{
+    if (filled_.back())
+        out_ += ',';
+    filled_.back() = true;
+    if (pretty_)
+        newline_indent();
+    append_escaped(out_, k);
+    out_ += pretty_ ? ": " : ":";
+    after_key_ = true;
+}
+
+void TextWriter::open(char bracket)
+{
+    before_value();
+    out_ += bracket;
+    filled_.push_back(false);
+}
+
+void TextWriter::close(char bracket)
+{
+    bool had_items = filled_.back();
+    filled_.pop_back();
+    if (pretty_ && had_items)
+        newline_indent();
+    out_ += bracket;
+}
+
+void TextWriter::scalar(std::string_view text)
+{
+    before_value();
+    out_ += text;
+}
+
+void TextWriter::integer(int64_t i)
+{
+    before_value();
+    fmt::format_to(std::back_inserter(out_), "{}", i);
+}
+
+void TextWriter::uinteger(uint64_t u)
+{
+    before_value();
+    fmt::format_to(std::back_inserter(out_), "{}", u);
+}
+
+void TextWriter::number(double d)
+{
+    before_value();
+    if (!std::isfinite(d)) {
+        out_ += "null";  // JSON has no infinities
+        return;
+    }
+    if (d == std::floor(d) && std::fabs(d) < 1e15)
+        fmt::format_to(std::back_inserter(out_), "{:.1f}", d);
+    else
+        fmt::format_to(std::back_inserter(out_), "{}", d);
+}
+
+void TextWriter::string(std::string_view s)
+{
+    before_value();
+    append_escaped(out_, s);
+}
+
+Value* ValueBuilder::place(Value v)
+{
+    if (stack_.empty()) {
+        root_ = std::move(v);
+        return &root_;
+    }
+    Value& top = *stack_.back();
+    if (top.is_array())
+        return &top.push(std::move(v));
+    return &top.push(std::move(key_), std::move(v));
+}
+
+std::string to_pretty(const Value& v)
+{
+    std::string out;
+    TextWriter w(out, true);
+    write_value(w, v);
+    return out;
+}
+
+std::string to_compact(const Value& v)
+{
+    std::string out;
+    TextWriter w(out, false);
+    write_value(w, v);
+    return out;
+}
+
+Value sorted_keys(Value v)
+{
+    if (v.is_array()) {
+        for (auto& e : v.as_array())
+            e = sorted_keys(std::move(e));
+    } else if (v.is_object()) {
+        auto& members = v.as_object();
+        for (auto& m : members)
+            m.second = sorted_keys(std::move(m.second));
+        std::stable_sort(members.begin(), members.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return v;
+}
+
+std::string to_compact_sorted(const Value& v) { return to_compact(sorted_keys(v)); }
+
+}  // namespace tamsel::json

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_value.hpp"
+
+namespace tamsel::json {
+
+// Appends JSON text to a string. Pretty: every member and element on a line of
+// its own, two blanks per level, `"key": value`, `[]` and `{}` when empty, no
+// final newline. Compact: no white space at all.
+// Requires: calls nest properly, and a key precedes every value inside an object.
+class TextWriter {
+public:
+    TextWriter(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
+
+    void begin_object() { open('{'); }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
+    void key(std::string_view k);
+    void null() { scalar("null"); }
+    void boolean(bool b) { scalar(b ? "true" : "false"); }
+    void integer(int64_t i);
+    void uinteger(uint64_t u);
+    void number(double d);
+    void string(std::string_view s);
+
+private:
+    void before_value();
+    void open(char bracket);
+    void close(char bracket);
+    void scalar(std::string_view text);
+    void newline_indent();
+
+    std::string& out_;
+    bool pretty_;
+    bool after_key_ = false;
+    // One entry per open container: whether it holds anything yet.
+    std::vector<bool> filled_;
+};
+
+// Builds a Value from the same calls as TextWriter, for the `..._to_value` writers.
+class ValueBuilder {
+public:
+    void begin_object() { open(Value::object()); }
+    void end_object() { stack_.pop_back(); }
+    void begin_array() { open(Value::array()); }
+    void end_array() { stack_.pop_back(); }
+    void key(std::string_view k) { key_ = std::string(k); }
+    void null() { place(Value()); }
+    void boolean(bool b) { place(Value(b)); }
+    void integer(int64_t i) { place(Value(i)); }
+    void uinteger(uint64_t u) { place(Value(u)); }
+    void number(double d) { place(Value(d)); }
+    void string(std::string_view s) { place(Value(s)); }
+
+    Value take() { return std::move(root_); }
+
+private:
+    Value* place(Value v);
+    void open(Value container) { stack_.push_back(place(std::move(container))); }
+
+    Value root_;
+    std::vector<Value*> stack_;
+    std::string key_;
+};
+
+template <typename W>
+void write_value(W& w, const Value& v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null: w.null(); break;
+    case Value::Kind::Bool: w.boolean(v.as_bool()); break;
+    case Value::Kind::Int: w.integer(v.as_int()); break;
+    case Value::Kind::UInt: w.uinteger(v.as_uint()); break;
+    case Value::Kind::Double: w.number(v.as_double()); break;
+    case Value::Kind::String: w.string(v.as_string()); break;
+    case Value::Kind::Array:
+        w.begin_array();
+        for (const auto& e : v.as_array())
+            write_value(w, e);
+        w.end_array();
+        break;
+    case Value::Kind::Object:
+        w.begin_object();
+        for (const auto& [k, e] : v.as_object()) {
+            w.key(k);
+            write_value(w, e);
+        }
+        w.end_object();
+        break;
+    }
+}
+
+std::string to_pretty(const Value& v);
+std::string to_compact(const Value& v);
+// Compact, with the members of every object in ascending byte order of their keys
+// (the form of every body sent to the account server).
+std::string to_compact_sorted(const Value& v);
+// The value with the members of every object sorted by key bytes (stable).
+Value sorted_keys(Value v);
+
+}  // namespace tamsel::json

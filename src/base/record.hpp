@@ -1,0 +1,447 @@
+#pragma once
+
+// The record layer. Every record declares its fields once, in a specialization of
+// Record<R>:
+//
+//   template <> struct Record<Task> {
+//       static constexpr std::string_view name = "Task";
+//       static constexpr auto fields = std::make_tuple(
+//           field("id", &Task::id, Rule::Required),
+//           field("title", &Task::title, Rule::Required),
+//           field("done", &Task::done));
+//       // optional: static Task defaults();  the record a read starts from
+//       // optional: static Result<void> after_read(Task&);  checks beyond types
+//   };
+//
+// and read_record / write_record do the rest. Reading accepts an object by key or
+// an array of the values in declaration order, skips unknown keys, refuses a known
+// key given twice, and checks every value's type and integer range exactly.
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/json_value.hpp"
+#include "base/json_writer.hpp"
+#include "base/result.hpp"
+
+namespace tamsel::record {
+
+using json::Value;
+
+enum class Rule {
+    Required,     // a missing key fails the record
+    Default,      // a missing key keeps the record's default
+    LenientList,  // any value: not an array gives an empty list, bad elements are dropped
+    Lenient,      // any value: a value that fails gives the default
+};
+
+template <typename R, typename M>
+struct Field {
+    std::string_view key;
+    M R::*member;
+    Rule rule;
+    using Member = M;
+};
+
+template <typename R, typename M>
+constexpr Field<R, M> field(std::string_view key, M R::*member, Rule rule = Rule::Default)
+{
+    return Field<R, M>{key, member, rule};
+}
+
+template <typename R>
+struct Record;
+
+template <typename R>
+concept IsRecord = requires { Record<R>::fields; };
+
+// ---- errors with a path ---------------------------------------------------
+
+// Error texts read "what (at path)"; readers of nested values add their segment.
+inline Error error_at(Error e, std::string_view segment)
+{
+    static constexpr std::string_view MARK = " (at ";
+    auto pos = e.message.rfind(MARK);
+    if (pos == std::string::npos || e.message.back() != ')') {
+        e.message += fmt::format("{}{})", MARK, segment);
+        return e;
+    }
+    pos += MARK.size();
+    bool dot = e.message[pos] != '[';
+    e.message.insert(pos, fmt::format("{}{}", segment, dot ? "." : ""));
+    return e;
+}
+
+inline Error invalid_type(const Value& v, std::string_view expected)
+{
+    return Error{"invalid", fmt::format("invalid type: {}, expected {}", v.describe(), expected)};
+}
+
+// ---- codecs -----------------------------------------------------------------
+
+template <typename T>
+struct Codec;
+
+template <>
+struct Codec<bool> {
+    static Result<bool> read(const Value& v)
+    {
+        if (!v.is_bool())
+            return tl::unexpected(invalid_type(v, "a boolean"));
+        return v.as_bool();
+    }
+    template <typename W>
+    static void write(W& w, bool b) { w.boolean(b); }
+};
+
+template <std::integral T>
+    requires(!std::same_as<T, bool>)
+struct Codec<T> {
+    static constexpr std::string_view type_name()
+    {
+        if constexpr (std::is_signed_v<T>)
+            return sizeof(T) == 8 ? "i64" : sizeof(T) == 4 ? "i32" : sizeof(T) == 2 ? "i16" : "i8";
+        else
+            return sizeof(T) == 8 ? "u64" : sizeof(T) == 4 ? "u32" : sizeof(T) == 2 ? "u16" : "u8";
+    }
+
+    static Result<T> read(const Value& v)
+    {
+        using L = std::numeric_limits<T>;
+        if (v.kind() == Value::Kind::Int) {
+            int64_t i = v.as_int();
+            bool fits = std::is_signed_v<T>
+                            ? (i >= static_cast<int64_t>(L::min()) && i <= static_cast<int64_t>(L::max()))
+                            : (i >= 0 && static_cast<uint64_t>(i) <= static_cast<uint64_t>(L::max()));
+            if (fits)
+                return static_cast<T>(i);
+        } else if (v.kind() == Value::Kind::UInt) {
+            uint64_t u = v.as_uint();
+            if (u <= static_cast<uint64_t>(L::max()))
+                return static_cast<T>(u);
+        } else {
+            return tl::unexpected(invalid_type(v, type_name()));
+        }
+        return tl::unexpected(
+            Error{"invalid", fmt::format("invalid value: {}, expected {}", v.describe(), type_name())});
+    }
+
+    template <typename W>
+    static void write(W& w, T i)
+    {
+        if constexpr (std::is_signed_v<T>)
+            w.integer(static_cast<int64_t>(i));
+        else
+            w.uinteger(static_cast<uint64_t>(i));
+    }
+};
+
+template <>
+struct Codec<double> {
+    static Result<double> read(const Value& v)
+    {
+        switch (v.kind()) {
+        case Value::Kind::Int: return static_cast<double>(v.as_int());
+        case Value::Kind::UInt: return static_cast<double>(v.as_uint());
+        case Value::Kind::Double: return v.as_double();
+        default: return tl::unexpected(invalid_type(v, "f64"));
+        }
+    }
+    template <typename W>
+    static void write(W& w, double d) { w.number(d); }
+};
+
+template <>
+struct Codec<std::string> {
+    static Result<std::string> read(const Value& v)
+    {
+        if (!v.is_string())
+            return tl::unexpected(invalid_type(v, "a string"));
+        return v.as_string();
+    }
+    template <typename W>
+    static void write(W& w, const std::string& s) { w.string(s); }
+};
+
+template <>
+struct Codec<Value> {
+    static Result<Value> read(const Value& v) { return v; }
+    template <typename W>
+    static void write(W& w, const Value& v) { json::write_value(w, v); }
+};
+
+template <typename T>
+struct Codec<std::optional<T>> {
+    static Result<std::optional<T>> read(const Value& v)
+    {
+        if (v.is_null())
+            return std::optional<T>();
+        auto inner = Codec<T>::read(v);
+        if (!inner)
+            return tl::unexpected(std::move(inner).error());
+        return std::optional<T>(std::move(*inner));
+    }
+    template <typename W>
+    static void write(W& w, const std::optional<T>& o)
+    {
+        if (o)
+            Codec<T>::write(w, *o);
+        else
+            w.null();
+    }
+};
+
+template <typename T>
+struct Codec<std::vector<T>> {
+    static Result<std::vector<T>> read(const Value& v)
+    {
+        if (!v.is_array())
+            return tl::unexpected(invalid_type(v, "a sequence"));
+        std::vector<T> out;
+        out.reserve(v.as_array().size());
+        size_t index = 0;
+        for (const auto& e : v.as_array()) {
+            auto item = Codec<T>::read(e);
+            if (!item)
+                return tl::unexpected(error_at(std::move(item).error(), fmt::format("[{}]", index)));
+            out.push_back(std::move(*item));
+            ++index;
+        }
+        return out;
+    }
+    template <typename W>
+    static void write(W& w, const std::vector<T>& list)
+    {
+        w.begin_array();
+        for (const auto& e : list)
+            Codec<T>::write(w, e);
+        w.end_array();
+    }
+};
+
+// A map with text keys, written with its members in ascending byte order.
+template <typename T>
+struct Codec<std::map<std::string, T>> {
+    static Result<std::map<std::string, T>> read(const Value& v)
+    {
+        if (!v.is_object())
+            return tl::unexpected(invalid_type(v, "a map"));
+        std::map<std::string, T> out;
+        for (const auto& [k, e] : v.as_object()) {
+            auto item = Codec<T>::read(e);
+            if (!item)
+                return tl::unexpected(error_at(std::move(item).error(), k));
+            if (!out.emplace(k, std::move(*item)).second)
+                return tl::unexpected(Error{"invalid", fmt::format("duplicate field `{}`", k)});
+        }
+        return out;
+    }
+    template <typename W>
+    static void write(W& w, const std::map<std::string, T>& map)
+    {
+        w.begin_object();
+        for (const auto& [k, e] : map) {
+            w.key(k);
+            Codec<T>::write(w, e);
+        }
+        w.end_object();
+    }
+};
+
+// ---- records ----------------------------------------------------------------
+
+template <typename R>
+R record_defaults()
+{
+    if constexpr (requires { Record<R>::defaults(); })
+        return Record<R>::defaults();
+    else
+        return R{};
+}
+
+template <typename R>
+constexpr size_t field_count()
+{
+    return std::tuple_size_v<std::remove_cvref_t<decltype(Record<R>::fields)>>;
+}
+
+// True when no key is required: such a record may be given as a short array.
+template <typename R>
+constexpr bool all_keys_default()
+{
+    return std::apply([](const auto&... f) { return ((f.rule != Rule::Required) && ...); },
+                      Record<R>::fields);
+}
+
+template <typename R, typename F>
+void for_each_field(F&& fn)
+{
+    std::apply([&](const auto&... f) { (fn(f), ...); }, Record<R>::fields);
+}
+
+// Calls fn with the field at `index`. Requires: index < field_count<R>().
+template <typename R, typename F>
+void with_field(size_t index, F&& fn)
+{
+    size_t i = 0;
+    std::apply([&](const auto&... f) { ((i++ == index ? (fn(f), 0) : 0), ...); }, Record<R>::fields);
+}
+
+template <typename R>
+constexpr auto field_keys()
+{
+    std::array<std::string_view, field_count<R>()> keys{};
+    size_t i = 0;
+    std::apply([&](const auto&... f) { ((keys[i++] = f.key), ...); }, Record<R>::fields);
+    return keys;
+}
+
+// Reads the value of one field into its member by the field's rule.
+template <typename R, typename F>
+Result<void> read_field(R& out, const F& f, const Value& v)
+{
+    using M = typename F::Member;
+    if (f.rule == Rule::LenientList) {
+        if constexpr (requires { typename M::value_type; std::declval<M&>().push_back(std::declval<typename M::value_type>()); }
+                      && !std::is_same_v<M, std::string>) {
+            M list;
+            if (v.is_array()) {
+                list.reserve(v.as_array().size());
+                for (const auto& e : v.as_array()) {
+                    auto item = Codec<typename M::value_type>::read(e);
+                    if (item)
+                        list.push_back(std::move(*item));
+                }
+            }
+            out.*(f.member) = std::move(list);
+            return {};
+        }
+    }
+    auto value = Codec<M>::read(v);
+    if (!value) {
+        // The member still holds the record's default: every key is read at most once.
+        if (f.rule == Rule::Lenient)
+            return {};
+        return tl::unexpected(error_at(std::move(value).error(), f.key));
+    }
+    out.*(f.member) = std::move(*value);
+    return {};
+}
+
+template <typename R>
+Result<R> read_record(const Value& v)
+{
+    constexpr size_t count = field_count<R>();
+    R out = record_defaults<R>();
+    if (v.is_object()) {
+        static constexpr auto keys = field_keys<R>();
+        std::array<bool, count> seen{};
+        for (const auto& [k, e] : v.as_object()) {
+            size_t index = 0;
+            while (index < count && keys[index] != k)
+                ++index;
+            if (index == count)
+                continue;  // unknown keys are skipped whatever their value
+            if (seen[index])
+                return tl::unexpected(Error{"invalid", fmt::format("duplicate field `{}`", k)});
+            seen[index] = true;
+            Result<void> r;
+            with_field<R>(index, [&](const auto& f) { r = read_field(out, f, e); });
+            if (!r)
+                return tl::unexpected(std::move(r).error());
+        }
+        Result<void> missing;
+        size_t index = 0;
+        for_each_field<R>([&](const auto& f) {
+            if (missing && f.rule == Rule::Required && !seen[index])
+                missing = tl::unexpected(Error{"invalid", fmt::format("missing field `{}`", f.key)});
+            ++index;
+        });
+        if (!missing)
+            return tl::unexpected(std::move(missing).error());
+    } else if (v.is_array()) {
+        const auto& values = v.as_array();
+        if (values.size() > count || (values.size() < count && !all_keys_default<R>()))
+            return tl::unexpected(Error{
+                "invalid", fmt::format("invalid length {}, expected struct {} with {} elements",
+                                       values.size(), Record<R>::name, count)});
+        for (size_t index = 0; index < values.size(); ++index) {
+            Result<void> r;
+            with_field<R>(index, [&](const auto& f) { r = read_field(out, f, values[index]); });
+            if (!r)
+                return tl::unexpected(std::move(r).error());
+        }
+    } else {
+        return tl::unexpected(invalid_type(v, fmt::format("struct {}", Record<R>::name)));
+    }
+    if constexpr (requires { Record<R>::after_read(out); }) {
+        auto checked = Record<R>::after_read(out);
+        if (!checked)
+            return tl::unexpected(std::move(checked).error());
+    }
+    return out;
+}
+
+template <typename W, typename R>
+void write_record(W& w, const R& r)
+{
+    w.begin_object();
+    for_each_field<R>([&](const auto& f) {
+        w.key(f.key);
+        Codec<typename std::remove_cvref_t<decltype(f)>::Member>::write(w, r.*(f.member));
+    });
+    w.end_object();
+}
+
+template <IsRecord R>
+struct Codec<R> {
+    static Result<R> read(const Value& v) { return read_record<R>(v); }
+    template <typename W>
+    static void write(W& w, const R& r) { write_record(w, r); }
+};
+
+// The record as a JSON value (the `..._to_value` writers).
+template <typename T>
+Value to_value(const T& t)
+{
+    json::ValueBuilder b;
+    Codec<T>::write(b, t);
+    return b.take();
+}
+
+template <typename T>
+[[nodiscard]] Result<T> from_value(const Value& v)
+{
+    return Codec<T>::read(v);
+}
+
+template <typename T>
+std::string to_pretty_text(const T& t)
+{
+    std::string out;
+    json::TextWriter w(out, true);
+    Codec<T>::write(w, t);
+    return out;
+}
+
+template <typename T>
+std::string to_compact_text(const T& t)
+{
+    std::string out;
+    json::TextWriter w(out, false);
+    Codec<T>::write(w, t);
+    return out;
+}
+
+}  // namespace tamsel::record
