@@ -1,0 +1,60 @@
+#pragma once
+
+// The corrected clock and the written forms of instants and dates.
+//
+// Every rule of the program reads time through clock_now(): the system's UTC time
+// plus a correction in milliseconds learned from the account server. Rules take
+// the instant as an argument; only the transaction, the engine and a few named
+// places read the clock.
+
+#include <date/date.h>
+#include <date/tz.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamsel::state {
+
+using Instant = std::chrono::sys_time<std::chrono::milliseconds>;
+using Day = date::year_month_day;
+
+// A difference between server and system time at most this large counts as none.
+inline constexpr int64_t CLOCK_CORRECTION_THRESHOLD_MS = 120000;
+
+// The process-wide correction in milliseconds. Read with acquire order by every
+// thread, written with release order by the sync, the time check and the engine.
+extern std::atomic<int64_t> CLOCK_CORRECTION_MS;
+
+int64_t clock_correction_ms();
+void store_clock_correction(int64_t ms);
+
+// The system's own UTC time, without the correction.
+Instant system_now();
+// The corrected current instant.
+Instant clock_now();
+// clock_now() as "2026-03-01T08:30:00.250Z": UTC, exactly three fraction digits, Z.
+std::string now_rfc3339();
+std::string to_rfc3339(Instant instant);
+// Any RFC 3339 text (any offset, any number of fraction digits) as a UTC instant;
+// nothing for text that is not RFC 3339.
+std::optional<Instant> parse_instant(std::string_view text);
+
+// The zone of local dates and times: TZ when set and known, else the system's zone.
+// The tz library's own current_zone() ignores TZ, so everything local goes through here.
+const date::time_zone* local_zone();
+
+std::string format_day(Day day);
+// The local calendar date of an instant.
+Day local_day(Instant instant);
+// The local wall-clock time of an instant, to the millisecond.
+date::local_time<std::chrono::milliseconds> to_local(Instant instant);
+// "%Y-%m-%d" after trimming white space; nothing for anything else.
+std::optional<Day> parse_day(std::string_view text);
+// A copy of the text when present, else now_rfc3339().
+std::string stamp_or_now(const std::optional<std::string>& text);
+
+}  // namespace tamsel::state

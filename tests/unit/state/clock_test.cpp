@@ -1,0 +1,88 @@
+#include "state/clock.hpp"
+#include "support/testing.hpp"
+
+namespace tamsel::state {
+namespace {
+
+using namespace std::chrono;
+
+Instant at(const char* text) { return *parse_instant(text); }
+
+TEST(Clock, InstantFormHasThreeFractionDigitsAndZ)
+{
+    Instant whole = date::sys_days{date::year{2026} / 3 / 1} + hours(8) + minutes(30);
+    EXPECT_EQ(to_rfc3339(whole), "2026-03-01T08:30:00.000Z");
+    EXPECT_EQ(to_rfc3339(whole + milliseconds(250)), "2026-03-01T08:30:00.250Z");
+    EXPECT_EQ(to_rfc3339(Instant{} - milliseconds(1)), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(Clock, ParseInstantTable)
+{
+    struct Case {
+        const char* text;
+        const char* utc;  // nullptr: nothing
+    } cases[] = {
+        {"2026-03-01T08:30:00.250Z", "2026-03-01T08:30:00.250Z"},
+        {"2026-03-01T08:30:00Z", "2026-03-01T08:30:00.000Z"},
+        {"2026-03-01T08:30:00.123456789Z", "2026-03-01T08:30:00.123Z"},
+        {"2026-03-01T08:30:00.5+02:00", "2026-03-01T06:30:00.500Z"},
+        {"2026-03-01T00:30:00-01:30", "2026-03-01T02:00:00.000Z"},
+        {"2026-03-01t08:30:00z", "2026-03-01T08:30:00.000Z"},
+        {"2026-03-01T08:30:00", nullptr},
+        {"2026-02-30T08:30:00Z", nullptr},
+        {"2026-03-01T24:00:00Z", nullptr},
+        {"2026-03-01T08:30:00.Z", nullptr},
+        {"2026-03-01T08:30:00Z ", nullptr},
+        {" 2026-03-01T08:30:00Z", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_instant(c.text);
+        if (c.utc) {
+            ASSERT_TRUE(parsed) << c.text;
+            EXPECT_EQ(to_rfc3339(*parsed), c.utc) << c.text;
+        } else {
+            EXPECT_FALSE(parsed) << c.text;
+        }
+    }
+}
+
+TEST(Clock, ParseDayTrimsAndRefusesTrailingText)
+{
+    EXPECT_EQ(parse_day("  2026-03-01\t"), (Day{date::year{2026} / 3 / 1}));
+    EXPECT_FALSE(parse_day("2026-03-01x"));
+    EXPECT_FALSE(parse_day("2026-3-1"));
+    EXPECT_FALSE(parse_day("2026-02-29"));
+    EXPECT_EQ(format_day(Day{date::year{2024} / 2 / 29}), "2024-02-29");
+}
+
+TEST(Clock, LocalDayFollowsTheZoneInTZ)
+{
+    Instant late = at("2026-03-01T23:30:00Z");
+    {
+        testing::ScopedTimeZone zone("Europe/Berlin");
+        EXPECT_EQ(format_day(local_day(late)), "2026-03-02");
+    }
+    {
+        testing::ScopedTimeZone zone("America/New_York");
+        EXPECT_EQ(format_day(local_day(late)), "2026-03-01");
+    }
+    {
+        testing::ScopedTimeZone zone("UTC");
+        EXPECT_EQ(format_day(local_day(late)), "2026-03-01");
+    }
+}
+
+TEST(Clock, CorrectionShiftsTheCorrectedClock)
+{
+    store_clock_correction(-600000);
+    auto diff = duration_cast<milliseconds>(system_now() - clock_now()).count();
+    store_clock_correction(0);
+    EXPECT_GE(diff, 600000 - 1000);
+    EXPECT_LE(diff, 600000 + 1000);
+    EXPECT_EQ(stamp_or_now(std::string("x")), "x");
+    EXPECT_TRUE(parse_instant(stamp_or_now(std::nullopt)));
+}
+
+}  // namespace
+}  // namespace tamsel::state
