@@ -17,8 +17,6 @@
 // an array of the values in declaration order, skips unknown keys, refuses a known
 // key given twice, and checks every value's type and integer range exactly.
 
-#include <fmt/format.h>
-
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -30,6 +28,8 @@
 #include <tuple>
 #include <type_traits>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "base/json_value.hpp"
 #include "base/json_writer.hpp"
@@ -73,10 +73,7 @@ template <typename R>
 struct Record;
 
 template <typename R>
-concept IsRecord = requires
-{
-    Record<R>::fields;
-};
+concept IsRecord = requires { Record<R>::fields; };
 
 // ---- errors with a path ---------------------------------------------------
 
@@ -109,18 +106,17 @@ template <>
 struct Codec<bool> {
     static Result<bool> read(const Value& v)
     {
-        if (!v.is_bool()) return tl::unexpected(invalid_type(v, "a boolean"));
+        if (!v.is_bool())
+            return tl::unexpected(invalid_type(v, "a boolean"));
         return v.as_bool();
     }
     template <typename W>
-    static void write(W& w, bool b)
-    {
-        w.boolean(b);
-    }
+    static void write(W& w, bool b) { w.boolean(b); }
 };
 
 template <std::integral T>
-requires(!std::same_as<T, bool>) struct Codec<T> {
+    requires(!std::same_as<T, bool>)
+struct Codec<T> {
     static constexpr std::string_view type_name()
     {
         if constexpr (std::is_signed_v<T>)
@@ -134,19 +130,20 @@ requires(!std::same_as<T, bool>) struct Codec<T> {
         using L = std::numeric_limits<T>;
         if (v.kind() == Value::Kind::Int) {
             int64_t i = v.as_int();
-            bool fits =
-                std::is_signed_v<T>
-                    ? (i >= static_cast<int64_t>(L::min()) && i <= static_cast<int64_t>(L::max()))
-                    : (i >= 0 && static_cast<uint64_t>(i) <= static_cast<uint64_t>(L::max()));
-            if (fits) return static_cast<T>(i);
+            bool fits = std::is_signed_v<T>
+                            ? (i >= static_cast<int64_t>(L::min()) && i <= static_cast<int64_t>(L::max()))
+                            : (i >= 0 && static_cast<uint64_t>(i) <= static_cast<uint64_t>(L::max()));
+            if (fits)
+                return static_cast<T>(i);
         } else if (v.kind() == Value::Kind::UInt) {
             uint64_t u = v.as_uint();
-            if (u <= static_cast<uint64_t>(L::max())) return static_cast<T>(u);
+            if (u <= static_cast<uint64_t>(L::max()))
+                return static_cast<T>(u);
         } else {
             return tl::unexpected(invalid_type(v, type_name()));
         }
-        return tl::unexpected(Error{
-            "invalid", fmt::format("invalid value: {}, expected {}", v.describe(), type_name())});
+        return tl::unexpected(
+            Error{"invalid", fmt::format("invalid value: {}, expected {}", v.describe(), type_name())});
     }
 
     template <typename W>
@@ -164,54 +161,44 @@ struct Codec<double> {
     static Result<double> read(const Value& v)
     {
         switch (v.kind()) {
-        case Value::Kind::Int:
-            return static_cast<double>(v.as_int());
-        case Value::Kind::UInt:
-            return static_cast<double>(v.as_uint());
-        case Value::Kind::Double:
-            return v.as_double();
-        default:
-            return tl::unexpected(invalid_type(v, "f64"));
+        case Value::Kind::Int: return static_cast<double>(v.as_int());
+        case Value::Kind::UInt: return static_cast<double>(v.as_uint());
+        case Value::Kind::Double: return v.as_double();
+        default: return tl::unexpected(invalid_type(v, "f64"));
         }
     }
     template <typename W>
-    static void write(W& w, double d)
-    {
-        w.number(d);
-    }
+    static void write(W& w, double d) { w.number(d); }
 };
 
 template <>
 struct Codec<std::string> {
     static Result<std::string> read(const Value& v)
     {
-        if (!v.is_string()) return tl::unexpected(invalid_type(v, "a string"));
+        if (!v.is_string())
+            return tl::unexpected(invalid_type(v, "a string"));
         return v.as_string();
     }
     template <typename W>
-    static void write(W& w, const std::string& s)
-    {
-        w.string(s);
-    }
+    static void write(W& w, const std::string& s) { w.string(s); }
 };
 
 template <>
 struct Codec<Value> {
     static Result<Value> read(const Value& v) { return v; }
     template <typename W>
-    static void write(W& w, const Value& v)
-    {
-        json::write_value(w, v);
-    }
+    static void write(W& w, const Value& v) { json::write_value(w, v); }
 };
 
 template <typename T>
 struct Codec<std::optional<T>> {
     static Result<std::optional<T>> read(const Value& v)
     {
-        if (v.is_null()) return std::optional<T>();
+        if (v.is_null())
+            return std::optional<T>();
         auto inner = Codec<T>::read(v);
-        if (!inner) return tl::unexpected(std::move(inner).error());
+        if (!inner)
+            return tl::unexpected(std::move(inner).error());
         return std::optional<T>(std::move(*inner));
     }
     template <typename W>
@@ -228,15 +215,15 @@ template <typename T>
 struct Codec<std::vector<T>> {
     static Result<std::vector<T>> read(const Value& v)
     {
-        if (!v.is_array()) return tl::unexpected(invalid_type(v, "a sequence"));
+        if (!v.is_array())
+            return tl::unexpected(invalid_type(v, "a sequence"));
         std::vector<T> out;
         out.reserve(v.as_array().size());
         size_t index = 0;
         for (const auto& e : v.as_array()) {
             auto item = Codec<T>::read(e);
             if (!item)
-                return tl::unexpected(
-                    error_at(std::move(item).error(), fmt::format("[{}]", index)));
+                return tl::unexpected(error_at(std::move(item).error(), fmt::format("[{}]", index)));
             out.push_back(std::move(*item));
             ++index;
         }
@@ -246,7 +233,8 @@ struct Codec<std::vector<T>> {
     static void write(W& w, const std::vector<T>& list)
     {
         w.begin_array();
-        for (const auto& e : list) Codec<T>::write(w, e);
+        for (const auto& e : list)
+            Codec<T>::write(w, e);
         w.end_array();
     }
 };
@@ -256,11 +244,13 @@ template <typename T>
 struct Codec<std::map<std::string, T>> {
     static Result<std::map<std::string, T>> read(const Value& v)
     {
-        if (!v.is_object()) return tl::unexpected(invalid_type(v, "a map"));
+        if (!v.is_object())
+            return tl::unexpected(invalid_type(v, "a map"));
         std::map<std::string, T> out;
         for (const auto& [k, e] : v.as_object()) {
             auto item = Codec<T>::read(e);
-            if (!item) return tl::unexpected(error_at(std::move(item).error(), k));
+            if (!item)
+                return tl::unexpected(error_at(std::move(item).error(), k));
             if (!out.emplace(k, std::move(*item)).second)
                 return tl::unexpected(Error{"invalid", fmt::format("duplicate field `{}`", k)});
         }
@@ -314,8 +304,7 @@ template <typename R, typename F>
 void with_field(size_t index, F&& fn)
 {
     size_t i = 0;
-    std::apply([&](const auto&... f) { ((i++ == index ? (fn(f), 0) : 0), ...); },
-               Record<R>::fields);
+    std::apply([&](const auto&... f) { ((i++ == index ? (fn(f), 0) : 0), ...); }, Record<R>::fields);
 }
 
 template <typename R>
@@ -343,17 +332,15 @@ Result<void> read_field(R& out, const F& f, const Value& v)
 {
     using M = typename F::Member;
     if (f.rule == Rule::LenientList) {
-        if constexpr (requires {
-                          typename M::value_type;
-                          std::declval<M&>().push_back(std::declval<typename M::value_type>());
-                      } &&
-                      !std::is_same_v<M, std::string>) {
+        if constexpr (requires { typename M::value_type; std::declval<M&>().push_back(std::declval<typename M::value_type>()); }
+                      && !std::is_same_v<M, std::string>) {
             M list;
             if (v.is_array()) {
                 list.reserve(v.as_array().size());
                 for (const auto& e : v.as_array()) {
                     auto item = Codec<typename M::value_type>::read(e);
-                    if (item) list.push_back(std::move(*item));
+                    if (item)
+                        list.push_back(std::move(*item));
                 }
             }
             out.*(f.member) = std::move(list);
@@ -363,7 +350,8 @@ Result<void> read_field(R& out, const F& f, const Value& v)
     auto value = Codec<M>::read(v);
     if (!value) {
         // The member still holds the record's default: every key is read at most once.
-        if (f.rule == Rule::Lenient) return {};
+        if (f.rule == Rule::Lenient)
+            return {};
         return tl::unexpected(error_at(std::move(value).error(), f.key));
     }
     out.*(f.member) = std::move(*value);
@@ -381,27 +369,28 @@ Result<R> read_record(const Value& v)
         std::array<bool, count> seen{};
         for (const auto& [k, e] : v.as_object()) {
             size_t index = 0;
-            while (index < count && keys[index] != k &&
-                   (aliases[index].empty() || aliases[index] != k))
+            while (index < count && keys[index] != k && (aliases[index].empty() || aliases[index] != k))
                 ++index;
-            if (index == count) continue;  // unknown keys are skipped whatever their value
+            if (index == count)
+                continue;  // unknown keys are skipped whatever their value
             if (seen[index])
                 return tl::unexpected(
                     Error{"invalid", fmt::format("duplicate field `{}`", keys[index])});
             seen[index] = true;
             Result<void> r;
             with_field<R>(index, [&](const auto& f) { r = read_field(out, f, e); });
-            if (!r) return tl::unexpected(std::move(r).error());
+            if (!r)
+                return tl::unexpected(std::move(r).error());
         }
         Result<void> missing;
         size_t index = 0;
         for_each_field<R>([&](const auto& f) {
             if (missing && f.rule == Rule::Required && !seen[index])
-                missing =
-                    tl::unexpected(Error{"invalid", fmt::format("missing field `{}`", f.key)});
+                missing = tl::unexpected(Error{"invalid", fmt::format("missing field `{}`", f.key)});
             ++index;
         });
-        if (!missing) return tl::unexpected(std::move(missing).error());
+        if (!missing)
+            return tl::unexpected(std::move(missing).error());
     } else if (v.is_array()) {
         const auto& values = v.as_array();
         if (values.size() > count || (values.size() < count && !all_keys_default<R>()))
@@ -411,14 +400,16 @@ Result<R> read_record(const Value& v)
         for (size_t index = 0; index < values.size(); ++index) {
             Result<void> r;
             with_field<R>(index, [&](const auto& f) { r = read_field(out, f, values[index]); });
-            if (!r) return tl::unexpected(std::move(r).error());
+            if (!r)
+                return tl::unexpected(std::move(r).error());
         }
     } else {
         return tl::unexpected(invalid_type(v, fmt::format("struct {}", Record<R>::name)));
     }
     if constexpr (requires { Record<R>::after_read(out); }) {
         auto checked = Record<R>::after_read(out);
-        if (!checked) return tl::unexpected(std::move(checked).error());
+        if (!checked)
+            return tl::unexpected(std::move(checked).error());
     }
     return out;
 }
@@ -438,10 +429,7 @@ template <IsRecord R>
 struct Codec<R> {
     static Result<R> read(const Value& v) { return read_record<R>(v); }
     template <typename W>
-    static void write(W& w, const R& r)
-    {
-        write_record(w, r);
-    }
+    static void write(W& w, const R& r) { write_record(w, r); }
 };
 
 // The record as a JSON value (the `..._to_value` writers).
