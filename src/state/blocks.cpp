@@ -21,21 +21,21 @@ std::string_view trim(std::string_view text)
     auto is_space = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     };
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
     return text;
 }
 
-std::string lock_label(std::string_view kind) { return kind == "focus" ? "Focus" : "Quick block"; }
+std::string lock_label(std::string_view kind)
+{
+    return kind == "focus" ? "Focus" : "Quick block";
+}
 
 std::string schedule_label(const Schedule& schedule)
 {
     if (schedule.name) {
         auto name = trim(*schedule.name);
-        if (!name.empty())
-            return std::string(name);
+        if (!name.empty()) return std::string(name);
     }
     return day_set_label(schedule.days);
 }
@@ -45,16 +45,12 @@ std::string schedule_label(const Schedule& schedule)
 std::optional<Instant> block_release_at(const Data& data, std::string_view source_id)
 {
     for (auto it = data.block_ends.rbegin(); it != data.block_ends.rend(); ++it)
-        if (it->source_id == source_id)
-            return parse_instant(it->wait_until);
+        if (it->source_id == source_id) return parse_instant(it->wait_until);
     for (const auto& lock : data.locks) {
-        if (lock.id != source_id)
-            continue;
-        if (!lock.broken_at)
-            return std::nullopt;
+        if (lock.id != source_id) continue;
+        if (!lock.broken_at) return std::nullopt;
         auto broken = parse_instant(*lock.broken_at);
-        if (!broken)
-            return std::nullopt;
+        if (!broken) return std::nullopt;
         return *broken + BROKEN_LOCK_GRACE;
     }
     return std::nullopt;
@@ -64,12 +60,10 @@ void add_block_entry(const Data& data, std::vector<BlockEntry>& entries, std::st
                      std::string kind, std::string label, Instant start, Instant end)
 {
     auto release = block_release_at(data, source_id);
-    if (release && *release < end)
-        end = *release;
-    if (end <= start)
-        return;
-    entries.push_back(BlockEntry{std::move(source_id), std::move(kind), std::move(label), start, end,
-                                 release});
+    if (release && *release < end) end = *release;
+    if (end <= start) return;
+    entries.push_back(
+        BlockEntry{std::move(source_id), std::move(kind), std::move(label), start, end, release});
 }
 
 std::vector<BlockWindow> block_windows(const Data& data, Instant now)
@@ -89,13 +83,12 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
         const Day day{today_days + date::days{offset}};
         for (const auto& schedule : data.schedules) {
             auto windows = schedule_windows(schedule, day);
-            if (windows.empty())
-                continue;
+            if (windows.empty()) continue;
             const std::string label = schedule_label(schedule);
             for (const auto& w : windows)
                 add_block_entry(data, entries, schedule_block_id(schedule.id, w.start, day),
-                                std::string(BLOCK_KIND_SCHEDULE), label, window_instant(day, w.start),
-                                window_instant(day, w.end));
+                                std::string(BLOCK_KIND_SCHEDULE), label,
+                                window_instant(day, w.start), window_instant(day, w.end));
         }
     }
 
@@ -121,8 +114,7 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
 std::optional<BlockWindow> block_window_at(const Data& data, Instant now)
 {
     for (auto& window : block_windows(data, now))
-        if (window.start <= now && now < window.end)
-            return std::move(window);
+        if (window.start <= now && now < window.end) return std::move(window);
     return std::nullopt;
 }
 
@@ -139,15 +131,12 @@ std::vector<std::string> block_labels(const std::vector<BlockEntry>& entries)
 {
     std::vector<std::string> labels;
     auto add = [&](const std::string& label) {
-        if (std::find(labels.begin(), labels.end(), label) == labels.end())
-            labels.push_back(label);
+        if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
     };
     for (const auto& e : entries)
-        if (e.kind == BLOCK_KIND_SCHEDULE)
-            add(e.label);
+        if (e.kind == BLOCK_KIND_SCHEDULE) add(e.label);
     for (const auto& e : entries)
-        if (e.kind != BLOCK_KIND_SCHEDULE)
-            add(e.label);
+        if (e.kind != BLOCK_KIND_SCHEDULE) add(e.label);
     return labels;
 }
 
@@ -155,10 +144,8 @@ std::optional<Instant> stretch_release_at(const std::vector<BlockEntry>& entries
 {
     std::optional<Instant> latest;
     for (const auto& e : entries) {
-        if (!e.release)
-            return std::nullopt;
-        if (!latest || *e.release > *latest)
-            latest = e.release;
+        if (!e.release) return std::nullopt;
+        if (!latest || *e.release > *latest) latest = e.release;
     }
     return latest;
 }
@@ -168,8 +155,8 @@ std::vector<ActiveBlock> active_blocks_at(const std::vector<BlockEntry>& entries
     std::vector<ActiveBlock> active;
     for (const auto& e : entries)
         if (e.start <= at && at < e.end)
-            active.push_back(ActiveBlock{e.source_id, e.kind, e.label, to_rfc3339(e.start),
-                                         to_rfc3339(e.end)});
+            active.push_back(
+                ActiveBlock{e.source_id, e.kind, e.label, to_rfc3339(e.start), to_rfc3339(e.end)});
     return active;
 }
 
@@ -178,8 +165,7 @@ std::vector<Lock> running_locks(const std::vector<Lock>& locks, Instant now)
     std::vector<Lock> running;
     for (const auto& lock : locks) {
         auto end = parse_instant(lock.ends_at);
-        if (!end || *end > now)
-            running.push_back(lock);
+        if (!end || *end > now) running.push_back(lock);
     }
     return running;
 }
@@ -188,8 +174,7 @@ std::vector<std::string> enabled_site_domains(const std::vector<BlockedSite>& si
 {
     std::vector<std::string> domains;
     for (const auto& site : sites)
-        if (site.on)
-            domains.push_back(site.domain);
+        if (site.on) domains.push_back(site.domain);
     return domains;
 }
 

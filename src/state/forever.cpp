@@ -44,11 +44,9 @@ std::vector<std::string> build_permanent(const std::vector<LifetimeBlock>& lifet
     seen.reserve(lifetime.size() + adult.size());
     // A domain blocked for ever twice is still written once.
     for (const auto& block : lifetime)
-        if (seen.insert(block.domain).second)
-            list.push_back(block.domain);
+        if (seen.insert(block.domain).second) list.push_back(block.domain);
     for (const auto& domain : adult)
-        if (!contains(exempt, domain) && seen.insert(domain).second)
-            list.push_back(domain);
+        if (!contains(exempt, domain) && seen.insert(domain).second) list.push_back(domain);
     return list;
 }
 
@@ -56,16 +54,14 @@ std::vector<std::string> build_permanent(const std::vector<LifetimeBlock>& lifet
 
 bool is_request_waiting(const UnblockRequest& request, Instant now)
 {
-    if (is_withdrawn(request))
-        return false;
+    if (is_withdrawn(request)) return false;
     auto opens = parse_instant(request.opens_at);
     return !opens || *opens > now;
 }
 
 bool is_request_open(const UnblockRequest& request, Instant now)
 {
-    if (is_withdrawn(request))
-        return false;
+    if (is_withdrawn(request)) return false;
     auto opens = parse_instant(request.opens_at);
     return opens && *opens <= now;
 }
@@ -73,8 +69,7 @@ bool is_request_open(const UnblockRequest& request, Instant now)
 size_t lift_forever_blocks(Data& data, Instant now)
 {
     const auto lifted = open_request_domains(data, "own", now);
-    if (lifted.empty())
-        return 0;
+    if (lifted.empty()) return 0;
     const std::string stamp = to_rfc3339(now);
     std::vector<LifetimeBlock> kept;
     std::vector<LifetimeBlock> removed;
@@ -100,14 +95,12 @@ std::shared_ptr<const std::vector<std::string>> PermanentList::get(const Data& d
                    [](const std::string& a, const LifetimeBlock& b) { return a == b.domain; });
     // Comparing the adult list reads it once without allocating; rebuilding would
     // hash and copy every domain.
-    if (list_ && same_lifetime && exempt == exempt_ && adult_ == data.adult_domains)
-        return list_;
+    if (list_ && same_lifetime && exempt == exempt_ && adult_ == data.adult_domains) return list_;
 
     list_ = std::make_shared<const std::vector<std::string>>(
         build_permanent(data.lifetime, exempt, data.adult_domains));
     lifetime_.clear();
-    for (const auto& block : data.lifetime)
-        lifetime_.push_back(block.domain);
+    for (const auto& block : data.lifetime) lifetime_.push_back(block.domain);
     exempt_ = std::move(exempt);
     adult_ = data.adult_domains;
     return list_;

@@ -14,8 +14,7 @@ void add_if_readable(std::vector<MinuteWindow>& out, std::string_view start, std
 {
     auto s = parse_hhmm(start);
     auto e = parse_hhmm(end);
-    if (s && e)
-        out.push_back({*s, *e});
+    if (s && e) out.push_back({*s, *e});
 }
 
 // Converts a local time that exists once or twice; nothing when it does not exist.
@@ -42,8 +41,7 @@ std::vector<MinuteWindow> schedule_windows(const Schedule& schedule, Day day)
     std::vector<MinuteWindow> pairs;
     if (!schedule.removed && day_in_list(weekday_index(day), schedule.days)) {
         for (const auto& slot : schedule.slots)
-            if (slot.on)
-                add_if_readable(pairs, slot.start, slot.end);
+            if (slot.on) add_if_readable(pairs, slot.start, slot.end);
     }
     if (schedule.today_keeps) {
         auto keep_day = parse_day(schedule.today_keeps->date);
@@ -74,10 +72,8 @@ Instant window_instant(Day day, uint32_t minute)
     date::local_time<std::chrono::milliseconds> local = local_day + std::chrono::minutes{minute};
 
     const date::time_zone& zone = *local_zone();
-    if (auto at = existing_local_time(zone, local))
-        return *at;
-    if (auto at = existing_local_time(zone, local + std::chrono::hours{1}))
-        return *at;
+    if (auto at = existing_local_time(zone, local)) return *at;
+    if (auto at = existing_local_time(zone, local + std::chrono::hours{1})) return *at;
     return Instant{local.time_since_epoch()};
 }
 
