@@ -60,7 +60,8 @@ struct UrlResp {
 };
 
 // Any JSON value kept as text: a JSON text as itself, anything else (null included)
-// as its compact writing, so the number 42 becomes "42" and null becomes "null".
+// as its compact writing with keys in byte order, so the number 42 becomes "42"
+// and null becomes "null".
 struct ValueText {
     std::string text;
     bool operator==(const ValueText&) const = default;
@@ -155,7 +156,7 @@ struct Codec<sync::ValueText> {
     static Result<sync::ValueText> read(const Value& v)
     {
         if (v.is_string()) return sync::ValueText{v.as_string()};
-        return sync::ValueText{json::to_compact(v)};
+        return sync::ValueText{json::to_compact_sorted(v)};
     }
     template <typename W>
     static void write(W& w, const sync::ValueText& t)
