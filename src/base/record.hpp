@@ -51,13 +51,22 @@ struct Field {
     std::string_view key;
     M R::*member;
     Rule rule;
+    // A second key read as this field (never written); giving both is a repeated key.
+    std::string_view alias{};
     using Member = M;
+
+    constexpr Field also_read_as(std::string_view other) const
+    {
+        Field f = *this;
+        f.alias = other;
+        return f;
+    }
 };
 
 template <typename R, typename M>
 constexpr Field<R, M> field(std::string_view key, M R::*member, Rule rule = Rule::Default)
 {
-    return Field<R, M>{key, member, rule};
+    return Field<R, M>{key, member, rule, {}};
 }
 
 template <typename R>
@@ -307,6 +316,16 @@ constexpr auto field_keys()
     return keys;
 }
 
+// The alias of each field, empty where it has none.
+template <typename R>
+constexpr auto field_aliases()
+{
+    std::array<std::string_view, field_count<R>()> aliases{};
+    size_t i = 0;
+    std::apply([&](const auto&... f) { ((aliases[i++] = f.alias), ...); }, Record<R>::fields);
+    return aliases;
+}
+
 // Reads the value of one field into its member by the field's rule.
 template <typename R, typename F>
 Result<void> read_field(R& out, const F& f, const Value& v)
@@ -346,15 +365,17 @@ Result<R> read_record(const Value& v)
     R out = record_defaults<R>();
     if (v.is_object()) {
         static constexpr auto keys = field_keys<R>();
+        static constexpr auto aliases = field_aliases<R>();
         std::array<bool, count> seen{};
         for (const auto& [k, e] : v.as_object()) {
             size_t index = 0;
-            while (index < count && keys[index] != k)
+            while (index < count && keys[index] != k && (aliases[index].empty() || aliases[index] != k))
                 ++index;
             if (index == count)
                 continue;  // unknown keys are skipped whatever their value
             if (seen[index])
-                return tl::unexpected(Error{"invalid", fmt::format("duplicate field `{}`", k)});
+                return tl::unexpected(
+                    Error{"invalid", fmt::format("duplicate field `{}`", keys[index])});
             seen[index] = true;
             Result<void> r;
             with_field<R>(index, [&](const auto& f) { r = read_field(out, f, e); });

@@ -1,0 +1,117 @@
+#include "base/text_case.hpp"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace tamsel {
+
+namespace {
+
+struct Decoded {
+    char32_t code;
+    size_t length;
+};
+
+std::optional<Decoded> decode_first(std::string_view s)
+{
+    if (s.empty()) return std::nullopt;
+    auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c = b(0);
+    if (c < 0x80) return Decoded{c, 1};
+    size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
+    if (n == 0 || c > 0xf4 || s.size() < n) return std::nullopt;
+    char32_t code = c & (0x7f >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xc0) != 0x80) return std::nullopt;
+        code = (code << 6) | (b(i) & 0x3f);
+    }
+    static constexpr char32_t MIN[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < MIN[n] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return std::nullopt;
+    return Decoded{code, n};
+}
+
+void encode(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
+
+// The unconditional upper-case mappings that give more than one character. The
+// C library's towupper maps one character to one and leaves these unchanged.
+struct Special {
+    char32_t from;
+    char32_t to[3];
+};
+constexpr Special SPECIAL[] = {
+    {0x00df, {0x53, 0x53}},          {0x0149, {0x2bc, 0x4e}},         {0x01f0, {0x4a, 0x30c}},
+    {0x0390, {0x399, 0x308, 0x301}}, {0x03b0, {0x3a5, 0x308, 0x301}}, {0x0587, {0x535, 0x552}},
+    {0x1e96, {0x48, 0x331}},         {0x1e97, {0x54, 0x308}},         {0x1e98, {0x57, 0x30a}},
+    {0x1e99, {0x59, 0x30a}},         {0x1e9a, {0x41, 0x2be}},         {0xfb00, {0x46, 0x46}},
+    {0xfb01, {0x46, 0x49}},          {0xfb02, {0x46, 0x4c}},          {0xfb03, {0x46, 0x46, 0x49}},
+    {0xfb04, {0x46, 0x46, 0x4c}},    {0xfb05, {0x53, 0x54}},          {0xfb06, {0x53, 0x54}},
+    {0xfb13, {0x544, 0x546}},        {0xfb14, {0x544, 0x535}},        {0xfb15, {0x544, 0x53b}},
+    {0xfb16, {0x54e, 0x546}},        {0xfb17, {0x544, 0x53d}},
+};
+
+locale_t utf8_locale()
+{
+    // Made once and never freed: towupper_l needs it for the life of the process.
+    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+void append_upper(std::string& out, char32_t c)
+{
+    for (const auto& s : SPECIAL) {
+        if (s.from == c) {
+            for (char32_t t : s.to)
+                if (t != 0) encode(out, t);
+            return;
+        }
+    }
+    // Greek letters with a subscript iota: the capital letter followed by capital iota.
+    if (c >= 0x1f80 && c <= 0x1faf) {
+        static constexpr char32_t BASE[] = {0x1f08, 0x1f28, 0x1f68};
+        encode(out, BASE[(c - 0x1f80) / 16] + (c & 7));
+        encode(out, 0x399);
+        return;
+    }
+    if (c < 0x80) {
+        encode(out, (c >= 'a' && c <= 'z') ? c - 0x20 : c);
+        return;
+    }
+    locale_t loc = utf8_locale();
+    encode(out, loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc)) : c);
+}
+
+}  // namespace
+
+std::string upper_first(std::string_view text)
+{
+    auto first = decode_first(text);
+    if (!first) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 4);
+    append_upper(out, first->code);
+    out.append(text.substr(first->length));
+    return out;
+}
+
+}  // namespace tamsel
