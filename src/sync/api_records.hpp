@@ -12,6 +12,7 @@
 
 #include "base/json_value.hpp"
 #include "base/record.hpp"
+#include "state/change.hpp"
 
 namespace tamsel::sync {
 
@@ -49,9 +50,7 @@ struct Rejected {
 
 struct SyncResp {
     std::string server_time;
-    // FIXME: these are the change records of the pending queue; read them as that record
-    // once it exists, so that a malformed change makes the reply unreadable.
-    std::vector<json::Value> changes;
+    std::vector<state::Change> changes;  // in the order to apply them
     std::vector<Rejected> rejected;
 };
 

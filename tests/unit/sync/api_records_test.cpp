@@ -57,7 +57,17 @@ TEST(ApiRecords, SyncReplyListsDefaultToEmptyAndTheTimeIsRequired)
     ASSERT_EQ(rejected->rejected.size(), 1u);
     EXPECT_EQ(rejected->rejected[0].message, "");
 
-    // One bad rejection makes the whole reply unreadable: the list is not lenient.
+    auto changes = read_text<SyncResp>(
+        R"({"server_time": "t", "changes": [{"kind": "task", "id": "t1", "data": null,)"
+        R"( "updated_at": "u", "deleted": true}]})");
+    ASSERT_OK(changes);
+    ASSERT_EQ(changes->changes.size(), 1u);
+    EXPECT_TRUE(changes->changes[0].deleted);
+    EXPECT_TRUE(changes->changes[0].data.is_null());
+
+    // One bad element makes the whole reply unreadable: these lists are not lenient.
+    EXPECT_FALSE(read_text<SyncResp>(
+        R"({"server_time": "t", "changes": [{"kind": "task", "id": "t1", "data": 1}]})"));
     EXPECT_FALSE(read_text<SyncResp>(R"({"server_time": "t", "rejected": [{"kind": "task"}]})"));
     EXPECT_FALSE(read_text<SyncResp>(R"({"server_time": "t", "changes": null})"));
     EXPECT_FALSE(read_text<SyncResp>(R"({"server_time": null})"));
