@@ -1,5 +1,6 @@
 #include "commands/block_commands.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -107,8 +108,9 @@ void apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan, const C
     std::string wait_text = state::to_rfc3339(paid.wait_until);
     bool appended = false;
     for (const auto& source_id : plan.source_ids) {
-        bool ended = false;
-        for (const auto& end : data.block_ends) ended = ended || end.source_id == source_id;
+        bool ended =
+            std::any_of(data.block_ends.begin(), data.block_ends.end(),
+                        [&](const state::BlockEnd& end) { return end.source_id == source_id; });
         if (ended) continue;
         data.block_ends.push_back(state::BlockEnd{
             .id = new_uuid_v4(),
