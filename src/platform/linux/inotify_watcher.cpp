@@ -99,18 +99,19 @@ public:
                                          Handler handler) override
     {
         const int inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // The caller names the directory; the context says which step failed.
         if (inotify_fd < 0)
-            return fail(error_from_errno(directory.string(), errno));
+            return fail(error_from_errno("inotify_init1", errno));
         if (inotify_add_watch(inotify_fd, directory.c_str(), WATCH_MASK) < 0) {
             const int watch_errno = errno;
             close(inotify_fd);
-            return fail(error_from_errno(directory.string(), watch_errno));
+            return fail(error_from_errno("inotify_add_watch", watch_errno));
         }
         const int stop_fd = eventfd(0, EFD_CLOEXEC);
         if (stop_fd < 0) {
             const int event_errno = errno;
             close(inotify_fd);
-            return fail(error_from_errno(directory.string(), event_errno));
+            return fail(error_from_errno("eventfd", event_errno));
         }
         return std::unique_ptr<Watch>(
             std::make_unique<InotifyWatch>(inotify_fd, stop_fd, directory, std::move(handler)));
