@@ -1,6 +1,7 @@
 #include "engine/hosts_sections.hpp"
 
 #include <cstdint>
+#include <functional>
 
 namespace tamsel::engine {
 
@@ -61,66 +62,68 @@ std::string_view trim(std::string_view text)
 }
 
 // A set of names already written in one section. Names live in the output
-// text; the set keeps their offsets, so growing the text never invalidates it.
+// text, each followed by its line feed once written; the set keeps their
+// offsets, so growing the text never invalidates it. Slots are 8 bytes because
+// the probes are cache misses on long lists.
 class NameSet {
 public:
     NameSet(const std::string& text, size_t expected) : text_(text)
     {
         size_t capacity = 16;
-        while (capacity < expected * 2)
+        while (capacity < expected + expected / 2)
             capacity *= 2;
         slots_.assign(capacity, Slot{});
     }
 
-    // Adds the name at text[offset, offset + length); false when it was there.
-    bool insert(uint32_t offset, uint32_t length)
+    // Adds the name at text[offset, end of text); false when it was there.
+    // Requires: offset > 0 and the name is the end of the text.
+    bool insert(uint32_t offset)
     {
-        if ((used_ + 1) * 2 > slots_.size())
+        if ((used_ + 1) * 4 > slots_.size() * 3)
             grow();
-        const uint64_t hash = hash_of(std::string_view(text_).substr(offset, length));
-        return place(Slot{offset, length, hash}, true);
+        const std::string_view name = std::string_view(text_).substr(offset);
+        const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = spread(hash) & mask;; i = (i + 1) & mask) {
+            Slot& here = slots_[i];
+            if (here.offset == 0) {
+                here = Slot{offset, hash};
+                ++used_;
+                return true;
+            }
+            if (here.hash == hash && is_name_at(here.offset, name))
+                return false;
+        }
     }
 
 private:
     struct Slot {
-        uint32_t offset = 0;
-        uint32_t length = 0;  // 0: empty (names are never empty)
-        uint64_t hash = 0;
+        uint32_t offset = 0;  // 0: empty (a name never starts the text)
+        uint32_t hash = 0;
     };
 
-    static uint64_t hash_of(std::string_view name)
-    {
-        uint64_t h = 0xcbf29ce484222325ULL;
-        for (unsigned char c : name)
-            h = (h ^ c) * 0x100000001b3ULL;
-        return h ^ (h >> 29);
-    }
+    static size_t spread(uint32_t hash) { return (hash * 0x9E3779B1u) >> 7 ^ hash; }
 
-    bool place(Slot slot, bool check)
+    // A written name equals `name` when its bytes match and its line ends right after.
+    bool is_name_at(uint32_t offset, std::string_view name) const
     {
-        const size_t mask = slots_.size() - 1;
-        const std::string_view name = std::string_view(text_).substr(slot.offset, slot.length);
-        for (size_t i = slot.hash & mask;; i = (i + 1) & mask) {
-            Slot& here = slots_[i];
-            if (here.length == 0) {
-                here = slot;
-                ++used_;
-                return true;
-            }
-            if (check && here.hash == slot.hash && here.length == slot.length &&
-                std::string_view(text_).substr(here.offset, here.length) == name)
-                return false;
-        }
+        return text_.compare(offset, name.size(), name) == 0 &&
+               text_[offset + name.size()] == '\n';
     }
 
     void grow()
     {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
-        used_ = 0;
-        for (const Slot& slot : old)
-            if (slot.length != 0)
-                place(slot, false);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.offset == 0)
+                continue;
+            size_t i = spread(slot.hash) & mask;
+            while (slots_[i].offset != 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
     }
 
     const std::string& text_;
@@ -167,8 +170,7 @@ void append_line(std::string& out, NameSet& written, std::string_view www, std::
     const size_t name_start = out.size();
     out += www;
     out += name;
-    const size_t name_length = out.size() - name_start;
-    if (written.insert(static_cast<uint32_t>(name_start), static_cast<uint32_t>(name_length)))
+    if (written.insert(static_cast<uint32_t>(name_start)))
         out += '\n';
     else
         out.resize(line_start);
