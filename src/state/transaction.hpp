@@ -1,0 +1,44 @@
+#pragma once
+
+#include <utility>
+
+#include "base/result.hpp"
+#include "state/app_state.hpp"
+#include "state/clock.hpp"
+#include "state/store.hpp"
+
+namespace tamsel::state {
+
+// Runs one change of Data as a transaction:
+//   read the corrected clock once; take the state lock; copy Data; run the change
+//   on the copy; on success swap it in, save, build the view from the new Data,
+//   release the lock, emit the view, request a sync and answer with the view.
+//   On failure the copy is dropped: nothing is saved, emitted or requested.
+//
+// change: Result<void>(Data& copy, Instant now)
+// build:  View(AppState&, const Data&, Instant now), called under the state lock
+// emit:   void(const View&), called after the lock is released
+template <typename Change, typename Build, typename Emit>
+auto run_transaction(AppState& state, Change&& change, Build&& build, Emit&& emit)
+    -> Result<std::invoke_result_t<Build, AppState&, const Data&, Instant>>
+{
+    Instant now = clock_now();
+    auto view = [&]() -> Result<std::invoke_result_t<Build, AppState&, const Data&, Instant>> {
+        auto data = state.lock_data();
+        Data copy = *data;
+        auto changed = change(copy, now);
+        if (!changed)
+            return tl::unexpected(std::move(changed).error());
+        *data = std::move(copy);
+        // A failed save is logged by the store; the new record stays in memory.
+        save_state(state.data_dir(), *data);
+        return build(state, *data, now);
+    }();
+    if (!view)
+        return view;
+    emit(*view);
+    request_sync(state);
+    return view;
+}
+
+}  // namespace tamsel::state

@@ -1,0 +1,187 @@
+#include "state/store.hpp"
+
+#include <sys/stat.h>
+
+#include "base/json_parse.hpp"
+#include "base/log.hpp"
+#include "state/change_queue.hpp"
+#include "support/testing.hpp"
+
+namespace tamsel::state {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TaskList make_list(std::string id, std::string name, int64_t order)
+{
+    return TaskList{std::move(id), std::move(name), order, "2026-01-01T00:00:00.000Z"};
+}
+
+Task make_task(std::string id, std::string list_id)
+{
+    Task t;
+    t.id = std::move(id);
+    t.list_id = std::move(list_id);
+    t.title = "t";
+    t.status = "open";
+    t.updated_at = "2026-01-01T00:00:00.000Z";
+    return t;
+}
+
+const Change* find_change(const Data& d, std::string_view kind, std::string_view id)
+{
+    for (const auto& c : d.pending)
+        if (c.kind == kind && c.id == id)
+            return &c;
+    return nullptr;
+}
+
+TEST(Store, FirstStartUsesDefaultsAndWritesNothingUntilTheFirstSave)
+{
+    TempDir tmp;
+    auto dir = tmp.path() / "deep" / "data";
+    Data d = load_state(dir);
+    EXPECT_EQ(d.version, DATA_VERSION);
+    ASSERT_EQ(d.lists.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir));
+
+    d.streak = 4;
+    save_state(dir, d);
+    EXPECT_TRUE(std::filesystem::exists(dir / "state.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "state.tmp"));
+    Data back = load_state(dir);
+    EXPECT_EQ(back, d);
+}
+
+TEST(Store, UnreadableFileIsKeptAsBackupReplacingAnOlderOne)
+{
+    TempDir tmp;
+    write_file(tmp.path() / "state.corrupt.json", "older backup");
+    write_file(tmp.path() / "state.json", "{\"streak\": -1}");
+    ::testing::internal::CaptureStderr();
+    tamsel::log::install_stderr_logger();
+    Data d = load_state(tmp.path());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d.streak, 0u);
+    EXPECT_EQ(read_file(tmp.path() / "state.corrupt.json"), "{\"streak\": -1}");
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "state.json"));
+    EXPECT_EQ(err.rfind("[ERROR] state.json unreadable (", 0), 0u) << err;
+    EXPECT_NE(err.find("); starting fresh and keeping a backup\n"), std::string::npos) << err;
+}
+
+TEST(Store, FailedSaveLogsOneLineAndKeepsTheLastGoodFile)
+{
+    TempDir tmp;
+    // A data directory below a regular file cannot be created, even by root.
+    write_file(tmp.path() / "file", "x");
+    Data d = default_data();
+    tamsel::log::install_stderr_logger();
+    ::testing::internal::CaptureStderr();
+    save_state(tmp.path() / "file" / "dir", d);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[ERROR] saving state failed: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+
+    // A state.json that is a directory cannot be replaced: the old content stays.
+    save_state(tmp.path(), d);
+    std::string good = read_file(tmp.path() / "state.json");
+    std::filesystem::create_directory(tmp.path() / "state.tmp");
+    d.streak = 9;
+    ::testing::internal::CaptureStderr();
+    save_state(tmp.path(), d);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("saving state failed"), std::string::npos);
+    EXPECT_EQ(read_file(tmp.path() / "state.json"), good);
+}
+
+TEST(Store, RepairFoldsListsIntoTheDefaultListAndQueuesTheMoves)
+{
+    Data d = default_data();
+    d.lists = {make_list("work", "Work", 0), make_list(std::string(DEFAULT_LIST_ID), "Today", 9)};
+    d.tasks = {make_task("a", "work"), make_task("b", std::string(DEFAULT_LIST_ID))};
+    repair_data(d);
+
+    ASSERT_EQ(d.lists.size(), 1u);
+    EXPECT_EQ(d.lists[0].id, DEFAULT_LIST_ID);
+    EXPECT_EQ(d.lists[0].name, "Today");
+    const Change* removed = find_change(d, "list", "work");
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->deleted);
+    EXPECT_EQ(removed->data.find("name")->as_string(), "Work");
+    const Change* kept = find_change(d, "list", DEFAULT_LIST_ID);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->deleted);
+    EXPECT_EQ(d.tasks[0].list_id, DEFAULT_LIST_ID);
+    EXPECT_EQ(d.tasks[0].updated_at, kept->updated_at);
+    ASSERT_TRUE(find_change(d, "task", "a"));
+    EXPECT_FALSE(find_change(d, "task", "b"));
+    EXPECT_EQ(d.pending.size(), 3u);
+}
+
+TEST(Store, RepairTable)
+{
+    // One list of another name: renamed and queued; its tasks are not queued.
+    Data renamed = default_data();
+    renamed.lists = {make_list("l1", "Inbox", 3)};
+    renamed.tasks = {make_task("a", "l1")};
+    repair_data(renamed);
+    EXPECT_EQ(renamed.lists[0].name, "Today");
+    EXPECT_EQ(renamed.pending.size(), 1u);
+    EXPECT_TRUE(find_change(renamed, "list", "l1"));
+
+    // One list named Today with an orphan task: nothing moves, nothing is queued.
+    Data orphan = default_data();
+    orphan.tasks = {make_task("a", "gone")};
+    repair_data(orphan);
+    EXPECT_EQ(orphan.tasks[0].list_id, "gone");
+    EXPECT_TRUE(orphan.pending.empty());
+
+    // No list at all: the default list is added and nothing is queued.
+    Data none = default_data();
+    none.lists.clear();
+    repair_data(none);
+    ASSERT_EQ(none.lists.size(), 1u);
+    EXPECT_EQ(none.lists[0].id, DEFAULT_LIST_ID);
+    EXPECT_TRUE(none.pending.empty());
+
+    // Lock kinds and dropped change kinds; the version is set.
+    Data locks = default_data();
+    locks.version = 1;
+    for (const char* kind : {"plan", "focus", "quick", "Quick"}) {
+        Lock l;
+        l.id = kind;
+        l.kind = kind;
+        locks.locks.push_back(l);
+    }
+    for (const char* kind : {"lock_plan", "lock", "lock_block", "task"})
+        queue_change(locks, kind, "x", json::Value(), "2026-01-01T00:00:00.000Z", false);
+    repair_data(locks);
+    std::vector<std::string> kinds;
+    for (const auto& l : locks.locks)
+        kinds.push_back(l.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"quick", "focus", "quick", "quick"}));
+    ASSERT_EQ(locks.pending.size(), 2u);
+    EXPECT_EQ(locks.pending[0].kind, "lock");
+    EXPECT_EQ(locks.pending[1].kind, "task");
+    EXPECT_EQ(locks.version, DATA_VERSION);
+}
+
+TEST(ChangeQueue, KeepsOneChangePerKindAndId)
+{
+    Data d = default_data();
+    queue_change(d, "task", "a", json::Value("first"), "t1", false);
+    queue_change(d, "lock", "a", json::Value("lock"), "t1", false);
+    queue_change(d, "task", "b", json::Value("b"), "t1", false);
+    queue_change(d, "task", "a", json::Value("gone"), "t2", true);
+    ASSERT_EQ(d.pending.size(), 3u);
+    EXPECT_EQ(d.pending[0].kind, "lock");
+    EXPECT_EQ(d.pending[1].id, "b");
+    EXPECT_EQ(d.pending[2].data, json::Value("gone"));
+    EXPECT_TRUE(d.pending[2].deleted);
+    EXPECT_EQ(d.pending[2].updated_at, "t2");
+}
+
+}  // namespace
+}  // namespace tamsel::state
