@@ -1,0 +1,32 @@
+#pragma once
+
+// What every page command sees and answers.
+
+#include <string>
+
+#include "base/json_value.hpp"
+#include "base/result.hpp"
+#include "platform/events.hpp"
+#include "platform/notifier.hpp"
+#include "state/app_state.hpp"
+
+namespace tamsel::commands {
+
+// The services a command reaches: the one AppState and the shell-facing ports.
+// Grows as commands need more (the API client, the shell); pass it by reference.
+struct CommandContext {
+    state::AppState& state;
+    platform::EventSink& events;
+    platform::Notifier& notifier;
+};
+
+// A command's answer: the reply value as JSON text (a Snapshot, a list, null), or
+// an error whose text() is what the page receives ("code: message", or the
+// bridge's "invalid args `{}` for command `{}`: {}").
+using Reply = Result<std::string>;
+
+// A page command: reads its arguments from the JSON object the page sent, runs,
+// and answers exactly once.
+using CommandFn = Reply (*)(CommandContext& context, const json::Value& args);
+
+}  // namespace tamsel::commands
