@@ -92,17 +92,21 @@ Result<Charge> charge_on_server(state::AppState& app, const EndEarlyPlan& plan,
 Result<Charge> charge(state::AppState& app, const EndEarlyPlan& plan, const std::string& reason)
 {
     if (plan.signed_in) return charge_on_server(app, plan, reason);
-    if (plan.local_balance_cents < END_EARLY_COST_CENTS)
-        return tl::unexpected(command_error("insufficient_balance",
-                                            "Ending early costs $1. Top up your balance first."));
+    if (plan.local_balance_cents < END_EARLY_COST_CENTS) return tl::unexpected(insufficient_balance());
     return Charge{plus_minutes(plan.now, plan.wait_minutes), std::nullopt};
+}
+
+Error insufficient_balance()
+{
+    return command_error("insufficient_balance", "Ending early costs $1. Top up your balance first.");
 }
 
 // Records the early end of every source not ended yet; the first record appended
 // carries the cost. The server learns of it through the request itself, so nothing
-// is queued.
-void apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan, const Charge& paid,
-                     const std::string& reason)
+// is queued. The local balance is checked again here, under the lock that spends
+// it: another call may have spent it since the first look.
+Result<void> apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan,
+                             const Charge& paid, const std::string& reason)
 {
     std::string then_text = state::to_rfc3339(then);
     std::string wait_text = state::to_rfc3339(paid.wait_until);
@@ -123,11 +127,14 @@ void apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan, const C
         });
         appended = true;
     }
-    if (paid.account_balance_cents)
+    if (paid.account_balance_cents) {
         data.account.balance_cents = *paid.account_balance_cents;
-    else if (appended)
+    } else if (appended) {
+        if (data.local_balance_cents < END_EARLY_COST_CENTS) return tl::unexpected(insufficient_balance());
         data.local_balance_cents -= END_EARLY_COST_CENTS;
+    }
     data.streak = 0;
+    return {};
 }
 
 }  // namespace
@@ -182,9 +189,8 @@ Reply end_block_early(CommandContext& context, const json::Value& args)
     auto plan = TAMSEL_TRY(read_end_early_plan(context.state));
     if (!plan) return current_snapshot_text(context.state);
     Charge paid = TAMSEL_TRY(charge(context.state, *plan, reason));
-    return run_in_transaction(context, [&](Data& data, Instant then) -> Result<void> {
-        apply_end_early(data, then, *plan, paid, reason);
-        return {};
+    return run_in_transaction(context, [&](Data& data, Instant then) {
+        return apply_end_early(data, then, *plan, paid, reason);
     });
 }
 
