@@ -68,6 +68,11 @@ struct Charge {
     std::optional<int64_t> account_balance_cents;  // the server's balance when signed in
 };
 
+Error insufficient_balance()
+{
+    return command_error("insufficient_balance", "Ending early costs $1. Top up your balance first.");
+}
+
 Result<Charge> charge_on_server(state::AppState& app, const EndEarlyPlan& plan,
                                 const std::string& reason)
 {
@@ -94,11 +99,6 @@ Result<Charge> charge(state::AppState& app, const EndEarlyPlan& plan, const std:
     if (plan.signed_in) return charge_on_server(app, plan, reason);
     if (plan.local_balance_cents < END_EARLY_COST_CENTS) return tl::unexpected(insufficient_balance());
     return Charge{plus_minutes(plan.now, plan.wait_minutes), std::nullopt};
-}
-
-Error insufficient_balance()
-{
-    return command_error("insufficient_balance", "Ending early costs $1. Top up your balance first.");
 }
 
 // Records the early end of every source not ended yet; the first record appended
