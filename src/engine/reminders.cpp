@@ -40,8 +40,8 @@ void add_block_warning(const state::Data& data, state::Instant now, std::vector<
     if (left <= 0ms || left > std::chrono::minutes(warn_min)) return;
     out.push_back({fmt::format("warn:{}", next->starts_at),
                    fmt::format("Block starts in {} min", minutes_up(left)),
-                   fmt::format("{} blocks at {}.", next->label, clock_text(*starts)),
-                   std::nullopt, std::nullopt});
+                   fmt::format("{} blocks at {}.", next->label, clock_text(*starts)), std::nullopt,
+                   std::nullopt});
 }
 
 void add_alarms(const state::Data& data, state::Instant now, std::vector<Reminder>& out)
@@ -61,7 +61,8 @@ void add_alarms(const state::Data& data, state::Instant now, std::vector<Reminde
 
 void add_due_tasks(const state::Data& data, state::Instant now, std::vector<Reminder>& out)
 {
-    const auto window = std::chrono::minutes(std::max<uint32_t>(data.settings.block_warning_min, 1));
+    const auto window =
+        std::chrono::minutes(std::max<uint32_t>(data.settings.block_warning_min, 1));
     for (const auto& task : data.tasks) {
         if (task.status == "done" || !task.due_at) continue;
         auto due = state::parse_instant(*task.due_at);

@@ -24,7 +24,10 @@ constexpr auto KEEP_FIRED = std::chrono::hours(24 * 2);
 // A window that runs to midnight is recorded as ending 23:59.
 constexpr uint32_t LAST_MINUTE = 1439;
 
-Day add_days(Day day, int n) { return Day{date::sys_days{day} + date::days{n}}; }
+Day add_days(Day day, int n)
+{
+    return Day{date::sys_days{day} + date::days{n}};
+}
 
 bool on_local_day(const std::string& rfc3339, Day day)
 {

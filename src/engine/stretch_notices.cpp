@@ -33,7 +33,8 @@ void note_stretch_change(const std::optional<StretchMemory>& previous,
         effects.plain.push_back(started_notice(*current));
     } else if (previous && !current) {
         if (previous->all_released)
-            effects.plain.push_back({"The wait is over", "Your sites are open again.", std::nullopt});
+            effects.plain.push_back(
+                {"The wait is over", "Your sites are open again.", std::nullopt});
         else
             effects.plain.push_back({"Block ended", "You kept it.", std::nullopt});
     }

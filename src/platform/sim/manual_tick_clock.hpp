@@ -28,10 +28,10 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    int64_t wall_ms_;                                  // Guarded by mutex_.
-    int64_t boot_ms_ = 5'000'000;                      // Guarded by mutex_.
+    int64_t wall_ms_;                                                         // Guarded by mutex_.
+    int64_t boot_ms_ = 5'000'000;                                             // Guarded by mutex_.
     std::chrono::steady_clock::time_point steady_{std::chrono::hours(1000)};  // Guarded by mutex_.
-    std::vector<std::chrono::milliseconds> sleeps_;    // Guarded by mutex_.
+    std::vector<std::chrono::milliseconds> sleeps_;                           // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform::sim
