@@ -23,7 +23,10 @@ HostsPlanSender::HostsPlanSender(std::shared_ptr<detail::PlanQueue> queue)
 {
 }
 
-HostsPlanSender::~HostsPlanSender() { close(); }
+HostsPlanSender::~HostsPlanSender()
+{
+    close();
+}
 
 HostsPlanSender& HostsPlanSender::operator=(HostsPlanSender&& other) noexcept
 {
@@ -36,8 +39,7 @@ HostsPlanSender& HostsPlanSender::operator=(HostsPlanSender&& other) noexcept
 
 void HostsPlanSender::send(HostsPlan plan)
 {
-    if (!queue_)
-        return;
+    if (!queue_) return;
     {
         std::lock_guard guard(queue_->mutex);
         queue_->plans.push_back(std::move(plan));
@@ -47,8 +49,7 @@ void HostsPlanSender::send(HostsPlan plan)
 
 void HostsPlanSender::close()
 {
-    if (!queue_)
-        return;
+    if (!queue_) return;
     {
         std::lock_guard guard(queue_->mutex);
         queue_->closed = true;
@@ -69,8 +70,7 @@ HostsPlanReceiver::Received HostsPlanReceiver::receive_newest(
     {
         std::unique_lock lock(queue_->mutex);
         while (queue_->plans.empty() && !queue_->closed) {
-            if (clock.wait_until(queue_->changed, lock, deadline))
-                break;
+            if (clock.wait_until(queue_->changed, lock, deadline)) break;
         }
         if (queue_->plans.empty())
             return {queue_->closed ? Status::Closed : Status::Timeout, std::nullopt};

@@ -13,15 +13,12 @@ constexpr std::string_view LINE_PREFIX = "0.0.0.0 ";
 size_t white_space_length(std::string_view text, size_t i)
 {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == ' ' || (c >= '\t' && c <= '\r'))
-        return 1;
-    if (c < 0xC2)
-        return 0;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c < 0xC2) return 0;
     const auto byte = [&](size_t k) -> unsigned {
         return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
     };
-    if (c == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0))
-        return 2;
+    if (c == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;
     if (c == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80)  // U+1680
         return 3;
     if (c == 0xE2 && byte(1) == 0x80) {
@@ -37,25 +34,25 @@ size_t white_space_length(std::string_view text, size_t i)
     return 0;
 }
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool is_continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 std::string_view trim(std::string_view text)
 {
     size_t begin = 0;
     while (begin < text.size()) {
         const size_t n = white_space_length(text, begin);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         begin += n;
     }
     size_t end = text.size();
     while (end > begin) {
         // Step back to the start of the last character.
         size_t start = end - 1;
-        while (start > begin && is_continuation(static_cast<unsigned char>(text[start])))
-            --start;
-        if (white_space_length(text, start) != end - start)
-            break;
+        while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+        if (white_space_length(text, start) != end - start) break;
         end = start;
     }
     return text.substr(begin, end - begin);
@@ -70,8 +67,7 @@ public:
     NameSet(const std::string& text, size_t expected) : text_(text)
     {
         size_t capacity = 16;
-        while (capacity < expected + expected / 2)
-            capacity *= 2;
+        while (capacity < expected + expected / 2) capacity *= 2;
         slots_.assign(capacity, Slot{});
     }
 
@@ -79,8 +75,7 @@ public:
     // Requires: offset > 0 and the name is the end of the text.
     bool insert(uint32_t offset)
     {
-        if ((used_ + 1) * 4 > slots_.size() * 3)
-            grow();
+        if ((used_ + 1) * 4 > slots_.size() * 3) grow();
         const std::string_view name = std::string_view(text_).substr(offset);
         const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(name));
         const size_t mask = slots_.size() - 1;
@@ -91,8 +86,7 @@ public:
                 ++used_;
                 return true;
             }
-            if (here.hash == hash && is_name_at(here.offset, name))
-                return false;
+            if (here.hash == hash && is_name_at(here.offset, name)) return false;
         }
     }
 
@@ -107,8 +101,7 @@ private:
     // A written name equals `name` when its bytes match and its line ends right after.
     bool is_name_at(uint32_t offset, std::string_view name) const
     {
-        return text_.compare(offset, name.size(), name) == 0 &&
-               text_[offset + name.size()] == '\n';
+        return text_.compare(offset, name.size(), name) == 0 && text_[offset + name.size()] == '\n';
     }
 
     void grow()
@@ -117,11 +110,9 @@ private:
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
-            if (slot.offset == 0)
-                continue;
+            if (slot.offset == 0) continue;
             size_t i = spread(slot.hash) & mask;
-            while (slots_[i].offset != 0)
-                i = (i + 1) & mask;
+            while (slots_[i].offset != 0) i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
@@ -144,16 +135,14 @@ bool append_host_name(std::string& out, std::string_view domain)
             c = static_cast<char>(c - 'A' + 'a');
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             // The Kelvin sign is the one non-ASCII letter whose lower case is ASCII.
-            if (name.substr(i, 3) != "\xE2\x84\xAA")
-                return false;
+            if (name.substr(i, 3) != "\xE2\x84\xAA") return false;
             c = 'k';
             i += 2;
         } else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) {
             return false;
         }
         if (c == '.') {
-            if (previous == '.')
-                return false;
+            if (previous == '.') return false;
             has_dot = true;
         }
         out += c;
@@ -182,11 +171,9 @@ void render_domain_lines(std::string& out, const std::vector<std::string>& domai
     std::string name;
     for (const std::string& domain : domains) {
         name.clear();
-        if (!append_host_name(name, domain))
-            continue;
+        if (!append_host_name(name, domain)) continue;
         append_line(out, written, {}, name);
-        if (!name.starts_with("www."))
-            append_line(out, written, "www.", name);
+        if (!name.starts_with("www.")) append_line(out, written, "www.", name);
     }
 }
 
@@ -209,13 +196,11 @@ SplitHosts split_managed_sections(std::string_view text)
         position = next;
 
         const std::string_view trimmed = trim(line);
-        if (trimmed == PERMANENT_START || line.starts_with(TIMED_START_PREFIX))
-            inside = true;
+        if (trimmed == PERMANENT_START || line.starts_with(TIMED_START_PREFIX)) inside = true;
         std::string& target = inside ? split.managed : split.outside;
         target += line;
         target += '\n';
-        if (trimmed == PERMANENT_END || line.starts_with(TIMED_END_PREFIX))
-            inside = false;
+        if (trimmed == PERMANENT_END || line.starts_with(TIMED_END_PREFIX)) inside = false;
     }
     return split;
 }
@@ -230,8 +215,7 @@ std::string render_managed_sections(const std::vector<std::string>& permanent,
             estimate += 2 * (domain.size() + LINE_PREFIX.size() + 1) + 4;
     };
     add_estimate(permanent);
-    for (const HostsSection& section : sections)
-        add_estimate(section.domains);
+    for (const HostsSection& section : sections) add_estimate(section.domains);
     std::string out;
     out.reserve(estimate + 128 * (sections.size() + 1));
 
@@ -261,8 +245,7 @@ std::string render_managed_sections(const std::vector<std::string>& permanent,
 std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan)
 {
     std::string text = split_managed_sections(current).outside;
-    if (!text.empty() && text.back() != '\n')
-        text += '\n';
+    if (!text.empty() && text.back() != '\n') text += '\n';
     text += render_managed_sections(plan.permanent, plan.sections);
     return text;
 }

@@ -12,7 +12,8 @@
 
 namespace tamsel::engine {
 
-inline constexpr std::string_view PERMANENT_START = "# === Tamsel Permanent Block -- DO NOT EDIT ===";
+inline constexpr std::string_view PERMANENT_START =
+    "# === Tamsel Permanent Block -- DO NOT EDIT ===";
 inline constexpr std::string_view PERMANENT_END = "# === End Tamsel Permanent Block ===";
 inline constexpr std::string_view TIMED_START_PREFIX = "# === Tamsel Scheduled Block";
 inline constexpr std::string_view TIMED_END_PREFIX = "# === End Tamsel Scheduled Block";

@@ -12,8 +12,7 @@ namespace {
 std::optional<std::string> last_component(const std::filesystem::path& path)
 {
     const std::filesystem::path name = path.filename();
-    if (name.empty())
-        return std::nullopt;
+    if (name.empty()) return std::nullopt;
     return name.string();
 }
 
@@ -27,8 +26,7 @@ HostsEventHandler make_hosts_event_handler(const std::filesystem::path& hosts_pa
 
 void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsEvent>& event)
 {
-    if (!event)
-        return;
+    if (!event) return;
     if (event->paths.empty()) {
         handler.hosts_dirty->store(true);
         return;

@@ -1,9 +1,9 @@
 #include "engine/hosts_worker.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "base/log.hpp"
 #include "engine/hosts_sections.hpp"
@@ -14,8 +14,9 @@ namespace {
 
 std::string dry_run_line(const HostsPlan& plan)
 {
-    std::string line = fmt::format("[dry-run] hosts would hold {} permanent domains and {} lock section(s)",
-                                   plan.permanent.size(), plan.sections.size());
+    std::string line =
+        fmt::format("[dry-run] hosts would hold {} permanent domains and {} lock section(s)",
+                    plan.permanent.size(), plan.sections.size());
     for (size_t i = 0; i < plan.sections.size(); ++i) {
         const HostsSection& section = plan.sections[i];
         line += i == 0 ? ": " : " | ";
@@ -42,10 +43,8 @@ bool HostsWorker::pass()
 {
     const auto began = clock_.now();
     auto received = receiver_.receive_newest(clock_, began + std::chrono::seconds(1));
-    if (received.status == HostsPlanReceiver::Status::Closed)
-        return false;
-    if (received.status == HostsPlanReceiver::Status::Timeout)
-        return true;
+    if (received.status == HostsPlanReceiver::Status::Closed) return false;
+    if (received.status == HostsPlanReceiver::Status::Timeout) return true;
     const HostsPlan& plan = *received.plan;
 
     if (context_.dry_run) {
@@ -54,15 +53,13 @@ bool HostsWorker::pass()
     }
 
     const bool rule_installed = access_.hosts_helper_installed();
-    if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done()))
-        return true;
+    if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done())) return true;
 
     const bool differs = hosts_plan_differs(last_plan_, plan);
     const bool dirty = context_.hosts_dirty->exchange(false);
     const auto now = clock_.now();
     if (!differs) {
-        if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL)
-            return true;
+        if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return true;
         last_check_ = now;
         auto current = access_.read_hosts_file();
         if (current && split_managed_sections(*current).managed ==
@@ -73,8 +70,7 @@ bool HostsWorker::pass()
 
     if (last_failure_) {
         const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
-        if (now - *last_failure_ < backoff)
-            return true;
+        if (now - *last_failure_ < backoff) return true;
     }
     write(plan);
     return true;
