@@ -19,14 +19,14 @@ std::vector<std::string> adult_domains()
 {
     // The second word of each line of the public list ("0.0.0.0 name").
     const char* shared = std::getenv("TAMSEL_SHARED_DIR");
-    std::ifstream in(std::string(shared ? shared : TAMSEL_SHARED_DIR_FALLBACK) + "/data/adult-hosts");
+    std::ifstream in(std::string(shared ? shared : TAMSEL_SHARED_DIR_FALLBACK) +
+                     "/data/adult-hosts");
     std::vector<std::string> domains;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string first, second;
-        if (words >> first >> second)
-            domains.push_back(second);
+        if (words >> first >> second) domains.push_back(second);
     }
     return domains;
 }
@@ -119,8 +119,7 @@ void BM_PlanEqual(benchmark::State& state)
     require_domains(state);
     const HostsPlan last = plan_for(state.range(0));
     const HostsPlan plan = plan_for(state.range(0));  // equal, separately allocated
-    for (auto _ : state)
-        benchmark::DoNotOptimize(hosts_plan_differs(last, plan));
+    for (auto _ : state) benchmark::DoNotOptimize(hosts_plan_differs(last, plan));
     state.SetLabel(label_for(state.range(0)));
 }
 

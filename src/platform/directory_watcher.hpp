@@ -39,8 +39,8 @@ public:
 
     // Fails when the directory cannot be watched (missing, no permission, no
     // watches left).
-    [[nodiscard]] virtual Result<std::unique_ptr<Watch>> watch(const std::filesystem::path& directory,
-                                                               Handler handler) = 0;
+    [[nodiscard]] virtual Result<std::unique_ptr<Watch>> watch(
+        const std::filesystem::path& directory, Handler handler) = 0;
 };
 
 }  // namespace tamsel::platform

@@ -50,17 +50,14 @@ private:
         for (;;) {
             pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 handler_(fail(error_from_errno(directory_.string(), errno)));
                 return;
             }
-            if (fds[1].revents != 0)
-                return;
+            if (fds[1].revents != 0) return;
             const ssize_t n = read(inotify_fd_, buffer, sizeof buffer);
             if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN)
-                    continue;
+                if (errno == EINTR || errno == EAGAIN) continue;
                 handler_(fail(error_from_errno(directory_.string(), errno)));
                 return;
             }
@@ -100,8 +97,7 @@ public:
     {
         const int inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         // The caller names the directory; the context says which step failed.
-        if (inotify_fd < 0)
-            return fail(error_from_errno("inotify_init1", errno));
+        if (inotify_fd < 0) return fail(error_from_errno("inotify_init1", errno));
         if (inotify_add_watch(inotify_fd, directory.c_str(), WATCH_MASK) < 0) {
             const int watch_errno = errno;
             close(inotify_fd);

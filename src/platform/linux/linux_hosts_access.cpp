@@ -25,9 +25,13 @@ constexpr const char* SH = "/bin/sh";
 // Both steps of the last-resort write run under one administrator prompt. The
 // script is a constant; the paths reach it only as positional parameters, so
 // no file name can change what the shell runs.
-constexpr const char* ELEVATED_WRITE_SCRIPT = "/bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"";
+constexpr const char* ELEVATED_WRITE_SCRIPT =
+    "/bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"";
 
-Error write_error(std::string message) { return Error{"io", std::move(message)}; }
+Error write_error(std::string message)
+{
+    return Error{"io", std::move(message)};
+}
 
 void remove_quietly(const std::filesystem::path& path)
 {
@@ -46,8 +50,7 @@ public:
     {
         const std::string path = paths_.hosts_file.string();
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(error_from_errno(path, errno));
+        if (fd < 0) return fail(error_from_errno(path, errno));
         std::string text;
         char buffer[65536];
         for (;;) {
@@ -59,8 +62,7 @@ public:
             } else {
                 const int read_errno = errno;
                 close(fd);
-                if (n < 0)
-                    return fail(error_from_errno(path, read_errno));
+                if (n < 0) return fail(error_from_errno(path, read_errno));
                 return text;
             }
         }
@@ -75,8 +77,7 @@ public:
     Result<void> install_sudoers_rule() override
     {
         auto line = sudoers_rule_line(user_, hosts_temp(), paths_.hosts_file);
-        if (!line)
-            return fail("io", "Failed to install sudoers rule: " + line.error().message);
+        if (!line) return fail("io", "Failed to install sudoers rule: " + line.error().message);
         const auto rule_temp = paths_.temp_dir / SUDOERS_TEMP_NAME;
         if (!write_private_file(paths_.temp_dir, SUDOERS_TEMP_NAME, *line))
             return fail(write_error("Failed to write temp sudoers file"));
@@ -92,8 +93,7 @@ public:
 
         auto installed = runner_.run({PKEXEC, INSTALL, "-m", "0440", "-o", "root", "-g", "root",
                                       rule_temp.string(), paths_.rule_file.string()});
-        if (!installed)
-            return fail(write_error("Failed to install sudoers rule via pkexec"));
+        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
         remove_quietly(rule_temp);
         if (!installed->success())
             return fail(write_error("Failed to install sudoers rule: " + installed->error_text));
@@ -104,10 +104,8 @@ public:
     {
         if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text))
             return fail(write_error("Failed to write temp hosts file"));
-        if (hosts_helper_installed())
-            return copy_with_sudo("sudo cp failed: ");
-        if (install_sudoers_rule())
-            return copy_with_sudo("sudo cp failed after sudoers install: ");
+        if (hosts_helper_installed()) return copy_with_sudo("sudo cp failed: ");
+        if (install_sudoers_rule()) return copy_with_sudo("sudo cp failed after sudoers install: ");
         // The installation's own error is dropped: the prompt for the write
         // itself is what the user sees next, and its outcome is what counts.
         return copy_with_prompt();
@@ -116,13 +114,11 @@ public:
     void flush_dns_cache(bool rule_installed) override
     {
         std::error_code ignored;
-        if (!std::filesystem::exists(paths_.resolved_dir, ignored))
-            return;
+        if (!std::filesystem::exists(paths_.resolved_dir, ignored)) return;
         // With the rule the privileged flush stands in for the plain one: run
         // without privileges, resolvectl may raise a prompt of its own.
         std::vector<std::string> argv{std::string(RESOLVECTL_PROGRAM), "flush-caches"};
-        if (rule_installed)
-            argv.insert(argv.begin(), {SUDO, "-n"});
+        if (rule_installed) argv.insert(argv.begin(), {SUDO, "-n"});
         auto outcome = runner_.run(argv);
         (void)outcome;  // best effort: a stale cache only delays the block
     }
@@ -133,10 +129,9 @@ private:
     Result<void> copy_with_sudo(std::string_view failure_prefix)
     {
         const auto temp = hosts_temp();
-        auto copied = runner_.run({SUDO, "-n", std::string(CP_PROGRAM), temp.string(),
-                                   paths_.hosts_file.string()});
-        if (!copied)
-            return fail(write_error("Failed to execute sudo cp"));
+        auto copied = runner_.run(
+            {SUDO, "-n", std::string(CP_PROGRAM), temp.string(), paths_.hosts_file.string()});
+        if (!copied) return fail(write_error("Failed to execute sudo cp"));
         remove_quietly(temp);
         if (!copied->success())
             return fail(write_error(std::string(failure_prefix) + copied->error_text));
@@ -149,10 +144,9 @@ private:
     Result<void> copy_with_prompt()
     {
         const auto temp = hosts_temp();
-        auto copied = runner_.run(
-            {PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh", temp.string(), paths_.hosts_file.string()});
-        if (!copied)
-            return fail(write_error("Failed to execute pkexec for elevated write"));
+        auto copied = runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh", temp.string(),
+                                   paths_.hosts_file.string()});
+        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
         remove_quietly(temp);
         if (!copied->success())
             return fail(write_error("Elevated write failed: " + copied->error_text));

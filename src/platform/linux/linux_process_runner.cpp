@@ -44,8 +44,7 @@ std::string utf8_lossy(std::string_view in)
         for (; k < length && i + k < in.size(); ++k) {
             const auto b = static_cast<unsigned char>(in[i + k]);
             const unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-            if (b < lo || b > hi)
-                break;
+            if (b < lo || b > hi) break;
         }
         if (length != 0 && k == length) {
             out.append(in.substr(i, length));
@@ -63,8 +62,7 @@ public:
     FileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
     ~FileActions()
     {
-        if (ok_)
-            posix_spawn_file_actions_destroy(&actions_);
+        if (ok_) posix_spawn_file_actions_destroy(&actions_);
     }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
@@ -83,8 +81,7 @@ public:
     {
         const std::string& program = argv.at(0);
         int pipe_fds[2];
-        if (pipe2(pipe_fds, O_CLOEXEC) != 0)
-            return fail(error_from_errno(program, errno));
+        if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(error_from_errno(program, errno));
         const int read_end = pipe_fds[0], write_end = pipe_fds[1];
 
         FileActions actions;
@@ -99,8 +96,7 @@ public:
 
         std::vector<char*> args;
         args.reserve(argv.size() + 1);
-        for (const auto& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
 
         pid_t pid = 0;
@@ -124,16 +120,14 @@ public:
                     error_bytes.append(buffer, static_cast<size_t>(n));
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             break;
         }
         close(read_end);
 
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR)
-                return fail(error_from_errno(program, errno));
+            if (errno != EINTR) return fail(error_from_errno(program, errno));
         }
         ProcessOutcome outcome;
         outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -17,6 +17,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<MonotonicClock> make_steady_clock() { return std::make_unique<SteadyClock>(); }
+std::unique_ptr<MonotonicClock> make_steady_clock()
+{
+    return std::make_unique<SteadyClock>();
+}
 
 }  // namespace tamsel::platform

@@ -1,8 +1,8 @@
 #include "platform/linux/sudoers_rule.hpp"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 namespace tamsel::platform {
 
@@ -12,8 +12,7 @@ bool has_control_character(std::string_view word)
 {
     for (char c : word) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            return true;
+        if (u < 0x20 || u == 0x7F) return true;
     }
     return false;
 }
@@ -27,8 +26,7 @@ Result<std::string> escape_user(std::string_view user)
                                            std::string(user)));
     std::string out;
     for (char c : user) {
-        if (std::string_view(" ,:=!()\"#\\").find(c) != std::string_view::npos)
-            out += '\\';
+        if (std::string_view(" ,:=!()\"#\\").find(c) != std::string_view::npos) out += '\\';
         out += c;
     }
     return out;
@@ -41,12 +39,11 @@ Result<std::string> escape_user(std::string_view user)
 Result<std::string> escape_argument(std::string_view arg)
 {
     if (arg.empty() || has_control_character(arg) || arg.find('\\') != std::string_view::npos)
-        return fail("invalid", fmt::format("path {:?} cannot be written in a sudoers rule",
-                                           std::string(arg)));
+        return fail("invalid",
+                    fmt::format("path {:?} cannot be written in a sudoers rule", std::string(arg)));
     std::string out;
     for (char c : arg) {
-        if (std::string_view(" ,:=#*?[]!").find(c) != std::string_view::npos)
-            out += '\\';
+        if (std::string_view(" ,:=#*?[]!").find(c) != std::string_view::npos) out += '\\';
         out += c;
     }
     return out;
@@ -65,14 +62,11 @@ Result<std::string> sudoers_rule_line(std::string_view user,
                                       const std::filesystem::path& hosts_file)
 {
     auto user_word = escape_user(user);
-    if (!user_word)
-        return fail(user_word.error());
+    if (!user_word) return fail(user_word.error());
     auto temp_word = escape_argument(hosts_temp.string());
-    if (!temp_word)
-        return fail(temp_word.error());
+    if (!temp_word) return fail(temp_word.error());
     auto hosts_word = escape_argument(hosts_file.string());
-    if (!hosts_word)
-        return fail(hosts_word.error());
+    if (!hosts_word) return fail(hosts_word.error());
     return fmt::format("{} ALL=(root) NOPASSWD: {} {} {}, {} 644 {}, {} flush-caches\n", *user_word,
                        CP_PROGRAM, *temp_word, *hosts_word, CHMOD_PROGRAM, *hosts_word,
                        RESOLVECTL_PROGRAM);

@@ -12,8 +12,7 @@ bool ManualClock::wait_until(std::condition_variable&, std::unique_lock<std::mut
                              TimePoint deadline)
 {
     std::lock_guard guard(mutex_);
-    if (now_ < deadline)
-        now_ = deadline;
+    if (now_ < deadline) now_ = deadline;
     return true;
 }
 

@@ -11,8 +11,7 @@ Result<ProcessOutcome> RecordingProcessRunner::run(const std::vector<std::string
         responder = responder_;
     }
     // The responder runs unlocked so that it may look at the calls itself.
-    if (responder)
-        return responder(argv);
+    if (responder) return responder(argv);
     return ProcessOutcome{};
 }
 

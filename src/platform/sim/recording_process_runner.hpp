@@ -20,7 +20,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    Responder responder_;                           // Guarded by mutex_.
+    Responder responder_;                          // Guarded by mutex_.
     std::vector<std::vector<std::string>> calls_;  // Guarded by mutex_.
 };
 

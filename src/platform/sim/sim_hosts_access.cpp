@@ -14,8 +14,7 @@ Result<std::string> SimHostsAccess::read_hosts_file()
 {
     record({"read_hosts_file", hosts_file_.string()});
     std::ifstream in(hosts_file_, std::ios::binary);
-    if (!in)
-        return fail("io", hosts_file_.string() + ": cannot open");
+    if (!in) return fail("io", hosts_file_.string() + ": cannot open");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -31,8 +30,7 @@ Result<void> SimHostsAccess::install_sudoers_rule()
 {
     record({"install_sudoers_rule"});
     std::lock_guard guard(mutex_);
-    if (install_failure_)
-        return fail("io", *install_failure_);
+    if (install_failure_) return fail("io", *install_failure_);
     rule_installed_ = true;
     return {};
 }
@@ -41,13 +39,11 @@ Result<void> SimHostsAccess::write_hosts_file(std::string_view text)
 {
     record({"write_hosts_file", hosts_file_.string()});
     std::lock_guard guard(mutex_);
-    if (write_failure_)
-        return fail("io", *write_failure_);
+    if (write_failure_) return fail("io", *write_failure_);
     std::ofstream out(hosts_file_, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
-    if (!out)
-        return fail("io", hosts_file_.string() + ": cannot write");
+    if (!out) return fail("io", hosts_file_.string() + ": cannot write");
     return {};
 }
 
@@ -85,8 +81,7 @@ size_t SimHostsAccess::count(std::string_view operation) const
     std::lock_guard guard(mutex_);
     size_t n = 0;
     for (const auto& call : calls_)
-        if (!call.empty() && call.front() == operation)
-            ++n;
+        if (!call.empty() && call.front() == operation) ++n;
     return n;
 }
 

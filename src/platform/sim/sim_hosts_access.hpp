@@ -39,10 +39,10 @@ private:
 
     const std::filesystem::path hosts_file_;
     mutable std::mutex mutex_;
-    bool rule_installed_ = false;                      // Guarded by mutex_.
-    std::optional<std::string> write_failure_;         // Guarded by mutex_.
-    std::optional<std::string> install_failure_;       // Guarded by mutex_.
-    std::vector<std::vector<std::string>> calls_;      // Guarded by mutex_.
+    bool rule_installed_ = false;                  // Guarded by mutex_.
+    std::optional<std::string> write_failure_;     // Guarded by mutex_.
+    std::optional<std::string> install_failure_;   // Guarded by mutex_.
+    std::vector<std::vector<std::string>> calls_;  // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform

@@ -11,7 +11,10 @@ namespace {
 
 using Status = HostsPlanReceiver::Status;
 
-HostsPlan plan_of(std::string domain) { return HostsPlan{{std::move(domain)}, {}}; }
+HostsPlan plan_of(std::string domain)
+{
+    return HostsPlan{{std::move(domain)}, {}};
+}
 
 TEST(HostsPlan, DiffersFromNoPlanAndFromAnyChange)
 {
@@ -67,8 +70,7 @@ TEST(HostsPlanChannel, DroppingTheSenderWakesAWaitingReceiver)
     auto channel = make_hosts_plan_channel();
     std::optional<HostsPlanSender> sender(std::move(channel.sender));
     std::thread engine([&] {
-        for (int i = 0; i < 100; ++i)
-            sender->send(plan_of("site" + std::to_string(i) + ".com"));
+        for (int i = 0; i < 100; ++i) sender->send(plan_of("site" + std::to_string(i) + ".com"));
         sender.reset();
     });
     std::optional<HostsPlan> last;
@@ -76,8 +78,7 @@ TEST(HostsPlanChannel, DroppingTheSenderWakesAWaitingReceiver)
         // A generous deadline: the receiver is woken by the sends and the close.
         auto received =
             channel.receiver.receive_newest(*clock, clock->now() + std::chrono::seconds(30));
-        if (received.status == Status::Closed)
-            break;
+        if (received.status == Status::Closed) break;
         ASSERT_EQ(received.status, Status::Plan);
         last = std::move(received.plan);
     }

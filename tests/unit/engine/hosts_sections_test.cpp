@@ -92,10 +92,16 @@ TEST(HostsSections, SkipsNamesThatAreNotHostNames)
         {"double..dot", ""},
         {"nodot", ""},
         {"under_score.com", ""},
-        {"b\xC3\xBC" "cher.de", ""},
+        {"b\xC3\xBC"
+         "cher.de",
+         ""},
         {"\t Mixed-Case9.Example.ORG \r\n", "mixed-case9.example.org"},
-        {"\xC2\xA0" "nbsp.example\xE3\x80\x80", "nbsp.example"},
-        {"\xE2\x84\xAA" "ELVIN.example", "kelvin.example"},
+        {"\xC2\xA0"
+         "nbsp.example\xE3\x80\x80",
+         "nbsp.example"},
+        {"\xE2\x84\xAA"
+         "ELVIN.example",
+         "kelvin.example"},
         {"trailing.dot.", "trailing.dot."},
     };
     for (const auto& c : cases) {

@@ -36,7 +36,7 @@ TEST(HostsWatcher, FlagsNoticesThatNameTheHostsFile)
 }
 
 // A real inotify watch on a private directory. Every notice goes through
-// on_hosts_event; a file named "sync" marks the point up to which notices of
+// on_hosts_event; a new file named "sync-N" marks the point up to which notices of
 // earlier changes must have arrived, so no test waits on a timer alone.
 class HostsWatcherDirectory : public ::testing::Test {
 protected:
@@ -47,29 +47,30 @@ protected:
     {
         testing::write_file(hosts_, "127.0.0.1 localhost\n");
         const HostsEventHandler handler = make_hosts_event_handler(hosts_, flag_);
-        auto watch = watcher_->watch(dir_.path(), [this, handler](const Result<platform::FsEvent>& e) {
-            on_hosts_event(handler, e);
-            if (e && !e->paths.empty() && e->paths.front().filename() == "sync") {
-                std::lock_guard guard(mutex_);
-                ++syncs_;
-                synced_.notify_all();
-            }
-        });
+        auto watch =
+            watcher_->watch(dir_.path(), [this, handler](const Result<platform::FsEvent>& e) {
+                on_hosts_event(handler, e);
+                if (e && !e->paths.empty() &&
+                    e->paths.front().filename().string().starts_with("sync-")) {
+                    std::lock_guard guard(mutex_);
+                    last_sync_ = e->paths.front().filename().string();
+                    synced_.notify_all();
+                }
+            });
         EXPECT_OK(watch);
-        if (watch)
-            watch_ = std::move(*watch);
+        if (watch) watch_ = std::move(*watch);
     }
 
-    // Changes the sync file and waits until its notice has been handled.
+    // Creates a new sync file and waits until a notice naming it has been
+    // handled; notices come in order, so those of earlier changes were too.
     void sync()
     {
+        const std::string name = "sync-" + std::to_string(++syncs_);
+        testing::write_file(dir_.path() / name, "x");
         std::unique_lock lock(mutex_);
-        const int wanted = syncs_ + 1;
-        lock.unlock();
-        testing::write_file(dir_.path() / "sync", "x");
-        lock.lock();
         // The bound only guards against a hang; the notice comes in microseconds.
-        ASSERT_TRUE(synced_.wait_for(lock, std::chrono::seconds(10), [&] { return syncs_ >= wanted; }));
+        ASSERT_TRUE(
+            synced_.wait_for(lock, std::chrono::seconds(10), [&] { return last_sync_ == name; }));
     }
 
     testing::TempDir dir_;
@@ -78,7 +79,8 @@ protected:
     std::unique_ptr<platform::DirectoryWatcher> watcher_;
     std::mutex mutex_;
     std::condition_variable synced_;
-    int syncs_ = 0;  // Guarded by mutex_.
+    int syncs_ = 0;
+    std::string last_sync_;  // Guarded by mutex_.
     std::unique_ptr<platform::Watch> watch_;
 };
 

@@ -67,8 +67,8 @@ protected:
 
 TEST_F(HostsWorkerTest, WritesThePlanKeepingTheUsersLines)
 {
-    const HostsPlan plan =
-        plan_of({"forever.com"}, {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}});
+    const HostsPlan plan = plan_of(
+        {"forever.com"}, {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}});
     tick(plan);
     EXPECT_EQ(hosts_text(), USER_LINES + render_managed_sections(plan.permanent, plan.sections));
     EXPECT_TRUE(hosts_ok_.load());
@@ -106,15 +106,15 @@ TEST_F(HostsWorkerTest, DryRunReportsNewPlansOnStandardErrorOnly)
 TEST_F(HostsWorkerTest, WritesNothingBeforeOnboardingWithoutTheRule)
 {
     onboarding_done_ = false;
-    for (int i = 0; i < 40; ++i)
-        tick(plan_of({"site" + std::to_string(i) + ".com"}));
+    for (int i = 0; i < 40; ++i) tick(plan_of({"site" + std::to_string(i) + ".com"}));
     EXPECT_TRUE(access_.calls().empty());
     EXPECT_TRUE(hosts_dirty_.load());
 
     access_.set_rule_installed(true);
     tick(plan_of({"late.com"}));
     EXPECT_EQ(access_.count("write_hosts_file"), 1u);
-    EXPECT_EQ(split_managed_sections(hosts_text()).managed, render_managed_sections({"late.com"}, {}));
+    EXPECT_EQ(split_managed_sections(hosts_text()).managed,
+              render_managed_sections({"late.com"}, {}));
 }
 
 TEST_F(HostsWorkerTest, RechecksTheFileEveryThirtySecondsWhenNothingChanges)
@@ -122,8 +122,7 @@ TEST_F(HostsWorkerTest, RechecksTheFileEveryThirtySecondsWhenNothingChanges)
     const HostsPlan plan = plan_of({"a.com"});
     tick(plan);  // the first plan is always written
     const size_t reads_after_write = access_.count("read_hosts_file");
-    for (int i = 0; i < 120; ++i)
-        tick(plan);
+    for (int i = 0; i < 120; ++i) tick(plan);
     EXPECT_EQ(access_.count("read_hosts_file") - reads_after_write, 4u);
     EXPECT_EQ(access_.count("write_hosts_file"), 1u);
     EXPECT_TRUE(captured_log().empty());
@@ -155,7 +154,8 @@ TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
     tick(plan);
     EXPECT_EQ(captured_log(),
               std::vector<std::string>{"[WARN] hosts file changed outside Tamsel; restoring"});
-    EXPECT_EQ(hosts_text(), USER_LINES + "# added after\n" + render_managed_sections(plan.permanent, {}));
+    EXPECT_EQ(hosts_text(),
+              USER_LINES + "# added after\n" + render_managed_sections(plan.permanent, {}));
 }
 
 TEST_F(HostsWorkerTest, UnreadableFileIsRewrittenWithTheManagedSectionsOnly)
@@ -163,8 +163,7 @@ TEST_F(HostsWorkerTest, UnreadableFileIsRewrittenWithTheManagedSectionsOnly)
     const HostsPlan plan = plan_of({"a.com"});
     tick(plan);
     std::filesystem::remove(hosts_path_);
-    for (int i = 0; i < 30; ++i)
-        tick(plan);
+    for (int i = 0; i < 30; ++i) tick(plan);
     EXPECT_EQ(hosts_text(), render_managed_sections(plan.permanent, {}));
 }
 
@@ -176,7 +175,8 @@ TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)
     } cases[] = {{true, 60}, {false, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backoff_seconds);
-        platform::SimHostsAccess access(dir_.path() / ("hosts" + std::to_string(c.backoff_seconds)));
+        platform::SimHostsAccess access(dir_.path() /
+                                        ("hosts" + std::to_string(c.backoff_seconds)));
         access.set_rule_installed(c.rule_installed);
         access.set_write_failure("sudo cp failed: permission denied");
         auto channel = make_hosts_plan_channel();
@@ -190,19 +190,18 @@ TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)
             const size_t before = access.count("write_hosts_file");
             channel.sender.send(plan_of({"s" + std::to_string(second) + ".com"}));
             ASSERT_TRUE(worker.pass());
-            if (access.count("write_hosts_file") > before)
-                attempts.push_back(second);
+            if (access.count("write_hosts_file") > before) attempts.push_back(second);
             if (second == 0) {
                 EXPECT_FALSE(ok.load());
             }
-            if (second == c.backoff_seconds - 1)
-                access.set_write_failure(std::nullopt);
+            if (second == c.backoff_seconds - 1) access.set_write_failure(std::nullopt);
             clock_.advance(seconds(1));
         }
         EXPECT_EQ(attempts, (std::vector<int>{0, c.backoff_seconds}));
         EXPECT_TRUE(ok.load());
         EXPECT_EQ(captured_log(),
-                  std::vector<std::string>{"[ERROR] writing hosts failed: sudo cp failed: permission denied"});
+                  std::vector<std::string>{
+                      "[ERROR] writing hosts failed: sudo cp failed: permission denied"});
     }
 }
 
@@ -217,7 +216,8 @@ TEST_F(HostsWorkerTest, RunEndsWhenTheChannelIsClosedAndEmpty)
     channel_.sender.close();
     thread.join();
     // Whether one.com was ever written depends on timing; the last word is two.com's.
-    EXPECT_EQ(split_managed_sections(hosts_text()).managed, render_managed_sections({"two.com"}, {}));
+    EXPECT_EQ(split_managed_sections(hosts_text()).managed,
+              render_managed_sections({"two.com"}, {}));
     EXPECT_TRUE(hosts_ok_.load());
 }
 

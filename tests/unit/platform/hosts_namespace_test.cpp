@@ -24,10 +24,8 @@ int in_private_namespace(const std::function<int()>& body)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0)
-            _exit(100);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(101);
+        if (unshare(CLONE_NEWNS) != 0) _exit(100);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(101);
         _exit(body());
     }
     int status = 0;
@@ -37,15 +35,13 @@ int in_private_namespace(const std::function<int()>& body)
 
 bool namespaces_work()
 {
-    if (geteuid() != 0)
-        return false;
+    if (geteuid() != 0) return false;
     return in_private_namespace([] { return 0; }) == 0;
 }
 
 TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
 {
-    if (!namespaces_work())
-        GTEST_SKIP() << "needs root and mount namespaces (unshare)";
+    if (!namespaces_work()) GTEST_SKIP() << "needs root and mount namespaces (unshare)";
     if (access("/usr/bin/sudo", X_OK) != 0 || access("/usr/sbin/visudo", X_OK) != 0)
         GTEST_SKIP() << "sudo is not installed";
 
@@ -57,8 +53,7 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
     fs::create_directory(scratch_sudoers);
 
     const int failed_step = in_private_namespace([&]() -> int {
-        if (mount(scratch_hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
-            return 1;
+        if (mount(scratch_hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) return 1;
         if (mount(scratch_sudoers.c_str(), "/etc/sudoers.d", nullptr, MS_BIND, nullptr) != 0)
             return 2;
         auto runner = make_linux_process_runner();
@@ -68,28 +63,22 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
 
         // No rule, no prompt program: the rule passes visudo, then neither
         // the installation nor the last-resort write can be started.
-        if (hosts->hosts_helper_installed())
-            return 3;
+        if (hosts->hosts_helper_installed()) return 3;
         auto no_rule = hosts->write_hosts_file("never\n");
         if (no_rule || no_rule.error().message != "Failed to execute pkexec for elevated write")
             return 4;
 
         // The rule in place as the installation writes it; then the real write.
         auto line = sudoers_rule_line("root", paths.temp_dir / "tamsel_hosts_tmp", "/etc/hosts");
-        if (!line)
-            return 5;
+        if (!line) return 5;
         testing::write_file("/etc/sudoers.d/tamsel", *line);
         chmod("/etc/sudoers.d/tamsel", 0440);
-        if (!hosts->hosts_helper_installed())
-            return 6;
-        if (!hosts->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 blocked.example\n"))
-            return 7;
+        if (!hosts->hosts_helper_installed()) return 6;
+        if (!hosts->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 blocked.example\n")) return 7;
         auto text = hosts->read_hosts_file();
-        if (!text || *text != "127.0.0.1 localhost\n0.0.0.0 blocked.example\n")
-            return 8;
+        if (!text || *text != "127.0.0.1 localhost\n0.0.0.0 blocked.example\n") return 8;
         struct stat info {};
-        if (stat("/etc/hosts", &info) != 0 || (info.st_mode & 0777) != 0644)
-            return 9;
+        if (stat("/etc/hosts", &info) != 0 || (info.st_mode & 0777) != 0644) return 9;
         return fs::exists(paths.temp_dir / "tamsel_hosts_tmp") ? 10 : 0;
     });
     EXPECT_EQ(failed_step, 0);

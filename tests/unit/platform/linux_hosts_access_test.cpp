@@ -37,21 +37,26 @@ protected:
 
     HostsAccess& access()
     {
-        if (!access_)
-            access_ = make_linux_hosts_access(runner_, paths_, "alice");
+        if (!access_) access_ = make_linux_hosts_access(runner_, paths_, "alice");
         return *access_;
     }
 
     void install_rule() { testing::write_file(paths_.rule_file, "rule\n"); }
     std::string hosts_temp() const { return (paths_.temp_dir / "tamsel_hosts_tmp").string(); }
     std::string rule_temp() const { return (paths_.temp_dir / "tamsel_sudoers_tmp").string(); }
-    Argv sudo_cp() const { return {"/usr/bin/sudo", "-n", "/bin/cp", hosts_temp(), paths_.hosts_file}; }
-    Argv sudo_chmod() const { return {"/usr/bin/sudo", "-n", "/bin/chmod", "644", paths_.hosts_file}; }
+    Argv sudo_cp() const
+    {
+        return {"/usr/bin/sudo", "-n", "/bin/cp", hosts_temp(), paths_.hosts_file};
+    }
+    Argv sudo_chmod() const
+    {
+        return {"/usr/bin/sudo", "-n", "/bin/chmod", "644", paths_.hosts_file};
+    }
     Argv visudo() const { return {"/usr/sbin/visudo", "-c", "-q", "-f", rule_temp()}; }
     Argv pkexec_install() const
     {
         return {"/usr/bin/pkexec", "/usr/bin/install", "-m", "0440", "-o", "root", "-g", "root",
-                rule_temp(), paths_.rule_file};
+                rule_temp(),       paths_.rule_file};
     }
     Argv pkexec_write() const
     {
@@ -64,8 +69,7 @@ protected:
     {
         runner_.set_responder([this, by_program](const Argv& argv) -> Result<ProcessOutcome> {
             std::string key = argv[0] + " " + (argv.size() > 1 ? argv[1] : "");
-            if (argv[0] == "/usr/bin/sudo")
-                key = "sudo " + argv[2];
+            if (argv[0] == "/usr/bin/sudo") key = "sudo " + argv[2];
             for (const auto& path : {hosts_temp(), rule_temp()})
                 if (std::find(argv.begin(), argv.end(), path) != argv.end())
                     seen_[path] = testing::read_file(path);
@@ -102,7 +106,8 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
         std::string message;
         bool temp_stays;
     } cases[] = {
-        {"not started", fail(Error{"io", "/usr/bin/sudo: No such file"}), "Failed to execute sudo cp", true},
+        {"not started", fail(Error{"io", "/usr/bin/sudo: No such file"}),
+         "Failed to execute sudo cp", true},
         {"refused", exited(1, "sudo: a password is required\n"),
          "sudo cp failed: sudo: a password is required\n", false},
     };
@@ -147,7 +152,8 @@ TEST_F(LinuxHostsAccessTest, RefusedInstallationFallsBackToThePromptForTheWrite)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        respond({{"/usr/bin/pkexec /usr/bin/install", c.install}, {"/usr/bin/pkexec /bin/sh", c.write}});
+        respond({{"/usr/bin/pkexec /usr/bin/install", c.install},
+                 {"/usr/bin/pkexec /bin/sh", c.write}});
         const size_t before = runner_.calls().size();
         auto written = access().write_hosts_file("x");
         EXPECT_EQ(written ? std::string() : written.error().message, c.message);
@@ -162,7 +168,8 @@ TEST_F(LinuxHostsAccessTest, RuleInstallationErrors)
     respond({{"/usr/sbin/visudo -c", exited(1, "syntax error near line 1\n")}});
     auto installed = access().install_sudoers_rule();
     ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule: syntax error near line 1\n");
+    EXPECT_EQ(installed.error().message,
+              "Failed to install sudoers rule: syntax error near line 1\n");
     EXPECT_EQ(runner_.calls(), std::vector<Argv>{visudo()});  // no prompt for a bad rule
     EXPECT_FALSE(fs::exists(rule_temp()));
 

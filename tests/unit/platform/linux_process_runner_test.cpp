@@ -19,7 +19,8 @@ TEST(LinuxProcessRunner, PassesArgumentsVerbatimAndReportsExitAndStandardError)
 TEST(LinuxProcessRunner, ReplacesInvalidUtf8InStandardError)
 {
     auto runner = make_linux_process_runner();
-    auto outcome = runner->run({"/bin/sh", "-c", "printf 'ok \\303\\251 bad \\377 cut \\342\\202' >&2"});
+    auto outcome =
+        runner->run({"/bin/sh", "-c", "printf 'ok \\303\\251 bad \\377 cut \\342\\202' >&2"});
     ASSERT_OK(outcome);
     EXPECT_TRUE(outcome->success());
     EXPECT_EQ(outcome->error_text, "ok \xC3\xA9 bad \xEF\xBF\xBD cut \xEF\xBF\xBD");

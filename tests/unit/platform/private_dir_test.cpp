@@ -68,7 +68,10 @@ TEST(PrivateDir, LivesInTheRuntimeDirectoryElseTheCacheDirectory)
     EXPECT_EQ(private_temp_dir(), fs::path(getenv("HOME")) / ".cache" / "tamsel");
 
     if (saved_runtime) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    if (saved_cache) setenv("XDG_CACHE_HOME", cache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+    if (saved_cache)
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

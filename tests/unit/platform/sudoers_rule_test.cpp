@@ -14,9 +14,10 @@ TEST(SudoersRule, NamesTheUserTheCopyTheModeAndTheFlush)
 {
     auto line = sudoers_rule_line("alice", TEMP, "/etc/hosts");
     ASSERT_OK(line);
-    EXPECT_EQ(*line,
-              "alice ALL=(root) NOPASSWD: /bin/cp /run/user/1000/tamsel/tamsel_hosts_tmp /etc/hosts, "
-              "/bin/chmod 644 /etc/hosts, /usr/bin/resolvectl flush-caches\n");
+    EXPECT_EQ(
+        *line,
+        "alice ALL=(root) NOPASSWD: /bin/cp /run/user/1000/tamsel/tamsel_hosts_tmp /etc/hosts, "
+        "/bin/chmod 644 /etc/hosts, /usr/bin/resolvectl flush-caches\n");
 }
 
 struct EscapeCase {
@@ -56,8 +57,7 @@ TEST(SudoersRule, RefusesWordsARuleCannotHold)
 // The lines are fed to the real visudo where it is installed.
 TEST(SudoersRule, EscapedLinesPassVisudo)
 {
-    if (access("/usr/sbin/visudo", X_OK) != 0)
-        GTEST_SKIP() << "visudo is not installed";
+    if (access("/usr/sbin/visudo", X_OK) != 0) GTEST_SKIP() << "visudo is not installed";
     testing::TempDir dir;
     auto runner = make_linux_process_runner();
     for (const auto& c : ESCAPE_CASES) {
@@ -65,7 +65,8 @@ TEST(SudoersRule, EscapedLinesPassVisudo)
         auto line = sudoers_rule_line(c.user, c.temp, "/etc/hosts");
         ASSERT_OK(line);
         testing::write_file(dir.path() / "rule", *line);
-        auto outcome = runner->run({"/usr/sbin/visudo", "-c", "-q", "-f", (dir.path() / "rule").string()});
+        auto outcome =
+            runner->run({"/usr/sbin/visudo", "-c", "-q", "-f", (dir.path() / "rule").string()});
         ASSERT_OK(outcome);
         EXPECT_TRUE(outcome->success()) << outcome->error_text;
     }
