@@ -96,7 +96,7 @@ std::chrono::milliseconds Engine::tick()
     const TickEffects& effects = outcome.effects;
 
     // Sent every tick, changed or not: the worker keeps only the newest.
-    sender_.send(outcome.plan);
+    sender_.send(std::move(outcome.plan));
     ports_.events.emit("tick", tick_payload(now, outcome));
     update_tray_title(tray_text(outcome.focus, outcome.block_remaining_sec));
     if (snapshot) ports_.events.emit("state_changed", state::write_snapshot(*snapshot));
