@@ -18,7 +18,8 @@ namespace {
 std::vector<std::string> read_adult_hosts()
 {
     const char* dir = std::getenv("TAMSEL_SHARED_DIR");
-    const std::string path = std::string(dir ? dir : TAMSEL_SHARED_DIR_DEFAULT) + "/data/adult-hosts";
+    const std::string path =
+        std::string(dir ? dir : TAMSEL_SHARED_DIR_DEFAULT) + "/data/adult-hosts";
     std::ifstream in(path);
     if (!in) {
         fmt::print(stderr, "cannot read {} (set TAMSEL_SHARED_DIR)\n", path);
@@ -29,8 +30,7 @@ std::vector<std::string> read_adult_hosts()
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string address, domain;
-        if (fields >> address >> domain && address[0] != '#')
-            domains.push_back(domain);
+        if (fields >> address >> domain && address[0] != '#') domains.push_back(domain);
     }
     return domains;
 }
@@ -49,8 +49,9 @@ Data permanent_data(std::vector<std::string> adult)
 {
     Data data;
     for (int i = 0; i < 100; ++i) {
-        std::string domain = i % 10 == 0 && size_t(i) < adult.size() ? adult[size_t(i) * 7]
-                                                                      : fmt::format("own{}.example", i);
+        std::string domain = i % 10 == 0 && size_t(i) < adult.size()
+                                 ? adult[size_t(i) * 7]
+                                 : fmt::format("own{}.example", i);
         data.lifetime.push_back({fmt::format("b{}", i), domain, "2026-01-01T00:00:00Z"});
     }
     for (size_t i = 0; i < 10 && i * 1000 < adult.size(); ++i) {
@@ -89,8 +90,7 @@ void label(benchmark::State& state)
 void BM_PermanentDomainsBuild(benchmark::State& state)
 {
     const Data& data = data_for(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(permanent_domains(data, NOW));
+    for (auto _ : state) benchmark::DoNotOptimize(permanent_domains(data, NOW));
     label(state);
 }
 BENCHMARK(BM_PermanentDomainsBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -101,8 +101,7 @@ void BM_PermanentListUnchanged(benchmark::State& state)
     const Data& data = data_for(state.range(0));
     PermanentList cache;
     benchmark::DoNotOptimize(cache.get(data, NOW));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cache.get(data, NOW));
+    for (auto _ : state) benchmark::DoNotOptimize(cache.get(data, NOW));
     label(state);
 }
 BENCHMARK(BM_PermanentListUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -121,6 +120,18 @@ void BM_PermanentListChanging(benchmark::State& state)
 }
 BENCHMARK(BM_PermanentListChanging)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// What every command transaction pays to copy Data when the adult list is held by value.
+void BM_DataCopy(benchmark::State& state)
+{
+    const Data& data = data_for(state.range(0));
+    for (auto _ : state) {
+        Data copy = data;
+        benchmark::DoNotOptimize(copy);
+    }
+    label(state);
+}
+BENCHMARK(BM_DataCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // 20 schedules of two or three slots over the week, 200 locks over the last and
 // next few days, 20 of them ended early.
 Data windows_data()
@@ -129,29 +140,29 @@ Data windows_data()
     for (int i = 0; i < 20; ++i) {
         Schedule s;
         s.id = fmt::format("schedule-{}", i);
-        if (i % 2)
-            s.name = fmt::format("Schedule {}", i);
+        if (i % 2) s.name = fmt::format("Schedule {}", i);
         s.days_preset = "custom";
         for (uint8_t d = 0; d < 7; ++d)
-            if ((d + i) % 3 != 0)
-                s.days.push_back(d);
+            if ((d + i) % 3 != 0) s.days.push_back(d);
         int h = 6 + i % 12;
         s.slots.push_back({"a", fmt::format("{:02}:00", h), fmt::format("{:02}:30", h + 1), true});
-        s.slots.push_back({"b", fmt::format("{:02}:15", h + 3), fmt::format("{:02}:00", h + 5), true});
-        if (i % 4 == 0)
-            s.slots.push_back({"c", "22:00", "24:00", true});
+        s.slots.push_back(
+            {"b", fmt::format("{:02}:15", h + 3), fmt::format("{:02}:00", h + 5), true});
+        if (i % 4 == 0) s.slots.push_back({"c", "22:00", "24:00", true});
         s.updated_at = "2026-01-01T00:00:00Z";
         data.schedules.push_back(s);
     }
     for (int i = 0; i < 200; ++i) {
         Instant start = NOW - std::chrono::hours(48) + std::chrono::minutes(29 * i);
-        Lock lock{fmt::format("lock-{}", i), i % 3 ? "quick" : "focus", to_rfc3339(start),
-                  to_rfc3339(start + std::chrono::minutes(25 + i % 40)), std::nullopt,
+        Lock lock{fmt::format("lock-{}", i),
+                  i % 3 ? "quick" : "focus",
+                  to_rfc3339(start),
+                  to_rfc3339(start + std::chrono::minutes(25 + i % 40)),
+                  std::nullopt,
                   "2026-01-01T00:00:00Z"};
         if (i % 10 == 0)
-            data.block_ends.push_back(
-                {fmt::format("end-{}", i), lock.id, "", 100, lock.starts_at,
-                 to_rfc3339(start + std::chrono::minutes(10)), ""});
+            data.block_ends.push_back({fmt::format("end-{}", i), lock.id, "", 100, lock.starts_at,
+                                       to_rfc3339(start + std::chrono::minutes(10)), ""});
         data.locks.push_back(lock);
     }
     return data;

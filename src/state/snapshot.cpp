@@ -13,6 +13,22 @@ namespace {
 // Locks that ended longer ago than this are no longer shown.
 constexpr auto LOCKS_SHOWN_FOR = std::chrono::hours{24 * 7};
 
+// A copy of the list in a stable order. Sorting pointers and copying once costs
+// less than moving whole records around while sorting.
+template <typename T, typename Less>
+std::vector<T> sorted_copy(const std::vector<T>& list, Less less)
+{
+    std::vector<const T*> order;
+    order.reserve(list.size());
+    for (const auto& item : list) order.push_back(&item);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const T* a, const T* b) { return less(*a, *b); });
+    std::vector<T> out;
+    out.reserve(list.size());
+    for (const T* item : order) out.push_back(*item);
+    return out;
+}
+
 Account account_of(const Data& data, bool online)
 {
     const AccountData& a = data.account;
@@ -115,8 +131,7 @@ Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
                      [](const UnblockRequest& a, const UnblockRequest& b) {
                          return a.created_at > b.created_at;
                      });
-    s.alarms = data.alarms;
-    std::stable_sort(s.alarms.begin(), s.alarms.end(), [](const Alarm& a, const Alarm& b) {
+    s.alarms = sorted_copy(data.alarms, [](const Alarm& a, const Alarm& b) {
         if (a.time != b.time) return a.time < b.time;
         return a.id < b.id;
     });
