@@ -75,7 +75,7 @@ void QuickBlockToHostsFile(benchmark::State& bench)
         std::vector<double> latencies;
         {
             testing::MainRoad road(dir, state::default_data());
-            testing::MainRoad::wait_for([&] { return !road.hosts_text().empty(); }, 3s);
+            testing::MainRoad::wait_for([&] { return road.hosts_open_to_site(); }, 3s);
             for (int run = 0; run < 20; ++run) {
                 if (!road.start_quick_block(5)) bench.SkipWithError("start_quick_block failed");
                 const auto start = std::chrono::steady_clock::now();
@@ -84,7 +84,7 @@ void QuickBlockToHostsFile(benchmark::State& bench)
                                         std::chrono::steady_clock::now() - start)
                                         .count());
                 road.end_locks_at(state::clock_now());
-                testing::MainRoad::wait_for([&] { return !road.hosts_blocks_site(); }, 3s);
+                testing::MainRoad::wait_for([&] { return road.hosts_open_to_site(); }, 3s);
                 // Start the next run at a different point of the tick second.
                 std::this_thread::sleep_for(std::chrono::milliseconds(137 * (run % 7)));
             }

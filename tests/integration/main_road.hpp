@@ -88,6 +88,14 @@ public:
     {
         return hosts_text().find(MAIN_ROAD_SITE) != std::string::npos;
     }
+    // The simulated port writes the file in place, so a reader may catch it half
+    // written; a whole file still holds its first line.
+    bool hosts_open_to_site() const
+    {
+        const std::string text = hosts_text();
+        return text.find("127.0.0.1 localhost") != std::string::npos &&
+               text.find(MAIN_ROAD_SITE) == std::string::npos;
+    }
 
     // Polls every 2 ms; answers how long it took, or nothing at the timeout.
     static std::optional<std::chrono::milliseconds> wait_for(const std::function<bool()>& done,

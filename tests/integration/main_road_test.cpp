@@ -29,7 +29,7 @@ TEST(MainRoad, QuickBlockReachesTheHostsFileAndLeavesWhenItEnds)
     EXPECT_NE(road.hosts_text().find("127.0.0.1 localhost"), std::string::npos);
 
     road.end_locks_at(state::clock_now() + 500ms);
-    auto left = MainRoad::wait_for([&] { return !road.hosts_blocks_site(); }, 3s);
+    auto left = MainRoad::wait_for([&] { return road.hosts_open_to_site(); }, 3s);
     ASSERT_TRUE(left.has_value()) << road.hosts_text();
     EXPECT_NE(road.hosts_text().find("adult.example"), std::string::npos);
     EXPECT_TRUE(road.app().hosts_ok.load());
