@@ -123,10 +123,21 @@ void BM_PlanEqual(benchmark::State& state)
     state.SetLabel(label_for(state.range(0)));
 }
 
+// The engine's case: the next tick's plan shares the unchanged permanent list.
+void BM_PlanEqualShared(benchmark::State& state)
+{
+    require_domains(state);
+    const HostsPlan last = plan_for(state.range(0));
+    const HostsPlan plan = last;
+    for (auto _ : state) benchmark::DoNotOptimize(hosts_plan_differs(last, plan));
+    state.SetLabel(label_for(state.range(0)));
+}
+
 BENCHMARK(BM_CopyBaseline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Assemble)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanEqual)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlanEqualShared)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 #include "base/json_value.hpp"
 #include "base/json_writer.hpp"
 #include "base/result.hpp"
+#include "base/shared_list.hpp"
 
 namespace tamsel::record {
 
@@ -237,6 +238,20 @@ struct Codec<std::vector<T>> {
             Codec<T>::write(w, e);
         w.end_array();
     }
+};
+
+// A shared list reads and writes as a plain list.
+template <typename T>
+struct Codec<SharedList<T>> {
+    static Result<SharedList<T>> read(const Value& v)
+    {
+        auto list = Codec<std::vector<T>>::read(v);
+        if (!list)
+            return tl::unexpected(std::move(list).error());
+        return SharedList<T>(std::move(*list));
+    }
+    template <typename W>
+    static void write(W& w, const SharedList<T>& list) { Codec<std::vector<T>>::write(w, list.list()); }
 };
 
 // A map with text keys, written with its members in ascending byte order.

@@ -28,11 +28,11 @@ void end_finished_focus(state::Data& data, state::Instant now, TickEffects& effe
     effects.sync = true;
 }
 
-HostsPlan build_hosts_plan(const state::Data& data, const std::vector<std::string>& permanent,
+HostsPlan build_hosts_plan(const state::Data& data, DomainList permanent,
                            const std::optional<state::BlockWindow>& stretch)
 {
     HostsPlan plan;
-    plan.permanent = permanent;
+    plan.permanent = std::move(permanent);
     if (stretch) {
         // Whatever the sources of the stretch, it blocks the same enabled sites.
         auto domains = state::enabled_site_domains(data.settings.sites);
@@ -71,7 +71,7 @@ TickOutcome TickRules::apply(state::Data& data, state::Instant now)
     previous_stretch_ = std::move(current);
     first_tick_ = false;
 
-    out.plan = build_hosts_plan(data, *permanent_.get(data, now), stretch);
+    out.plan = build_hosts_plan(data, permanent_.get(data, now), stretch);
 
     if (data.focus)
         out.focus = FocusCountdown{state::focus_seconds_left(*data.focus, now),

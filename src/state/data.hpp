@@ -61,7 +61,9 @@ struct Data {
     uint32_t streak = 0;
     Yesterday yesterday;
     std::optional<std::string> last_rollover_date;
-    std::vector<std::string> adult_domains;
+    // Shared between copies of Data until changed: every transaction copies Data,
+    // and the list holds tens of thousands of domains.
+    SharedList<std::string> adult_domains;
     std::optional<std::string> adult_version;
     std::vector<Change> pending;
     std::optional<std::string> last_error;

@@ -93,9 +93,10 @@ std::shared_ptr<const std::vector<std::string>> PermanentList::get(const Data& d
     const bool same_lifetime =
         std::equal(lifetime_.begin(), lifetime_.end(), data.lifetime.begin(), data.lifetime.end(),
                    [](const std::string& a, const LifetimeBlock& b) { return a == b.domain; });
-    // Comparing the adult list reads it once without allocating; rebuilding would
-    // hash and copy every domain.
-    if (list_ && same_lifetime && exempt == exempt_ && adult_ == data.adult_domains) return list_;
+    // The cache holds a copy of the adult list, so any change of Data's list gave
+    // that list a buffer of its own: sharing the buffer means unchanged.
+    if (list_ && same_lifetime && exempt == exempt_ && adult_.same_buffer(data.adult_domains))
+        return list_;
 
     list_ = std::make_shared<const std::vector<std::string>>(
         build_permanent(data.lifetime, exempt, data.adult_domains));

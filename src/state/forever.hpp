@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_list.hpp"
 #include "state/clock.hpp"
 #include "state/forever_records.hpp"
 
@@ -45,7 +46,7 @@ private:
     // The inputs of the last build; `list_` is null before the first.
     std::vector<std::string> lifetime_;
     std::vector<std::string> exempt_;
-    std::vector<std::string> adult_;
+    SharedList<std::string> adult_;
     std::shared_ptr<const std::vector<std::string>> list_;
 };
 

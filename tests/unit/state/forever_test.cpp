@@ -149,7 +149,7 @@ TEST_F(Permanent, CacheHandsOutTheSameListUntilAnInputChanges)
     auto copy = data_;  // another Data with equal content reuses the list
     EXPECT_EQ(cache.get(copy, at(AFTER)).get(), opened.get());
 
-    copy.adult_domains.back() = "e.example";
+    copy.adult_domains.edit().back() = "e.example";
     EXPECT_EQ(cache.get(copy, at(AFTER))->back(), "e.example");
     copy.lifetime.pop_back();
     copy.lifetime[0].domain = "z.example";
