@@ -5,8 +5,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +22,7 @@
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
+#include "sync/task_runtime.hpp"
 
 namespace {
 
@@ -34,6 +33,10 @@ struct Options {
     std::optional<std::filesystem::path> hosts;
     bool no_rule = false;
 };
+
+// Commands serialise on the state lock; a few threads keep a slow account-server
+// request from holding up the rest.
+constexpr size_t RUNTIME_THREADS = 4;
 
 constexpr const char* USAGE = "usage: tamsel-sim [--port N] [--hosts PATH] [--no-rule]";
 
@@ -96,10 +99,10 @@ Result<int> run(int argc, char** argv)
     platform::sim::RecordingNotifier notifier;
     platform::sim::RecordingTray tray;
 
-    asio::thread_pool runtime(4);
+    sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
         *app_state, app::Ports{events, notifier, tray},
-        [&runtime](std::function<void()> task) { asio::post(runtime, std::move(task)); }};
+        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }};
     app::Dispatcher dispatcher(context, {});
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
