@@ -1,6 +1,7 @@
 #include "platform/sim/sim_page_server.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <thread>
@@ -200,6 +201,12 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
     httplib::Server& server = impl->server;
     server.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
     server.set_payload_max_length(MAX_BODY_BYTES);
+    // The library's default also sets SO_REUSEPORT, which would let another local
+    // process bind the same port and receive some of the pages' calls.
+    server.set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.Post("/invoke", [self](const httplib::Request& req, httplib::Response& res) {
         self->handle_invoke(req, res);
     });
