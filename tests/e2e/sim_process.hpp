@@ -33,44 +33,39 @@ public:
         std::map<std::string, std::string> env;  // added to (or replacing) the test's own
     };
 
-    explicit SimProcess(Options options) : stderr_path_(options.data_dir.parent_path() / "stderr.txt")
+    explicit SimProcess(Options options)
+        : stderr_path_(options.data_dir.parent_path() / "stderr.txt")
     {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string kv = *e;
             auto eq = kv.find('=');
-            if (eq != std::string::npos)
-                env[kv.substr(0, eq)] = kv.substr(eq + 1);
+            if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
         env.erase("TAMSEL_DRY_RUN");
         env["TAMSEL_DATA_DIR"] = options.data_dir.string();
         // No account server: a port on which nothing listens.
         env["TAMSEL_API_URL"] = "http://127.0.0.1:9";
         env["HOME"] = options.data_dir.parent_path().string();
-        for (auto& [k, v] : options.env)
-            env[k] = v;
+        env["TSAN_OPTIONS"] = std::string("suppressions=") + TAMSEL_TSAN_SUPPRESSIONS;
+        for (auto& [k, v] : options.env) env[k] = v;
         std::vector<std::string> env_lines;
-        for (auto& [k, v] : env)
-            env_lines.push_back(k + "=" + v);
+        for (auto& [k, v] : env) env_lines.push_back(k + "=" + v);
 
         std::vector<std::string> argv_text = {TAMSEL_SIM_PATH};
         argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
 
         int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
+        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
         if (pid_ == 0) {
             int err = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out[1], STDOUT_FILENO);
-            if (err >= 0)
-                dup2(err, STDERR_FILENO);
+            if (err >= 0) dup2(err, STDERR_FILENO);
             std::vector<char*> argv, envp;
-            for (auto& a : argv_text)
-                argv.push_back(a.data());
+            for (auto& a : argv_text) argv.push_back(a.data());
             argv.push_back(nullptr);
-            for (auto& e : env_lines)
-                envp.push_back(e.data());
+            for (auto& e : env_lines) envp.push_back(e.data());
             envp.push_back(nullptr);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -85,8 +80,7 @@ public:
             kill(pid_, SIGKILL);
             wait_exit(std::chrono::seconds(10));
         }
-        if (out_fd_ >= 0)
-            close(out_fd_);
+        if (out_fd_ >= 0) close(out_fd_);
     }
 
     SimProcess(const SimProcess&) = delete;
@@ -94,23 +88,20 @@ public:
 
     // The first line of standard output, without its line feed; none when the
     // process wrote no whole line before the deadline.
-    std::optional<std::string> first_line(std::chrono::milliseconds deadline = std::chrono::seconds(10))
+    std::optional<std::string> first_line(
+        std::chrono::milliseconds deadline = std::chrono::seconds(10))
     {
         auto until = std::chrono::steady_clock::now() + deadline;
         while (true) {
-            if (auto nl = stdout_.find('\n'); nl != std::string::npos)
-                return stdout_.substr(0, nl);
+            if (auto nl = stdout_.find('\n'); nl != std::string::npos) return stdout_.substr(0, nl);
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return std::nullopt;
+            if (left.count() <= 0) return std::nullopt;
             pollfd p{out_fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                continue;
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char buf[512];
             ssize_t n = read(out_fd_, buf, sizeof buf);
-            if (n <= 0)
-                return std::nullopt;
+            if (n <= 0) return std::nullopt;
             stdout_.append(buf, static_cast<size_t>(n));
         }
     }
@@ -119,12 +110,10 @@ public:
     bool connect()
     {
         auto line = first_line();
-        if (!line)
-            return false;
+        if (!line) return false;
         static const std::regex FORM(R"(^tamsel-sim http://127\.0\.0\.1:(\d+)/ token=(\S+)$)");
         std::smatch m;
-        if (!std::regex_match(*line, m, FORM))
-            return false;
+        if (!std::regex_match(*line, m, FORM)) return false;
         port_ = std::stoi(m[1].str());
         token_ = m[2].str();
         return true;
@@ -149,6 +138,15 @@ public:
 
     void signal(int sig) { kill(pid_, sig); }
     std::string stderr_text() const { return read_file(stderr_path_); }
+    // A sanitizer's report in the child's standard error (the child ends with
+    // _exit, so its exit status never shows one).
+    bool sanitizer_reported() const
+    {
+        std::string err = stderr_text();
+        return err.find("WARNING: ThreadSanitizer") != std::string::npos ||
+               err.find("ERROR: AddressSanitizer") != std::string::npos ||
+               err.find("runtime error:") != std::string::npos;
+    }
     int port() const { return port_; }
     const std::string& token() const { return token_; }
 

@@ -1,8 +1,8 @@
 // End to end: the built tamsel-sim as a child process, driven over its loopback
 // interface the way pages and the operating system drive it.
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,11 +21,20 @@ class TamselSim : public ::testing::Test {
 protected:
     std::filesystem::path data_dir() const { return root_.path() / "data"; }
 
-    SimProcess& start(std::vector<std::string> args = {}, std::map<std::string, std::string> env = {})
+    SimProcess& start(std::vector<std::string> args = {},
+                      std::map<std::string, std::string> env = {})
     {
-        sim_ = std::make_unique<SimProcess>(SimProcess::Options{data_dir(), std::move(args), std::move(env)});
+        sim_ = std::make_unique<SimProcess>(
+            SimProcess::Options{data_dir(), std::move(args), std::move(env)});
         EXPECT_TRUE(sim_->connect()) << "stderr: " << sim_->stderr_text();
         return *sim_;
+    }
+
+    void TearDown() override
+    {
+        if (sim_) {
+            EXPECT_FALSE(sim_->sanitizer_reported()) << sim_->stderr_text();
+        }
     }
 
     httplib::Result invoke(const std::string& body, httplib::Headers headers)
@@ -93,7 +102,8 @@ TEST_F(TamselSim, ListensOnTheAskedPort)
 
     // A second program cannot share the port.
     TempDir other_root;
-    SimProcess other(SimProcess::Options{other_root.path() / "data", {"--port", std::to_string(port)}, {}});
+    SimProcess other(
+        SimProcess::Options{other_root.path() / "data", {"--port", std::to_string(port)}, {}});
     EXPECT_EQ(other.first_line(), std::nullopt);
     EXPECT_TRUE(exited_with(other.wait_exit(10s), 1));
 }
@@ -112,9 +122,12 @@ TEST_F(TamselSim, RefusesRequestsWithoutTheTokenOrFromAnotherOrigin)
         {"no token", {}, 401},
         {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, 401},
         {"token as query only", {{"Authorization", "Bearer"}}, 401},
-        {"foreign origin", {{"Authorization", "Bearer " + sim.token()}, {"Origin", "http://example.com"}}, 403},
+        {"foreign origin",
+         {{"Authorization", "Bearer " + sim.token()}, {"Origin", "http://example.com"}},
+         403},
         {"localhost is not the origin",
-         {{"Authorization", "Bearer " + sim.token()}, {"Origin", "http://localhost:" + std::to_string(sim.port())}},
+         {{"Authorization", "Bearer " + sim.token()},
+          {"Origin", "http://localhost:" + std::to_string(sim.port())}},
          403},
         {"own origin", {{"Authorization", "Bearer " + sim.token()}, {"Origin", own}}, 200},
     };
@@ -124,13 +137,15 @@ TEST_F(TamselSim, RefusesRequestsWithoutTheTokenOrFromAnotherOrigin)
         EXPECT_EQ(res->status, c.status) << c.name;
     }
 
-    for (const std::string& path : std::vector<std::string>{"/events", "/events?token=x&window=panel", "/control/notifications",
-                                   "/control/notifications?token=" + sim.token().substr(1)}) {
+    for (const std::string& path : std::vector<std::string>{
+             "/events", "/events?token=x&window=panel", "/control/notifications",
+             "/control/notifications?token=" + sim.token().substr(1)}) {
         auto res = get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 401) << path;
     }
-    auto res = get("/control/notifications?token=" + sim.token(), {{"Origin", "http://example.com"}});
+    auto res =
+        get("/control/notifications?token=" + sim.token(), {{"Origin", "http://example.com"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403);
 
@@ -180,15 +195,16 @@ TEST_F(TamselSim, StopSignalsEndTheProcessWithStatusZero)
         SimProcess& sim = start();
         sim.signal(sig);
         auto status = sim.wait_exit(10s);
-        EXPECT_TRUE(exited_with(status, 0)) << "signal " << sig << " status " << status.value_or(-1);
+        EXPECT_TRUE(exited_with(status, 0))
+            << "signal " << sig << " status " << status.value_or(-1);
     }
 }
 
 TEST_F(TamselSim, BadArgumentsStopTheStart)
 {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--port", "70000"},
-                                          std::vector<std::string>{"--port"},
-                                          std::vector<std::string>{"--bogus"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--port", "70000"}, std::vector<std::string>{"--port"},
+          std::vector<std::string>{"--bogus"}}) {
         SimProcess sim(SimProcess::Options{data_dir(), args, {}});
         EXPECT_EQ(sim.first_line(), std::nullopt);
         EXPECT_TRUE(exited_with(sim.wait_exit(10s), 1));
