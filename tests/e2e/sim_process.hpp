@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,11 +110,21 @@ public:
     {
         auto line = first_line();
         if (!line) return false;
-        static const std::regex FORM(R"(^tamsel-sim http://127\.0\.0\.1:(\d+)/ token=(\S+)$)");
-        std::smatch m;
-        if (!std::regex_match(*line, m, FORM)) return false;
-        port_ = std::stoi(m[1].str());
-        token_ = m[2].str();
+        // "tamsel-sim http://127.0.0.1:<port>/ token=<token>"
+        static const std::string HEAD = "tamsel-sim http://127.0.0.1:";
+        if (line->rfind(HEAD, 0) != 0)
+            return false;
+        size_t digits_end = line->find("/ token=", HEAD.size());
+        if (digits_end == std::string::npos || digits_end == HEAD.size())
+            return false;
+        std::string digits = line->substr(HEAD.size(), digits_end - HEAD.size());
+        if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        std::string token = line->substr(digits_end + 8);
+        if (token.empty() || token.find_first_of(" \t\r") != std::string::npos)
+            return false;
+        port_ = std::stoi(digits);
+        token_ = token;
         return true;
     }
 
