@@ -367,7 +367,10 @@ Result<R> read_record(const Value& v)
         static constexpr auto keys = field_keys<R>();
         static constexpr auto aliases = field_aliases<R>();
         std::array<bool, count> seen{};
-        for (const auto& [k, e] : v.as_object()) {
+        // Named references, not a structured binding: clang 14 cannot capture those in lambdas.
+        for (const auto& member : v.as_object()) {
+            const std::string& k = member.first;
+            const Value& e = member.second;
             size_t index = 0;
             while (index < count && keys[index] != k && (aliases[index].empty() || aliases[index] != k))
                 ++index;

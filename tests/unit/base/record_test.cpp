@@ -38,6 +38,18 @@ struct Record<Outer> {
         field("strict_numbers", &Outer::strict_numbers), field("fired", &Outer::fired));
 };
 
+struct Renamed {
+    std::vector<uint32_t> blocks;
+    uint32_t count = 0;
+};
+
+template <>
+struct Record<Renamed> {
+    static constexpr std::string_view name = "Renamed";
+    static constexpr auto fields = std::make_tuple(field("blocks", &Renamed::blocks).also_read_as("locks"),
+                                                   field("count", &Renamed::count));
+};
+
 namespace {
 
 template <typename T>
@@ -140,6 +152,21 @@ TEST(Record, WritesInDeclarationOrderAndRoundTrips)
     ASSERT_OK(back);
     EXPECT_EQ(to_pretty_text(*back), text);
     EXPECT_EQ(to_value(o), *json::parse_json(text));
+}
+
+TEST(Record, AnAliasReadsTheSameFieldAndIsNeverWritten)
+{
+    auto by_alias = read_text<Renamed>(R"({"locks": [1, 2]})");
+    ASSERT_OK(by_alias);
+    EXPECT_EQ(by_alias->blocks, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(to_compact_text(*by_alias), R"({"blocks":[1,2],"count":0})");
+    // Both names at once give the field twice.
+    auto both = read_text<Renamed>(R"({"blocks": [1], "locks": [2]})");
+    ASSERT_FALSE(both);
+    EXPECT_NE(both.error().message.find("duplicate field `blocks`"), std::string::npos)
+        << both.error().message;
+    // An alias is a key like any other: strict reading still applies to its value.
+    EXPECT_FALSE(read_text<Renamed>(R"({"locks": [-1]})"));
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "engine/hosts_plan.hpp"
+
+namespace tamsel::engine {
+
+namespace detail {
+
+struct PlanQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<HostsPlan> plans;  // Guarded by mutex.
+    bool closed = false;          // Guarded by mutex.
+};
+
+}  // namespace detail
+
+bool hosts_plan_differs(const std::optional<HostsPlan>& last, const HostsPlan& plan)
+{
+    return !last || !(*last == plan);
+}
+
+HostsPlanSender::HostsPlanSender(std::shared_ptr<detail::PlanQueue> queue)
+    : queue_(std::move(queue))
+{
+}
+
+HostsPlanSender::~HostsPlanSender()
+{
+    close();
+}
+
+HostsPlanSender& HostsPlanSender::operator=(HostsPlanSender&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        queue_ = std::move(other.queue_);
+    }
+    return *this;
+}
+
+void HostsPlanSender::send(HostsPlan plan)
+{
+    if (!queue_) return;
+    {
+        std::lock_guard guard(queue_->mutex);
+        queue_->plans.push_back(std::move(plan));
+    }
+    queue_->changed.notify_one();
+}
+
+void HostsPlanSender::close()
+{
+    if (!queue_) return;
+    {
+        std::lock_guard guard(queue_->mutex);
+        queue_->closed = true;
+    }
+    queue_->changed.notify_one();
+    queue_.reset();
+}
+
+HostsPlanReceiver::HostsPlanReceiver(std::shared_ptr<detail::PlanQueue> queue)
+    : queue_(std::move(queue))
+{
+}
+
+HostsPlanReceiver::Received HostsPlanReceiver::receive_newest(
+    platform::MonotonicClock& clock, platform::MonotonicClock::TimePoint deadline)
+{
+    std::deque<HostsPlan> taken;
+    {
+        std::unique_lock lock(queue_->mutex);
+        while (queue_->plans.empty() && !queue_->closed) {
+            if (clock.wait_until(queue_->changed, lock, deadline)) break;
+        }
+        if (queue_->plans.empty())
+            return {queue_->closed ? Status::Closed : Status::Timeout, std::nullopt};
+        taken.swap(queue_->plans);
+    }
+    // The older plans are freed outside the lock so the sender never waits on it.
+    return {Status::Plan, std::move(taken.back())};
+}
+
+HostsPlanChannel make_hosts_plan_channel()
+{
+    auto queue = std::make_shared<detail::PlanQueue>();
+    return {HostsPlanSender(queue), HostsPlanReceiver(queue)};
+}
+
+}  // namespace tamsel::engine

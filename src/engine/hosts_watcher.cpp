@@ -1,0 +1,68 @@
+#include "engine/hosts_watcher.hpp"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "base/log.hpp"
+
+namespace tamsel::engine {
+
+namespace {
+
+std::optional<std::string> last_component(const std::filesystem::path& path)
+{
+    const std::filesystem::path name = path.filename();
+    if (name.empty()) return std::nullopt;
+    return name.string();
+}
+
+}  // namespace
+
+HostsEventHandler make_hosts_event_handler(const std::filesystem::path& hosts_path,
+                                           std::shared_ptr<std::atomic<bool>> hosts_dirty)
+{
+    return HostsEventHandler{last_component(hosts_path), std::move(hosts_dirty)};
+}
+
+void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsEvent>& event)
+{
+    if (!event) return;
+    if (event->paths.empty()) {
+        handler.hosts_dirty->store(true);
+        return;
+    }
+    for (const auto& path : event->paths) {
+        if (last_component(path) == handler.watched_name) {
+            handler.hosts_dirty->store(true);
+            return;
+        }
+    }
+}
+
+void run_hosts_watcher(platform::DirectoryWatcher& watcher, const std::filesystem::path& hosts_path,
+                       std::shared_ptr<std::atomic<bool>> hosts_dirty,
+                       const std::function<void()>& park)
+{
+    const std::filesystem::path directory =
+        hosts_path.has_parent_path() ? hosts_path.parent_path() : hosts_path;
+    HostsEventHandler handler = make_hosts_event_handler(hosts_path, std::move(hosts_dirty));
+    auto watch = watcher.watch(directory, [handler](const Result<platform::FsEvent>& event) {
+        on_hosts_event(handler, event);
+    });
+    if (!watch) {
+        log::warn(log::TARGET_WATCHER, "can't watch {}: {}", directory.string(),
+                  watch.error().message);
+        return;
+    }
+    park();
+}
+
+void park_forever()
+{
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, [] { return false; });
+}
+
+}  // namespace tamsel::engine

@@ -1,0 +1,44 @@
+#pragma once
+
+// The hosts watcher: flags hosts_dirty whenever the hosts file changes, so the
+// hosts worker compares it at its next pass instead of at the 30-second
+// re-check.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/directory_watcher.hpp"
+
+namespace tamsel::engine {
+
+struct HostsEventHandler {
+    // The last component of the watched path; none when it has none.
+    std::optional<std::string> watched_name;
+    std::shared_ptr<std::atomic<bool>> hosts_dirty;
+};
+
+// Builds the handler for `hosts_path`.
+HostsEventHandler make_hosts_event_handler(const std::filesystem::path& hosts_path,
+                                           std::shared_ptr<std::atomic<bool>> hosts_dirty);
+
+// Called on the watcher's thread for every notice about the watched directory:
+// an error is dropped; a notice naming no path, or whose first path with the
+// watched name is found, sets the flag. The kind of change is not looked at.
+void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsEvent>& event);
+
+// The body of the thread tamsel-hosts-watcher: watches the directory of
+// `hosts_path` (not recursively), then calls `park`, which in the program never
+// returns; the watch lives as long as park runs. When the directory cannot be
+// watched, logs "can't watch {}: {}" and returns at once.
+void run_hosts_watcher(platform::DirectoryWatcher& watcher, const std::filesystem::path& hosts_path,
+                       std::shared_ptr<std::atomic<bool>> hosts_dirty,
+                       const std::function<void()>& park);
+
+// A park that never returns.
+void park_forever();
+
+}  // namespace tamsel::engine

@@ -1,0 +1,119 @@
+#include "engine/hosts_worker.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/log.hpp"
+#include "engine/hosts_sections.hpp"
+
+namespace tamsel::engine {
+
+namespace {
+
+std::string dry_run_line(const HostsPlan& plan)
+{
+    std::string line =
+        fmt::format("[dry-run] hosts would hold {} permanent domains and {} lock section(s)",
+                    plan.permanent.size(), plan.sections.size());
+    for (size_t i = 0; i < plan.sections.size(); ++i) {
+        const HostsSection& section = plan.sections[i];
+        line += i == 0 ? ": " : " | ";
+        line += fmt::format("{} until {}: {}", section.label, section.until,
+                            fmt::join(section.domains, ", "));
+    }
+    line += '\n';
+    return line;
+}
+
+}  // namespace
+
+HostsWorker::HostsWorker(HostsWorkerContext context, platform::HostsAccess& access,
+                         platform::MonotonicClock& clock, HostsPlanReceiver receiver)
+    : context_(std::move(context)),
+      access_(access),
+      clock_(clock),
+      receiver_(std::move(receiver)),
+      last_check_(clock.now())
+{
+}
+
+bool HostsWorker::pass()
+{
+    const auto began = clock_.now();
+    auto received = receiver_.receive_newest(clock_, began + std::chrono::seconds(1));
+    if (received.status == HostsPlanReceiver::Status::Closed) return false;
+    if (received.status == HostsPlanReceiver::Status::Timeout) return true;
+    const HostsPlan& plan = *received.plan;
+
+    if (context_.dry_run) {
+        dry_run_pass(plan);
+        return true;
+    }
+
+    const bool rule_installed = access_.hosts_helper_installed();
+    if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done())) return true;
+
+    const bool differs = hosts_plan_differs(last_plan_, plan);
+    const bool dirty = context_.hosts_dirty->exchange(false);
+    const auto now = clock_.now();
+    if (!differs) {
+        if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return true;
+        last_check_ = now;
+        auto current = access_.read_hosts_file();
+        if (current && split_managed_sections(*current).managed ==
+                           render_managed_sections(plan.permanent, plan.sections))
+            return true;
+        log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
+    }
+
+    if (last_failure_) {
+        const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
+        if (now - *last_failure_ < backoff) return true;
+    }
+    write(plan);
+    return true;
+}
+
+void HostsWorker::dry_run_pass(const HostsPlan& plan)
+{
+    if (hosts_plan_differs(last_plan_, plan)) {
+        const std::string line = dry_run_line(plan);
+        // Straight to standard error, past the log sink, in one write.
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        last_plan_ = plan;
+    }
+    context_.hosts_dirty->store(false);
+}
+
+void HostsWorker::write(const HostsPlan& plan)
+{
+    // An unreadable file counts as empty: the rewrite then holds only the
+    // managed sections.
+    auto current = access_.read_hosts_file();
+    const std::string text = assemble_hosts_text(current ? *current : std::string(), plan);
+    auto written = access_.write_hosts_file(text);
+    if (!written) {
+        log::error(log::TARGET_ENGINE, "writing hosts failed: {}", written.error().message);
+        last_failure_ = clock_.now();
+        context_.hosts_ok->store(false, std::memory_order_release);
+        return;
+    }
+    access_.flush_dns_cache(access_.hosts_helper_installed());
+    last_plan_ = plan;
+    last_check_ = clock_.now();
+    context_.hosts_ok->store(true, std::memory_order_release);
+    last_failure_.reset();
+}
+
+void run_hosts_worker(HostsWorkerContext context, platform::HostsAccess& access,
+                      platform::MonotonicClock& clock, HostsPlanReceiver receiver)
+{
+    HostsWorker worker(std::move(context), access, clock, std::move(receiver));
+    while (worker.pass()) {
+    }
+}
+
+}  // namespace tamsel::engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace tamsel::platform {
+
+// The privileged road to the system hosts file, which belongs to root. The
+// program itself never opens the file for writing: it writes a temporary copy
+// in a private directory of the user and has a privileged copy put it in place,
+// through the sudoers rule when it is installed, else by installing the rule
+// first, and as a last resort through the administrator prompt.
+// Called from the hosts worker's thread and, for install_sudoers_rule and
+// hosts_helper_installed, from the permission request; calls may overlap.
+class HostsAccess {
+public:
+    HostsAccess() = default;
+    virtual ~HostsAccess() = default;
+    HostsAccess(const HostsAccess&) = delete;
+    HostsAccess& operator=(const HostsAccess&) = delete;
+
+    // The text of the hosts file; an error when it cannot be read.
+    [[nodiscard]] virtual Result<std::string> read_hosts_file() = 0;
+
+    // Whether the sudoers rule file exists.
+    virtual bool hosts_helper_installed() = 0;
+
+    // Installs the sudoers rule behind the administrator prompt. The error's
+    // message is one of "Failed to write temp sudoers file", "Failed to install
+    // sudoers rule via <prompt program>" (the prompt could not be started) or
+    // "Failed to install sudoers rule: <standard error>".
+    [[nodiscard]] virtual Result<void> install_sudoers_rule() = 0;
+
+    // Replaces the hosts file with `text` and sets its mode to 644. With the
+    // rule installed through sudo; without it the rule is installed first, and
+    // when that fails the copy runs behind the administrator prompt. The error's
+    // message says which step failed, with the program's standard error.
+    [[nodiscard]] virtual Result<void> write_hosts_file(std::string_view text) = 0;
+
+    // Asks the resolver to forget cached answers, with privileges when the rule
+    // is installed. Best effort: the outcome is not reported.
+    virtual void flush_dns_cache(bool rule_installed) = 0;
+};
+
+}  // namespace tamsel::platform

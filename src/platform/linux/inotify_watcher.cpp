@@ -1,0 +1,124 @@
+#include "platform/linux/inotify_watcher.hpp"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <thread>
+
+namespace tamsel::platform {
+
+namespace {
+
+constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
+                                IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR;
+
+class InotifyWatch final : public Watch {
+public:
+    InotifyWatch(int inotify_fd, int stop_fd, std::filesystem::path directory,
+                 DirectoryWatcher::Handler handler)
+        : inotify_fd_(inotify_fd),
+          stop_fd_(stop_fd),
+          directory_(std::move(directory)),
+          handler_(std::move(handler))
+    {
+        thread_ = std::thread([this] { loop(); });
+    }
+
+    ~InotifyWatch() override
+    {
+        const uint64_t one = 1;
+        // Wakes the loop's poll; it returns and the thread is joined before
+        // the descriptors and the handler go away.
+        while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        thread_.join();
+        close(inotify_fd_);
+        close(stop_fd_);
+    }
+
+private:
+    void loop()
+    {
+        pthread_setname_np(pthread_self(), "tamsel-inotify");
+        alignas(inotify_event) char buffer[16 * 1024];
+        for (;;) {
+            pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                handler_(fail(error_from_errno(directory_.string(), errno)));
+                return;
+            }
+            if (fds[1].revents != 0) return;
+            const ssize_t n = read(inotify_fd_, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                handler_(fail(error_from_errno(directory_.string(), errno)));
+                return;
+            }
+            for (ssize_t offset = 0; offset < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                deliver(*event);
+            }
+        }
+    }
+
+    void deliver(const inotify_event& event)
+    {
+        if (event.mask & IN_IGNORED) {
+            // The directory itself went away; its watch is gone with it.
+            handler_(fail("io", directory_.string() + ": watched directory was removed"));
+            return;
+        }
+        FsEvent notice;
+        // An overflow names nothing: some change may have been missed.
+        if (!(event.mask & IN_Q_OVERFLOW))
+            notice.paths.push_back(event.len > 0 ? directory_ / event.name : directory_);
+        handler_(notice);
+    }
+
+    const int inotify_fd_;
+    const int stop_fd_;
+    const std::filesystem::path directory_;
+    const DirectoryWatcher::Handler handler_;
+    std::thread thread_;
+};
+
+class InotifyWatcher final : public DirectoryWatcher {
+public:
+    Result<std::unique_ptr<Watch>> watch(const std::filesystem::path& directory,
+                                         Handler handler) override
+    {
+        const int inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // The caller names the directory; the context says which step failed.
+        if (inotify_fd < 0) return fail(error_from_errno("inotify_init1", errno));
+        if (inotify_add_watch(inotify_fd, directory.c_str(), WATCH_MASK) < 0) {
+            const int watch_errno = errno;
+            close(inotify_fd);
+            return fail(error_from_errno("inotify_add_watch", watch_errno));
+        }
+        const int stop_fd = eventfd(0, EFD_CLOEXEC);
+        if (stop_fd < 0) {
+            const int event_errno = errno;
+            close(inotify_fd);
+            return fail(error_from_errno("eventfd", event_errno));
+        }
+        return std::unique_ptr<Watch>(
+            std::make_unique<InotifyWatch>(inotify_fd, stop_fd, directory, std::move(handler)));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<DirectoryWatcher> make_inotify_watcher()
+{
+    return std::make_unique<InotifyWatcher>();
+}
+
+}  // namespace tamsel::platform

@@ -1,0 +1,176 @@
+#include "platform/linux/linux_hosts_access.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/linux/private_dir.hpp"
+#include "platform/linux/sudoers_rule.hpp"
+
+namespace tamsel::platform {
+
+namespace {
+
+constexpr const char* HOSTS_TEMP_NAME = "tamsel_hosts_tmp";
+constexpr const char* SUDOERS_TEMP_NAME = "tamsel_sudoers_tmp";
+
+constexpr const char* SUDO = "/usr/bin/sudo";
+constexpr const char* PKEXEC = "/usr/bin/pkexec";
+constexpr const char* VISUDO = "/usr/sbin/visudo";
+constexpr const char* INSTALL = "/usr/bin/install";
+constexpr const char* SH = "/bin/sh";
+
+// Both steps of the last-resort write run under one administrator prompt. The
+// script is a constant; the paths reach it only as positional parameters, so
+// no file name can change what the shell runs.
+constexpr const char* ELEVATED_WRITE_SCRIPT =
+    "/bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"";
+
+Error write_error(std::string message)
+{
+    return Error{"io", std::move(message)};
+}
+
+void remove_quietly(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+class LinuxHostsAccess final : public HostsAccess {
+public:
+    LinuxHostsAccess(ProcessRunner& runner, LinuxHostsPaths paths, std::string user)
+        : runner_(runner), paths_(std::move(paths)), user_(std::move(user))
+    {
+    }
+
+    Result<std::string> read_hosts_file() override
+    {
+        const std::string path = paths_.hosts_file.string();
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail(error_from_errno(path, errno));
+        std::string text;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text.append(buffer, static_cast<size_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                const int read_errno = errno;
+                close(fd);
+                if (n < 0) return fail(error_from_errno(path, read_errno));
+                return text;
+            }
+        }
+    }
+
+    bool hosts_helper_installed() override
+    {
+        std::error_code ignored;
+        return std::filesystem::exists(paths_.rule_file, ignored);
+    }
+
+    Result<void> install_sudoers_rule() override
+    {
+        auto line = sudoers_rule_line(user_, hosts_temp(), paths_.hosts_file);
+        if (!line) return fail("io", "Failed to install sudoers rule: " + line.error().message);
+        const auto rule_temp = paths_.temp_dir / SUDOERS_TEMP_NAME;
+        if (!write_private_file(paths_.temp_dir, SUDOERS_TEMP_NAME, *line))
+            return fail(write_error("Failed to write temp sudoers file"));
+
+        // A malformed file in sudoers.d stops sudo for everyone on the machine,
+        // so the rule is checked before the prompt is shown.
+        auto check = runner_.run({VISUDO, "-c", "-q", "-f", rule_temp.string()});
+        if (!check || !check->success()) {
+            remove_quietly(rule_temp);
+            return fail(write_error("Failed to install sudoers rule: " +
+                                    (check ? check->error_text : check.error().message)));
+        }
+
+        auto installed = runner_.run({PKEXEC, INSTALL, "-m", "0440", "-o", "root", "-g", "root",
+                                      rule_temp.string(), paths_.rule_file.string()});
+        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
+        remove_quietly(rule_temp);
+        if (!installed->success())
+            return fail(write_error("Failed to install sudoers rule: " + installed->error_text));
+        return {};
+    }
+
+    Result<void> write_hosts_file(std::string_view text) override
+    {
+        if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text))
+            return fail(write_error("Failed to write temp hosts file"));
+        if (hosts_helper_installed()) return copy_with_sudo("sudo cp failed: ");
+        if (install_sudoers_rule()) return copy_with_sudo("sudo cp failed after sudoers install: ");
+        // The installation's own error is dropped: the prompt for the write
+        // itself is what the user sees next, and its outcome is what counts.
+        return copy_with_prompt();
+    }
+
+    void flush_dns_cache(bool rule_installed) override
+    {
+        std::error_code ignored;
+        if (!std::filesystem::exists(paths_.resolved_dir, ignored)) return;
+        // With the rule the privileged flush stands in for the plain one: run
+        // without privileges, resolvectl may raise a prompt of its own.
+        std::vector<std::string> argv{std::string(RESOLVECTL_PROGRAM), "flush-caches"};
+        if (rule_installed) argv.insert(argv.begin(), {SUDO, "-n"});
+        auto outcome = runner_.run(argv);
+        (void)outcome;  // best effort: a stale cache only delays the block
+    }
+
+private:
+    std::filesystem::path hosts_temp() const { return paths_.temp_dir / HOSTS_TEMP_NAME; }
+
+    Result<void> copy_with_sudo(std::string_view failure_prefix)
+    {
+        const auto temp = hosts_temp();
+        auto copied = runner_.run(
+            {SUDO, "-n", std::string(CP_PROGRAM), temp.string(), paths_.hosts_file.string()});
+        if (!copied) return fail(write_error("Failed to execute sudo cp"));
+        remove_quietly(temp);
+        if (!copied->success())
+            return fail(write_error(std::string(failure_prefix) + copied->error_text));
+        auto mode = runner_.run(
+            {SUDO, "-n", std::string(CHMOD_PROGRAM), "644", paths_.hosts_file.string()});
+        (void)mode;  // cp kept the mode of the file it replaced
+        return {};
+    }
+
+    Result<void> copy_with_prompt()
+    {
+        const auto temp = hosts_temp();
+        auto copied = runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh", temp.string(),
+                                   paths_.hosts_file.string()});
+        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
+        remove_quietly(temp);
+        if (!copied->success())
+            return fail(write_error("Elevated write failed: " + copied->error_text));
+        return {};
+    }
+
+    ProcessRunner& runner_;
+    const LinuxHostsPaths paths_;
+    const std::string user_;
+};
+
+}  // namespace
+
+LinuxHostsPaths default_linux_hosts_paths()
+{
+    LinuxHostsPaths paths;
+    paths.temp_dir = private_temp_dir();
+    return paths;
+}
+
+std::unique_ptr<HostsAccess> make_linux_hosts_access(ProcessRunner& runner, LinuxHostsPaths paths,
+                                                     std::string user)
+{
+    return std::make_unique<LinuxHostsAccess>(runner, std::move(paths), std::move(user));
+}
+
+}  // namespace tamsel::platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/hosts_access.hpp"
+#include "platform/process_runner.hpp"
+
+namespace tamsel::platform {
+
+struct LinuxHostsPaths {
+    std::filesystem::path hosts_file = "/etc/hosts";
+    std::filesystem::path rule_file = "/etc/sudoers.d/tamsel";
+    // Holds tamsel_hosts_tmp and tamsel_sudoers_tmp; see private_temp_dir().
+    std::filesystem::path temp_dir;
+    // Where systemd-resolved keeps its sockets; a flush is only asked for when
+    // it exists.
+    std::filesystem::path resolved_dir = "/run/systemd/resolve";
+};
+
+// The system's paths with the user's private temporary directory.
+LinuxHostsPaths default_linux_hosts_paths();
+
+// Programs run by absolute path with fixed argument vectors through `runner`:
+//   sudo -n /bin/cp <temp> <hosts>; sudo -n /bin/chmod 644 <hosts>
+//   visudo -c -q -f <rule temp>          (checked before it goes near sudoers.d)
+//   pkexec install -m 0440 -o root -g root <rule temp> <rule file>
+//   pkexec /bin/sh -c <constant script> sh <temp> <hosts>   (last-resort write)
+//   [sudo -n] resolvectl flush-caches
+// `user` is the user the sudoers rule is written for (sudoers_user_name()).
+// Requires: `runner` outlives the returned object.
+std::unique_ptr<HostsAccess> make_linux_hosts_access(ProcessRunner& runner, LinuxHostsPaths paths,
+                                                     std::string user);
+
+}  // namespace tamsel::platform

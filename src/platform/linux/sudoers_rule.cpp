@@ -1,0 +1,75 @@
+#include "platform/linux/sudoers_rule.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+namespace tamsel::platform {
+
+namespace {
+
+bool has_control_character(std::string_view word)
+{
+    for (char c : word) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return true;
+    }
+    return false;
+}
+
+// A user name word: the characters that end or change a word are escaped; a
+// leading '#' would otherwise read as a user id.
+Result<std::string> escape_user(std::string_view user)
+{
+    if (user.empty() || has_control_character(user))
+        return fail("invalid", fmt::format("user name {:?} cannot be written in a sudoers rule",
+                                           std::string(user)));
+    std::string out;
+    for (char c : user) {
+        if (std::string_view(" ,:=!()\"#\\").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A command argument: sudo splits at blanks, reads ',' ':' '=' and '#' as
+// syntax and '*' '?' '[' ']' '!' as patterns, all of which a backslash makes
+// literal. Its matching of an escaped backslash is not literal, so a path with
+// one is refused rather than written as a rule that would never match.
+Result<std::string> escape_argument(std::string_view arg)
+{
+    if (arg.empty() || has_control_character(arg) || arg.find('\\') != std::string_view::npos)
+        return fail("invalid",
+                    fmt::format("path {:?} cannot be written in a sudoers rule", std::string(arg)));
+    std::string out;
+    for (char c : arg) {
+        if (std::string_view(" ,:=#*?[]!").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string sudoers_user_name()
+{
+    const char* user = std::getenv("USER");
+    return user ? std::string(user) : std::string("root");
+}
+
+Result<std::string> sudoers_rule_line(std::string_view user,
+                                      const std::filesystem::path& hosts_temp,
+                                      const std::filesystem::path& hosts_file)
+{
+    auto user_word = escape_user(user);
+    if (!user_word) return fail(user_word.error());
+    auto temp_word = escape_argument(hosts_temp.string());
+    if (!temp_word) return fail(temp_word.error());
+    auto hosts_word = escape_argument(hosts_file.string());
+    if (!hosts_word) return fail(hosts_word.error());
+    return fmt::format("{} ALL=(root) NOPASSWD: {} {} {}, {} 644 {}, {} flush-caches\n", *user_word,
+                       CP_PROGRAM, *temp_word, *hosts_word, CHMOD_PROGRAM, *hosts_word,
+                       RESOLVECTL_PROGRAM);
+}
+
+}  // namespace tamsel::platform

@@ -1,0 +1,30 @@
+#include "platform/sim/recording_process_runner.hpp"
+
+namespace tamsel::platform {
+
+Result<ProcessOutcome> RecordingProcessRunner::run(const std::vector<std::string>& argv)
+{
+    Responder responder;
+    {
+        std::lock_guard guard(mutex_);
+        calls_.push_back(argv);
+        responder = responder_;
+    }
+    // The responder runs unlocked so that it may look at the calls itself.
+    if (responder) return responder(argv);
+    return ProcessOutcome{};
+}
+
+void RecordingProcessRunner::set_responder(Responder responder)
+{
+    std::lock_guard guard(mutex_);
+    responder_ = std::move(responder);
+}
+
+std::vector<std::vector<std::string>> RecordingProcessRunner::calls() const
+{
+    std::lock_guard guard(mutex_);
+    return calls_;
+}
+
+}  // namespace tamsel::platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "platform/process_runner.hpp"
+
+namespace tamsel::platform {
+
+// Records the argument vector of every run and answers with what the test's
+// responder says (by default: started and exited with status 0). Runs nothing.
+class RecordingProcessRunner final : public ProcessRunner {
+public:
+    using Responder = std::function<Result<ProcessOutcome>(const std::vector<std::string>& argv)>;
+
+    Result<ProcessOutcome> run(const std::vector<std::string>& argv) override;
+
+    void set_responder(Responder responder);
+    std::vector<std::vector<std::string>> calls() const;
+
+private:
+    mutable std::mutex mutex_;
+    Responder responder_;                          // Guarded by mutex_.
+    std::vector<std::vector<std::string>> calls_;  // Guarded by mutex_.
+};
+
+}  // namespace tamsel::platform

@@ -1,0 +1,94 @@
+#include "platform/sim/sim_hosts_access.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace tamsel::platform {
+
+SimHostsAccess::SimHostsAccess(std::filesystem::path hosts_file)
+    : hosts_file_(std::move(hosts_file))
+{
+}
+
+Result<std::string> SimHostsAccess::read_hosts_file()
+{
+    record({"read_hosts_file", hosts_file_.string()});
+    std::ifstream in(hosts_file_, std::ios::binary);
+    if (!in) return fail("io", hosts_file_.string() + ": cannot open");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool SimHostsAccess::hosts_helper_installed()
+{
+    std::lock_guard guard(mutex_);
+    return rule_installed_;
+}
+
+Result<void> SimHostsAccess::install_sudoers_rule()
+{
+    record({"install_sudoers_rule"});
+    std::lock_guard guard(mutex_);
+    if (install_failure_) return fail("io", *install_failure_);
+    rule_installed_ = true;
+    return {};
+}
+
+Result<void> SimHostsAccess::write_hosts_file(std::string_view text)
+{
+    record({"write_hosts_file", hosts_file_.string()});
+    std::lock_guard guard(mutex_);
+    if (write_failure_) return fail("io", *write_failure_);
+    std::ofstream out(hosts_file_, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) return fail("io", hosts_file_.string() + ": cannot write");
+    return {};
+}
+
+void SimHostsAccess::flush_dns_cache(bool rule_installed)
+{
+    record({"flush_dns_cache", rule_installed ? "privileged" : "plain"});
+}
+
+void SimHostsAccess::set_rule_installed(bool installed)
+{
+    std::lock_guard guard(mutex_);
+    rule_installed_ = installed;
+}
+
+void SimHostsAccess::set_write_failure(std::optional<std::string> message)
+{
+    std::lock_guard guard(mutex_);
+    write_failure_ = std::move(message);
+}
+
+void SimHostsAccess::set_install_failure(std::optional<std::string> message)
+{
+    std::lock_guard guard(mutex_);
+    install_failure_ = std::move(message);
+}
+
+std::vector<std::vector<std::string>> SimHostsAccess::calls() const
+{
+    std::lock_guard guard(mutex_);
+    return calls_;
+}
+
+size_t SimHostsAccess::count(std::string_view operation) const
+{
+    std::lock_guard guard(mutex_);
+    size_t n = 0;
+    for (const auto& call : calls_)
+        if (!call.empty() && call.front() == operation) ++n;
+    return n;
+}
+
+void SimHostsAccess::record(std::vector<std::string> call)
+{
+    std::lock_guard guard(mutex_);
+    calls_.push_back(std::move(call));
+}
+
+}  // namespace tamsel::platform

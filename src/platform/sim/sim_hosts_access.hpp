@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hosts_access.hpp"
+
+namespace tamsel::platform {
+
+// A hosts file at a path the test chooses, written directly, without
+// privileges. Every call is recorded as an argument vector (the operation's
+// name and its arguments); the rule's presence, a failing write and a failing
+// installation are set by the test. Thread-safe.
+class SimHostsAccess final : public HostsAccess {
+public:
+    explicit SimHostsAccess(std::filesystem::path hosts_file);
+
+    Result<std::string> read_hosts_file() override;
+    bool hosts_helper_installed() override;
+    Result<void> install_sudoers_rule() override;
+    Result<void> write_hosts_file(std::string_view text) override;
+    void flush_dns_cache(bool rule_installed) override;
+
+    void set_rule_installed(bool installed);
+    // While set, every write fails with this message and leaves the file alone.
+    void set_write_failure(std::optional<std::string> message);
+    // While set, install_sudoers_rule fails with this message.
+    void set_install_failure(std::optional<std::string> message);
+
+    std::vector<std::vector<std::string>> calls() const;
+    // How many recorded calls have `operation` as their first word.
+    size_t count(std::string_view operation) const;
+
+private:
+    void record(std::vector<std::string> call);
+
+    const std::filesystem::path hosts_file_;
+    mutable std::mutex mutex_;
+    bool rule_installed_ = false;                  // Guarded by mutex_.
+    std::optional<std::string> write_failure_;     // Guarded by mutex_.
+    std::optional<std::string> install_failure_;   // Guarded by mutex_.
+    std::vector<std::vector<std::string>> calls_;  // Guarded by mutex_.
+};
+
+}  // namespace tamsel::platform

@@ -1,0 +1,90 @@
+// The Linux hosts access for real: sudo, visudo and the rule against a scratch
+// file mounted over /etc/hosts in a private mount namespace, so the machine's
+// own files are never touched. Needs root and mount namespaces.
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/linux/linux_hosts_access.hpp"
+#include "platform/linux/linux_process_runner.hpp"
+#include "platform/linux/sudoers_rule.hpp"
+#include "support/testing.hpp"
+
+namespace tamsel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `body` in a child process inside a new mount namespace; its return
+// value is the child's exit status (0 for success, else the failing step).
+int in_private_namespace(const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0) _exit(100);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(101);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+bool namespaces_work()
+{
+    if (geteuid() != 0) return false;
+    return in_private_namespace([] { return 0; }) == 0;
+}
+
+TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
+{
+    if (!namespaces_work()) GTEST_SKIP() << "needs root and mount namespaces (unshare)";
+    if (access("/usr/bin/sudo", X_OK) != 0 || access("/usr/sbin/visudo", X_OK) != 0)
+        GTEST_SKIP() << "sudo is not installed";
+
+    testing::TempDir dir;
+    const fs::path scratch_hosts = dir.path() / "hosts";
+    const fs::path scratch_sudoers = dir.path() / "sudoers.d";
+    testing::write_file(scratch_hosts, "127.0.0.1 localhost\n");
+    chmod(scratch_hosts.c_str(), 0600);
+    fs::create_directory(scratch_sudoers);
+
+    const int failed_step = in_private_namespace([&]() -> int {
+        if (mount(scratch_hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) return 1;
+        if (mount(scratch_sudoers.c_str(), "/etc/sudoers.d", nullptr, MS_BIND, nullptr) != 0)
+            return 2;
+        auto runner = make_linux_process_runner();
+        LinuxHostsPaths paths = default_linux_hosts_paths();
+        paths.temp_dir = dir.path() / "private";
+        auto hosts = make_linux_hosts_access(*runner, paths, "root");
+
+        // No rule, no prompt program: the rule passes visudo, then neither
+        // the installation nor the last-resort write can be started.
+        if (hosts->hosts_helper_installed()) return 3;
+        auto no_rule = hosts->write_hosts_file("never\n");
+        if (no_rule || no_rule.error().message != "Failed to execute pkexec for elevated write")
+            return 4;
+
+        // The rule in place as the installation writes it; then the real write.
+        auto line = sudoers_rule_line("root", paths.temp_dir / "tamsel_hosts_tmp", "/etc/hosts");
+        if (!line) return 5;
+        testing::write_file("/etc/sudoers.d/tamsel", *line);
+        chmod("/etc/sudoers.d/tamsel", 0440);
+        if (!hosts->hosts_helper_installed()) return 6;
+        if (!hosts->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 blocked.example\n")) return 7;
+        auto text = hosts->read_hosts_file();
+        if (!text || *text != "127.0.0.1 localhost\n0.0.0.0 blocked.example\n") return 8;
+        struct stat info {};
+        if (stat("/etc/hosts", &info) != 0 || (info.st_mode & 0777) != 0644) return 9;
+        return fs::exists(paths.temp_dir / "tamsel_hosts_tmp") ? 10 : 0;
+    });
+    EXPECT_EQ(failed_step, 0);
+    // The scratch file got the write; the bind mount went with the namespace.
+    EXPECT_EQ(testing::read_file(scratch_hosts), "127.0.0.1 localhost\n0.0.0.0 blocked.example\n");
+}
+
+}  // namespace
+}  // namespace tamsel::platform

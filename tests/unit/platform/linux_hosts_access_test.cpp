@@ -1,0 +1,249 @@
+#include "platform/linux/linux_hosts_access.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/linux/linux_process_runner.hpp"
+#include "platform/linux/sudoers_rule.hpp"
+#include "platform/sim/recording_process_runner.hpp"
+#include "support/testing.hpp"
+
+namespace tamsel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Argv = std::vector<std::string>;
+
+const std::string SCRIPT = "/bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"";
+
+ProcessOutcome exited(int code, std::string error_text = {})
+{
+    return ProcessOutcome{code, std::move(error_text)};
+}
+
+class LinuxHostsAccessTest : public ::testing::Test {
+protected:
+    LinuxHostsAccessTest()
+    {
+        paths_.hosts_file = dir_.path() / "hosts";
+        paths_.rule_file = dir_.path() / "sudoers.d" / "tamsel";
+        paths_.temp_dir = dir_.path() / "private";
+        paths_.resolved_dir = dir_.path() / "resolve";
+        fs::create_directory(dir_.path() / "sudoers.d");
+        testing::write_file(paths_.hosts_file, "127.0.0.1 localhost\n");
+    }
+
+    HostsAccess& access()
+    {
+        if (!access_) access_ = make_linux_hosts_access(runner_, paths_, "alice");
+        return *access_;
+    }
+
+    void install_rule() { testing::write_file(paths_.rule_file, "rule\n"); }
+    std::string hosts_temp() const { return (paths_.temp_dir / "tamsel_hosts_tmp").string(); }
+    std::string rule_temp() const { return (paths_.temp_dir / "tamsel_sudoers_tmp").string(); }
+    Argv sudo_cp() const
+    {
+        return {"/usr/bin/sudo", "-n", "/bin/cp", hosts_temp(), paths_.hosts_file};
+    }
+    Argv sudo_chmod() const
+    {
+        return {"/usr/bin/sudo", "-n", "/bin/chmod", "644", paths_.hosts_file};
+    }
+    Argv visudo() const { return {"/usr/sbin/visudo", "-c", "-q", "-f", rule_temp()}; }
+    Argv pkexec_install() const
+    {
+        return {"/usr/bin/pkexec", "/usr/bin/install", "-m", "0440", "-o", "root", "-g", "root",
+                rule_temp(),       paths_.rule_file};
+    }
+    Argv pkexec_write() const
+    {
+        return {"/usr/bin/pkexec", "/bin/sh", "-c", SCRIPT, "sh", hosts_temp(), paths_.hosts_file};
+    }
+
+    // Answers each program by its argv[0] and its first argument; keeps the
+    // temporary files as they were when a program was asked to copy them.
+    void respond(std::map<std::string, Result<ProcessOutcome>> by_program)
+    {
+        runner_.set_responder([this, by_program](const Argv& argv) -> Result<ProcessOutcome> {
+            std::string key = argv[0] + " " + (argv.size() > 1 ? argv[1] : "");
+            if (argv[0] == "/usr/bin/sudo") key = "sudo " + argv[2];
+            for (const auto& path : {hosts_temp(), rule_temp()})
+                if (std::find(argv.begin(), argv.end(), path) != argv.end())
+                    seen_[path] = testing::read_file(path);
+            auto found = by_program.find(key);
+            return found == by_program.end() ? Result<ProcessOutcome>(exited(0)) : found->second;
+        });
+    }
+
+    testing::TempDir dir_;
+    LinuxHostsPaths paths_;
+    RecordingProcessRunner runner_;
+    std::unique_ptr<HostsAccess> access_;
+    std::map<std::string, std::string> seen_;
+};
+
+TEST_F(LinuxHostsAccessTest, WithTheRuleCopiesThroughSudoFromAPrivateFile)
+{
+    install_rule();
+    respond({});
+    ASSERT_OK(access().write_hosts_file("new text\n"));
+    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{sudo_cp(), sudo_chmod()}));
+    EXPECT_EQ(seen_[hosts_temp()], "new text\n");
+    EXPECT_FALSE(fs::exists(hosts_temp()));
+    struct stat info {};
+    ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
+{
+    struct Case {
+        const char* name;
+        Result<ProcessOutcome> copy;
+        std::string message;
+        bool temp_stays;
+    } cases[] = {
+        {"not started", fail(Error{"io", "/usr/bin/sudo: No such file"}),
+         "Failed to execute sudo cp", true},
+        {"refused", exited(1, "sudo: a password is required\n"),
+         "sudo cp failed: sudo: a password is required\n", false},
+    };
+    install_rule();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        respond({{"sudo /bin/cp", c.copy}});
+        auto written = access().write_hosts_file("x");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message, c.message);
+        EXPECT_EQ(fs::exists(hosts_temp()), c.temp_stays);
+        EXPECT_EQ(runner_.calls().back(), sudo_cp());  // no chmod after a failed copy
+    }
+}
+
+TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItThenCopies)
+{
+    respond({{"sudo /bin/cp", exited(1, "denied")}});
+    auto written = access().write_hosts_file("x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, "sudo cp failed after sudoers install: denied");
+    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{visudo(), pkexec_install(), sudo_cp()}));
+    auto line = sudoers_rule_line("alice", hosts_temp(), paths_.hosts_file);
+    ASSERT_OK(line);
+    EXPECT_EQ(seen_[rule_temp()], *line);
+    EXPECT_FALSE(fs::exists(rule_temp()));
+}
+
+TEST_F(LinuxHostsAccessTest, RefusedInstallationFallsBackToThePromptForTheWrite)
+{
+    struct Case {
+        const char* name;
+        Result<ProcessOutcome> install;
+        Result<ProcessOutcome> write;
+        std::string message;  // empty: success
+    } cases[] = {
+        {"prompt write accepted", exited(126, "dismissed"), exited(0), ""},
+        {"prompt write refused", exited(126), exited(127, "Not authorized\n"),
+         "Elevated write failed: Not authorized\n"},
+        {"no pkexec", fail(Error{"io", "enoent"}), fail(Error{"io", "enoent"}),
+         "Failed to execute pkexec for elevated write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        respond({{"/usr/bin/pkexec /usr/bin/install", c.install},
+                 {"/usr/bin/pkexec /bin/sh", c.write}});
+        const size_t before = runner_.calls().size();
+        auto written = access().write_hosts_file("x");
+        EXPECT_EQ(written ? std::string() : written.error().message, c.message);
+        const auto calls = runner_.calls();
+        EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
+                  (std::vector<Argv>{visudo(), pkexec_install(), pkexec_write()}));
+    }
+}
+
+TEST_F(LinuxHostsAccessTest, RuleInstallationErrors)
+{
+    respond({{"/usr/sbin/visudo -c", exited(1, "syntax error near line 1\n")}});
+    auto installed = access().install_sudoers_rule();
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message,
+              "Failed to install sudoers rule: syntax error near line 1\n");
+    EXPECT_EQ(runner_.calls(), std::vector<Argv>{visudo()});  // no prompt for a bad rule
+    EXPECT_FALSE(fs::exists(rule_temp()));
+
+    respond({{"/usr/bin/pkexec /usr/bin/install", fail(Error{"io", "enoent"})}});
+    installed = access().install_sudoers_rule();
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule via pkexec");
+
+    respond({{"/usr/bin/pkexec /usr/bin/install", exited(126, "cancelled\n")}});
+    installed = access().install_sudoers_rule();
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule: cancelled\n");
+}
+
+TEST_F(LinuxHostsAccessTest, TempFileThatCannotBeWrittenEndsTheWrite)
+{
+    testing::write_file(dir_.path() / "file", "");
+    paths_.temp_dir = dir_.path() / "file" / "sub";
+    install_rule();
+    auto written = access().write_hosts_file("x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, "Failed to write temp hosts file");
+    EXPECT_TRUE(runner_.calls().empty());
+}
+
+TEST_F(LinuxHostsAccessTest, FlushesOnlyWhereTheResolverRuns)
+{
+    access().flush_dns_cache(true);
+    EXPECT_TRUE(runner_.calls().empty());
+    fs::create_directory(paths_.resolved_dir);
+    access().flush_dns_cache(true);
+    access().flush_dns_cache(false);
+    EXPECT_EQ(runner_.calls(),
+              (std::vector<Argv>{{"/usr/bin/sudo", "-n", "/usr/bin/resolvectl", "flush-caches"},
+                                 {"/usr/bin/resolvectl", "flush-caches"}}));
+}
+
+TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
+{
+    EXPECT_EQ(access().read_hosts_file().value(), "127.0.0.1 localhost\n");
+    EXPECT_FALSE(access().hosts_helper_installed());
+    install_rule();
+    EXPECT_TRUE(access().hosts_helper_installed());
+    fs::remove(paths_.hosts_file);
+    EXPECT_FALSE(access().read_hosts_file());
+}
+
+// The prompt's script, run for real without the prompt: paths that look like
+// shell syntax reach cp and chmod as plain names.
+TEST_F(LinuxHostsAccessTest, ElevatedWriteScriptTakesPathsAsParametersOnly)
+{
+    const fs::path odd = dir_.path() / "a b $(touch pwned) ';x\"";
+    fs::create_directory(odd);
+    paths_.temp_dir = odd / "private";
+    paths_.hosts_file = odd / "hosts; touch pwned2";
+    testing::write_file(paths_.hosts_file, "old\n");
+    fs::permissions(paths_.hosts_file, fs::perms::owner_read | fs::perms::owner_write);
+
+    auto real = make_linux_process_runner();
+    runner_.set_responder([&](const Argv& argv) -> Result<ProcessOutcome> {
+        if (argv[0] == "/usr/bin/pkexec" && argv[1] == "/bin/sh")
+            return real->run(Argv(argv.begin() + 1, argv.end()));
+        return exited(argv[1] == "/usr/bin/install" ? 126 : 0);
+    });
+    ASSERT_OK(access().write_hosts_file("new\n"));
+    EXPECT_EQ(testing::read_file(paths_.hosts_file), "new\n");
+    struct stat info {};
+    ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    for (const char* planted : {"pwned", "pwned2"}) {
+        EXPECT_FALSE(fs::exists(fs::current_path() / planted));
+        EXPECT_FALSE(fs::exists(odd / planted));
+    }
+}
+
+}  // namespace
+}  // namespace tamsel::platform

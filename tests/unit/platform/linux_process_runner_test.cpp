@@ -1,0 +1,38 @@
+#include "platform/linux/linux_process_runner.hpp"
+
+#include "support/testing.hpp"
+
+namespace tamsel::platform {
+namespace {
+
+TEST(LinuxProcessRunner, PassesArgumentsVerbatimAndReportsExitAndStandardError)
+{
+    auto runner = make_linux_process_runner();
+    auto outcome = runner->run({"/bin/sh", "-c", "printf '%s|' \"$@\" >&2; echo out; exit 3", "sh",
+                                "a b", "$(touch x)", "'; rm -rf /"});
+    ASSERT_OK(outcome);
+    EXPECT_EQ(outcome->exit_code, 3);
+    EXPECT_FALSE(outcome->success());
+    EXPECT_EQ(outcome->error_text, "a b|$(touch x)|'; rm -rf /|");
+}
+
+TEST(LinuxProcessRunner, ReplacesInvalidUtf8InStandardError)
+{
+    auto runner = make_linux_process_runner();
+    auto outcome =
+        runner->run({"/bin/sh", "-c", "printf 'ok \\303\\251 bad \\377 cut \\342\\202' >&2"});
+    ASSERT_OK(outcome);
+    EXPECT_TRUE(outcome->success());
+    EXPECT_EQ(outcome->error_text, "ok \xC3\xA9 bad \xEF\xBF\xBD cut \xEF\xBF\xBD");
+}
+
+TEST(LinuxProcessRunner, AProgramThatIsNotThereIsAnError)
+{
+    auto runner = make_linux_process_runner();
+    EXPECT_FALSE(runner->run({"/nonexistent/program"}));
+    // No PATH look-up: a bare name is not a program.
+    EXPECT_FALSE(runner->run({"sh", "-c", "true"}));
+}
+
+}  // namespace
+}  // namespace tamsel::platform
