@@ -47,8 +47,23 @@ void TextWriter::newline_indent()
     out_.append(filled_.size() * 2, ' ');
 }
 
+void TextWriter::set_spill(size_t threshold, Spill spill)
+{
+    spill_threshold_ = threshold;
+    spill_ = std::move(spill);
+}
+
+void TextWriter::flush()
+{
+    if (spill_ && !out_.empty()) {
+        spill_(out_);
+        out_.clear();
+    }
+}
+
 void TextWriter::before_value()
 {
+    maybe_spill();
     if (after_key_) {
         after_key_ = false;
         return;

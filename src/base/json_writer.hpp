@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ namespace tamsel::json {
 class TextWriter {
 public:
     TextWriter(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
+
+    // Hands the text written so far to `spill` (and empties the buffer) whenever it
+    // grows past `threshold` bytes, so large documents stream through a small buffer.
+    // The caller hands over the rest with flush() after the last value.
+    using Spill = std::function<void(std::string_view)>;
+    void set_spill(size_t threshold, Spill spill);
+    void flush();
 
     void begin_object() { open('{'); }
     void end_object() { close('}'); }
@@ -35,8 +43,15 @@ private:
     void close(char bracket);
     void scalar(std::string_view text);
     void newline_indent();
+    void maybe_spill()
+    {
+        if (spill_ && out_.size() >= spill_threshold_) [[unlikely]]
+            flush();
+    }
 
     std::string& out_;
+    Spill spill_;
+    size_t spill_threshold_ = 0;
     bool pretty_;
     bool after_key_ = false;
     // One entry per open container: whether it holds anything yet.

@@ -29,7 +29,9 @@ Result<Data> read_data(std::string_view bytes)
 void write_data(const Data& data, std::string& out)
 {
     json::TextWriter w(out, true);
-    record::write_record(w, data);
+    write_data(data, w);
 }
+
+void write_data(const Data& data, json::TextWriter& writer) { record::write_record(writer, data); }
 
 }  // namespace tamsel::state

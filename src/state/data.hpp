@@ -84,6 +84,8 @@ Data default_data();
 // Appends the file form of the record to `out`: pretty, two blanks per level, no
 // final newline.
 void write_data(const Data& data, std::string& out);
+// The same through a writer of the caller's (one that streams to a file, say).
+void write_data(const Data& data, json::TextWriter& writer);
 
 }  // namespace tamsel::state
 

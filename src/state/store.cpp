@@ -20,6 +20,7 @@ namespace {
 constexpr const char* STATE_FILE = "state.json";
 constexpr const char* TEMP_FILE = "state.tmp";
 constexpr const char* CORRUPT_FILE = "state.corrupt.json";
+constexpr size_t SPILL_BYTES = 256 * 1024;
 
 Result<void> write_all(int fd, const std::string& path, std::string_view bytes)
 {
@@ -55,15 +56,23 @@ Result<void> try_save(const std::filesystem::path& data_dir, const Data& data)
     if (ec)
         return fail("io", data_dir.string() + ": " + ec.message());
 
-    std::string buffer;
-    buffer.reserve(128);
-    write_data(data, buffer);
-
     auto temp = (data_dir / TEMP_FILE).string();
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return tl::unexpected(error_from_errno(temp, errno));
-    auto written = write_all(fd, temp, buffer);
+
+    // The text streams to the file through one small buffer: a large state would
+    // otherwise cost a fresh allocation the size of the file on every save.
+    Result<void> written;
+    std::string buffer;
+    buffer.reserve(SPILL_BYTES + 4096);
+    json::TextWriter writer(buffer, true);
+    writer.set_spill(SPILL_BYTES, [&](std::string_view chunk) {
+        if (written)
+            written = write_all(fd, temp, chunk);
+    });
+    write_data(data, writer);
+    writer.flush();
     // The data must be on stable storage before the rename makes it state.json.
     if (written && ::fsync(fd) != 0)
         written = tl::unexpected(error_from_errno(temp, errno));

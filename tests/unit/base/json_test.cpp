@@ -95,3 +95,24 @@ TEST(JsonWrite, ControlCharactersAreEscapedAndTextRoundTrips)
 
 }  // namespace
 }  // namespace tamsel::json
+
+namespace tamsel::json {
+namespace {
+
+TEST(JsonWrite, SpilledTextEqualsTheWholeText)
+{
+    auto v = parse_json(R"({"a":[1,2,{"b":"cccccccccccccccc"}],"d":{},"e":[],"f":"x"})");
+    ASSERT_OK(v);
+    for (size_t threshold : {1u, 7u, 64u, 4096u}) {
+        std::string spilled, buffer;
+        TextWriter w(buffer, true);
+        w.set_spill(threshold, [&](std::string_view chunk) { spilled += chunk; });
+        write_value(w, *v);
+        w.flush();
+        EXPECT_TRUE(buffer.empty());
+        EXPECT_EQ(spilled, to_pretty(*v)) << threshold;
+    }
+}
+
+}  // namespace
+}  // namespace tamsel::json

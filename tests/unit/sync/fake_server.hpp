@@ -45,6 +45,10 @@ public:
         // The socket listens from here on; connections wait in its backlog until
         // the accept loop runs.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() does nothing until the accept loop runs, and a loop started after
+        // it would never end: wait for it before the test can finish.
+        while (!server_.is_running())
+            std::this_thread::yield();
         setenv("TAMSEL_API_URL", base_url().c_str(), 1);
     }
 
