@@ -16,10 +16,14 @@
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
 #include "app/startup.hpp"
+#include "app/threads.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "platform/linux/inotify_watcher.hpp"
+#include "platform/linux/steady_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_event_streams.hpp"
+#include "platform/sim/sim_hosts_access.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
 #include "sync/task_runtime.hpp"
@@ -93,16 +97,20 @@ Result<int> run(int argc, char** argv)
 
     std::unique_ptr<state::AppState> app_state = app::load_app_state();
     std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
-    (void)hosts_path;
 
     platform::sim::SimEventStreams events;
     platform::sim::RecordingNotifier notifier;
     platform::sim::RecordingTray tray;
+    platform::SimHostsAccess hosts(hosts_path);
+    hosts.set_rule_installed(!options.no_rule);
+    // The simulated hosts file is a real file, watched like the real one.
+    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+    std::unique_ptr<platform::MonotonicClock> clock = platform::make_steady_clock();
 
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray},
-        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }};
+        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, *clock},
+        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
     app::Dispatcher dispatcher(context, {});
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());

@@ -4,10 +4,14 @@
 // one AppState, the platform ports chosen at start-up, and the task runtime.
 // Built once by the executable's `run`; lives as long as the process.
 
+#include <filesystem>
 #include <functional>
 
 #include "commands/command.hpp"
+#include "platform/directory_watcher.hpp"
 #include "platform/events.hpp"
+#include "platform/hosts_access.hpp"
+#include "platform/monotonic_clock.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
@@ -19,6 +23,10 @@ struct Ports {
     platform::EventSink& events;
     platform::Notifier& notifier;
     platform::TrayTitle& tray;
+    // The privileged access to the hosts file, and what watches and paces it.
+    platform::HostsAccess& hosts;
+    platform::DirectoryWatcher& watcher;
+    platform::MonotonicClock& clock;
 };
 
 // Starts a task on the asynchronous runtime and returns at once. A task that is
@@ -29,6 +37,8 @@ struct AppContext {
     state::AppState& state;
     Ports ports;
     SpawnTask spawn;
+    // The file the hosts access writes; its directory is watched.
+    std::filesystem::path hosts_path;
 
     // What a page command sees.
     commands::CommandContext command_context() const;

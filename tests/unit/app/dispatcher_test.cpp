@@ -6,7 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/linux/inotify_watcher.hpp"
+#include "platform/sim/manual_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_hosts_access.hpp"
 #include "state/data.hpp"
 #include "support/testing.hpp"
 
@@ -51,8 +54,9 @@ class DispatcherTest : public ::testing::Test {
 protected:
     DispatcherTest()
         : state_(dir_.path(), state::default_data(), false),
-          context_{state_, Ports{events_, notifier_, tray_},
-                   [this](std::function<void()> task) { queued_.push_back(std::move(task)); }},
+          context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
+                   [this](std::function<void()> task) { queued_.push_back(std::move(task)); },
+                   dir_.path() / "hosts"},
           dispatcher_(context_, IMPLS)
     {
     }
@@ -75,6 +79,9 @@ protected:
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
     platform::sim::RecordingTray tray_;
+    platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
+    std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
+    platform::ManualClock clock_;
     std::vector<std::function<void()>> queued_;
     AppContext context_;
     Dispatcher dispatcher_;
@@ -174,8 +181,9 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
     // A runtime that runs each task on a thread of its own.
     std::vector<std::thread> threads;
     AppContext threaded{
-        state_, Ports{events_, notifier_, tray_},
-        [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }};
+        state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
+        [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); },
+        dir_.path() / "hosts"};
     Dispatcher dispatcher(threaded, IMPLS);
     auto reply = dispatcher.invoke_and_wait(PageCall{"start_quick_block", minutes(45), "panel"});
     ASSERT_TRUE(reply);
