@@ -1,8 +1,10 @@
 #include "base/json_parse.hpp"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -115,10 +117,71 @@ private:
     std::string message_;
 };
 
+// The fast path: simdjson's document converted into a Value. Its tape keeps every
+// member of an object, repeated keys included, in file order.
+bool convert(simdjson::dom::element element, Value& out, size_t depth)
+{
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::ARRAY: {
+        if (depth >= MAX_DEPTH)
+            return false;
+        simdjson::dom::array array = element.get_array().value_unsafe();
+        Value::Array values;
+        values.reserve(array.size());
+        for (simdjson::dom::element child : array) {
+            values.emplace_back();
+            if (!convert(child, values.back(), depth + 1))
+                return false;
+        }
+        out = Value(std::move(values));
+        return true;
+    }
+    case Type::OBJECT: {
+        if (depth >= MAX_DEPTH)
+            return false;
+        simdjson::dom::object object = element.get_object().value_unsafe();
+        Value::Object members;
+        members.reserve(object.size());
+        for (simdjson::dom::key_value_pair member : object) {
+            members.emplace_back(std::string(member.key), Value());
+            if (!convert(member.value, members.back().second, depth + 1))
+                return false;
+        }
+        out = Value(std::move(members));
+        return true;
+    }
+    case Type::INT64: out = Value(element.get_int64().value_unsafe()); return true;
+    case Type::UINT64: out = Value(element.get_uint64().value_unsafe()); return true;
+    case Type::DOUBLE: out = Value(element.get_double().value_unsafe()); return true;
+    case Type::STRING: out = Value(element.get_string().value_unsafe()); return true;
+    case Type::BOOL: out = Value(element.get_bool().value_unsafe()); return true;
+    case Type::NULL_VALUE: out = Value(); return true;
+    }
+    return false;
+}
+
+std::optional<Value> parse_fast(std::string_view text)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    Value value;
+    if (!convert(root, value, 0))
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 Result<Value> parse_json(std::string_view text)
 {
+    // Anything the fast reader refuses (a syntax error, a number beyond 64 bits,
+    // deep nesting) goes through the reader that reports line and column and
+    // reads such numbers as floating point.
+    if (auto value = parse_fast(text))
+        return std::move(*value);
     Builder builder(text);
     bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
     auto result = builder.finish();

@@ -101,7 +101,83 @@ void append_upper(std::string& out, char32_t c)
     encode(out, loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc)) : c);
 }
 
+void append_lower(std::string& out, char32_t c)
+{
+    // The one unconditional lower-case mapping to more than one character.
+    if (c == 0x0130) {
+        encode(out, 0x69);
+        encode(out, 0x307);
+        return;
+    }
+    if (c < 0x80) {
+        encode(out, (c >= 'A' && c <= 'Z') ? c + 0x20 : c);
+        return;
+    }
+    locale_t loc = utf8_locale();
+    encode(out, loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c);
+}
+
+bool is_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
+           c == 0x205f || c == 0x3000;
+}
+
+// The length in bytes of the white space at the end of the text.
+size_t trailing_space(std::string_view s)
+{
+    size_t end = s.size();
+    while (end > 0) {
+        size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xc0) == 0x80 &&
+               end - start < 4)
+            --start;
+        auto d = decode_first(s.substr(start, end - start));
+        if (!d || d->length != end - start || !is_space(d->code)) break;
+        end = start;
+    }
+    return s.size() - end;
+}
+
 }  // namespace
+
+std::string lower_first(std::string_view text)
+{
+    auto first = decode_first(text);
+    if (!first) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 2);
+    append_lower(out, first->code);
+    out.append(text.substr(first->length));
+    return out;
+}
+
+bool is_upper_at(std::string_view text, size_t index)
+{
+    for (;;) {
+        auto d = decode_first(text);
+        if (!d) return false;
+        if (index == 0) {
+            if (d->code < 0x80) return d->code >= 'A' && d->code <= 'Z';
+            locale_t loc = utf8_locale();
+            return loc && iswupper_l(static_cast<wint_t>(d->code), loc) != 0;
+        }
+        --index;
+        text.remove_prefix(d->length);
+    }
+}
+
+std::string_view trim_space(std::string_view text)
+{
+    for (;;) {
+        auto d = decode_first(text);
+        if (!d || !is_space(d->code)) break;
+        text.remove_prefix(d->length);
+    }
+    text.remove_suffix(trailing_space(text));
+    return text;
+}
 
 std::string upper_first(std::string_view text)
 {

@@ -9,5 +9,13 @@ namespace tamsel {
 // A character whose upper case is more than one character (ß gives SS) is replaced
 // by all of them. Text that does not start with valid UTF-8 is returned unchanged.
 std::string upper_first(std::string_view text);
+// The UTF-8 text with its first character in lower case and the rest unchanged.
+// Text that does not start with valid UTF-8 is returned unchanged.
+std::string lower_first(std::string_view text);
+// Whether the character at `index` (counted in characters, not bytes) is an
+// upper-case letter. False past the end or at invalid UTF-8.
+bool is_upper_at(std::string_view text, size_t index);
+// The text without the Unicode white space around it.
+std::string_view trim_space(std::string_view text);
 
 }  // namespace tamsel

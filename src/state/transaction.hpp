@@ -5,6 +5,7 @@
 #include "base/result.hpp"
 #include "state/app_state.hpp"
 #include "state/clock.hpp"
+#include "state/snapshot.hpp"
 #include "state/store.hpp"
 
 namespace tamsel::state {
@@ -27,18 +28,25 @@ auto run_transaction(AppState& state, Change&& change, Build&& build, Emit&& emi
         auto data = state.lock_data();
         Data copy = *data;
         auto changed = change(copy, now);
-        if (!changed)
-            return tl::unexpected(std::move(changed).error());
+        if (!changed) return tl::unexpected(std::move(changed).error());
         *data = std::move(copy);
         // A failed save is logged by the store; the new record stays in memory.
         save_state(state.data_dir(), *data);
         return build(state, *data, now);
     }();
-    if (!view)
-        return view;
+    if (!view) return view;
     emit(*view);
     request_sync(state);
     return view;
+}
+
+// The transaction of every state command: the view is the Snapshot.
+// emit: void(const Snapshot&), called after the lock is released
+template <typename Change, typename Emit>
+Result<Snapshot> run_state_transaction(AppState& state, Change&& change, Emit&& emit)
+{
+    return run_transaction(state, std::forward<Change>(change), &build_snapshot,
+                           std::forward<Emit>(emit));
 }
 
 }  // namespace tamsel::state

@@ -30,5 +30,31 @@ TEST(TextCase, UpperFirstChangesOnlyTheFirstCharacter)
     for (const auto& c : cases) EXPECT_EQ(upper_first(c.in), c.out) << c.in;
 }
 
+TEST(TextCase, LowerFirstAndUpperCaseTests)
+{
+    EXPECT_EQ(lower_first("Write"), "write");
+    EXPECT_EQ(lower_first("\u00c9cole"), "\u00e9cole");
+    EXPECT_EQ(lower_first("\u0130x"), "i\u0307x");  // dotted capital I -> i + combining dot
+    EXPECT_EQ(lower_first("\xFF" "A"), "\xFF" "A");
+    EXPECT_EQ(lower_first(""), "");
+
+    EXPECT_TRUE(is_upper_at("PR", 1));
+    EXPECT_TRUE(is_upper_at("a\u00c9", 1));
+    EXPECT_TRUE(is_upper_at("\u00e9\u0414", 1));  // counted in characters, not bytes
+    EXPECT_FALSE(is_upper_at("Pr", 1));
+    EXPECT_FALSE(is_upper_at("P1", 1));
+    EXPECT_FALSE(is_upper_at("P", 1));
+    EXPECT_FALSE(is_upper_at("P\xFF", 1));
+}
+
+TEST(TextCase, TrimSpaceRemovesUnicodeWhiteSpace)
+{
+    EXPECT_EQ(trim_space(" \t a b \n"), "a b");
+    EXPECT_EQ(trim_space("\u00a0\u3000x\u2003"), "x");
+    EXPECT_EQ(trim_space("\u00a0"), "");
+    EXPECT_EQ(trim_space("x\xA0"), "x\xA0");  // a lone continuation byte is not a space
+    EXPECT_EQ(trim_space("\u00e9"), "\u00e9");
+}
+
 }  // namespace
 }  // namespace tamsel

@@ -1,0 +1,28 @@
+#include "state/task_ops.hpp"
+
+#include <algorithm>
+
+#include "state/change_queue.hpp"
+#include "state/clock.hpp"
+#include "state/data.hpp"
+
+namespace tamsel::state {
+
+void upsert_task(Data& data, Task task)
+{
+    task.updated_at = now_rfc3339();
+    queue_change(data, "task", task.id, task_to_value(task), task.updated_at, false);
+    // The running session shows the task's current name.
+    if (data.focus && data.focus->task_id == task.id) {
+        data.focus->task_title = task.title;
+        data.focus->category = task.category;
+    }
+    auto it = std::find_if(data.tasks.begin(), data.tasks.end(),
+                           [&](const Task& t) { return t.id == task.id; });
+    if (it != data.tasks.end())
+        *it = std::move(task);
+    else
+        data.tasks.push_back(std::move(task));
+}
+
+}  // namespace tamsel::state
