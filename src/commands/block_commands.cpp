@@ -1,0 +1,197 @@
+#include "commands/block_commands.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/try.hpp"
+#include "base/uuid.hpp"
+#include "commands/alarm_rules.hpp"
+#include "commands/command_args.hpp"
+#include "commands/frame.hpp"
+#include "commands/request_rules.hpp"
+#include "state/blocks.hpp"
+#include "state/lock_ops.hpp"
+#include "sync/api_client.hpp"
+
+namespace tamsel::commands {
+namespace {
+
+using state::Data;
+using state::Instant;
+
+constexpr std::string_view QUICK = "quick";
+
+Instant plus_minutes(Instant at, uint32_t minutes)
+{
+    return at + std::chrono::minutes(minutes);
+}
+
+// The block in force at now, unless every block in it was already ended early.
+std::optional<state::BlockWindow> window_not_ending(const Data& data, Instant now)
+{
+    auto window = state::block_window_at(data, now);
+    if (window && !state::stretch_release_at(window->entries)) return window;
+    return std::nullopt;
+}
+
+// What phase 2 of ending early reads under the lock.
+struct EndEarlyPlan {
+    Instant now;
+    std::vector<std::string> source_ids;
+    bool signed_in = false;
+    int64_t local_balance_cents = 0;
+    uint32_t wait_minutes = 5;
+};
+
+// Nothing when the block in force is already ending.
+Result<std::optional<EndEarlyPlan>> read_end_early_plan(state::AppState& app)
+{
+    auto data = app.lock_data();
+    EndEarlyPlan plan;
+    plan.now = state::clock_now();
+    auto window = state::block_window_at(*data, plan.now);
+    if (!window) return tl::unexpected(err_invalid("Nothing is blocked right now."));
+    if (state::stretch_release_at(window->entries)) return std::optional<EndEarlyPlan>();
+    for (const auto& entry : window->entries) plan.source_ids.push_back(entry.source_id);
+    plan.signed_in = data->account.signed_in;
+    plan.local_balance_cents = data->local_balance_cents;
+    plan.wait_minutes = end_early_wait_minutes(*data);
+    return std::optional<EndEarlyPlan>(std::move(plan));
+}
+
+struct Charge {
+    Instant wait_until;
+    std::optional<int64_t> account_balance_cents;  // the server's balance when signed in
+};
+
+Error insufficient_balance()
+{
+    return command_error("insufficient_balance", "Ending early costs $1. Top up your balance first.");
+}
+
+Result<Charge> charge_on_server(state::AppState& app, const EndEarlyPlan& plan,
+                                const std::string& reason)
+{
+    auto token = TAMSEL_TRY(sync::require_token(sync::read_session_token(app.data_dir())));
+    json::Value::Array ids;
+    for (const auto& id : plan.source_ids) ids.emplace_back(id);
+    json::Value body = json::Value::object();
+    body.push("reason", reason);
+    body.push("source_ids", json::Value(std::move(ids)));
+    sync::ApiRequest request{.body = &body,
+                             .method = sync::Method::Post,
+                             .path = "/v1/blocks/end-early",
+                             .token = token};
+    auto reply = sync::api_call<sync::EndEarlyResp>(request);
+    if (!reply) return tl::unexpected(reply.error().to_error());
+    // A wait the server wrote unreadably still ends the block, after the local wait.
+    Instant wait_until =
+        state::parse_instant(reply->wait_until).value_or(plus_minutes(plan.now, plan.wait_minutes));
+    return Charge{wait_until, reply->balance_cents};
+}
+
+Result<Charge> charge(state::AppState& app, const EndEarlyPlan& plan, const std::string& reason)
+{
+    if (plan.signed_in) return charge_on_server(app, plan, reason);
+    if (plan.local_balance_cents < END_EARLY_COST_CENTS) return tl::unexpected(insufficient_balance());
+    return Charge{plus_minutes(plan.now, plan.wait_minutes), std::nullopt};
+}
+
+// Records the early end of every source not ended yet; the first record appended
+// carries the cost. The server learns of it through the request itself, so nothing
+// is queued. The local balance is checked again here, under the lock that spends
+// it: another call may have spent it since the first look.
+Result<void> apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan,
+                             const Charge& paid, const std::string& reason)
+{
+    std::string then_text = state::to_rfc3339(then);
+    std::string wait_text = state::to_rfc3339(paid.wait_until);
+    bool appended = false;
+    for (const auto& source_id : plan.source_ids) {
+        bool ended =
+            std::any_of(data.block_ends.begin(), data.block_ends.end(),
+                        [&](const state::BlockEnd& end) { return end.source_id == source_id; });
+        if (ended) continue;
+        data.block_ends.push_back(state::BlockEnd{
+            .id = new_uuid_v4(),
+            .source_id = source_id,
+            .reason = reason,
+            .cost_cents = appended ? 0 : END_EARLY_COST_CENTS,
+            .ended_at = then_text,
+            .wait_until = wait_text,
+            .updated_at = then_text,
+        });
+        appended = true;
+    }
+    if (paid.account_balance_cents) {
+        data.account.balance_cents = *paid.account_balance_cents;
+    } else if (appended) {
+        if (data.local_balance_cents < END_EARLY_COST_CENTS) return tl::unexpected(insufficient_balance());
+        data.local_balance_cents -= END_EARLY_COST_CENTS;
+    }
+    data.streak = 0;
+    return {};
+}
+
+}  // namespace
+
+Result<void> start_quick_block_at(Data& data, Instant now, uint32_t minutes)
+{
+    if (auto checked = check_block_minutes(minutes); !checked) return checked;
+    if (window_not_ending(data, now)) return extend_quick_block(data, now, minutes);
+    state::add_lock(data, std::string(QUICK), now, plus_minutes(now, minutes));
+    return {};
+}
+
+Result<void> extend_quick_block(Data& data, Instant now, uint32_t minutes)
+{
+    if (auto checked = check_block_minutes(minutes); !checked) return checked;
+    if (auto running = state::active_lock_of_kind(data, QUICK, now)) {
+        // A lock in force has a readable end.
+        Instant end = state::parse_instant(running->ends_at).value_or(now);
+        state::extend_lock(data, running->id, plus_minutes(end, minutes));
+        return {};
+    }
+    auto window = window_not_ending(data, now);
+    Instant base = window ? window->end : now;
+    state::add_lock(data, std::string(QUICK), base, plus_minutes(base, minutes));
+    return {};
+}
+
+uint32_t end_early_wait_minutes(const Data& data)
+{
+    uint32_t wait = data.settings.end_early_wait_min;
+    return wait == 5 || wait == 10 || wait == 20 ? wait : 5;
+}
+
+Reply start_quick_block(CommandContext& context, const json::Value& args)
+{
+    uint32_t minutes = TAMSEL_TRY(Args("start_quick_block", args).whole_number("minutes"));
+    return run_in_transaction(
+        context, [&](Data& data, Instant now) { return start_quick_block_at(data, now, minutes); });
+}
+
+Reply extend_block(CommandContext& context, const json::Value& args)
+{
+    uint32_t minutes = TAMSEL_TRY(Args("extend_block", args).whole_number("minutes"));
+    return run_in_transaction(
+        context, [&](Data& data, Instant now) { return extend_quick_block(data, now, minutes); });
+}
+
+Reply end_block_early(CommandContext& context, const json::Value& args)
+{
+    std::string reason = TAMSEL_TRY(Args("end_block_early", args).text("reason"));
+    reason = TAMSEL_TRY(check_reason(reason));
+    auto plan = TAMSEL_TRY(read_end_early_plan(context.state));
+    if (!plan) return current_snapshot_text(context.state);
+    Charge paid = TAMSEL_TRY(charge(context.state, *plan, reason));
+    return run_in_transaction(context, [&](Data& data, Instant then) {
+        return apply_end_early(data, then, *plan, paid, reason);
+    });
+}
+
+}  // namespace tamsel::commands

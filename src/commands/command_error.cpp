@@ -1,0 +1,20 @@
+#include "commands/command_error.hpp"
+
+namespace tamsel::commands {
+
+Error command_error(std::string code, std::string message)
+{
+    return Error{std::move(code), std::move(message)};
+}
+
+Error err_invalid(std::string message)
+{
+    return command_error("invalid", std::move(message));
+}
+
+Error err_not_signed_in()
+{
+    return command_error("not_signed_in", "Sign in to do this.");
+}
+
+}  // namespace tamsel::commands

@@ -1,0 +1,79 @@
+#pragma once
+
+// The engine: one tick a second for the life of the process, on the thread
+// tamsel-engine. Each tick checks the wall clock for a jump, applies the tick
+// rules under the state lock, sends the hosts plan, tells the pages the time,
+// keeps the tray title current, shows notices and starts background work when due.
+// Commands never signal the engine; their changes take effect at the next tick.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "engine/hosts_plan.hpp"
+#include "engine/tick_rules.hpp"
+#include "engine/tick_timing.hpp"
+#include "platform/events.hpp"
+#include "platform/notifier.hpp"
+#include "platform/tick_clock.hpp"
+#include "platform/tray.hpp"
+#include "state/app_state.hpp"
+
+namespace tamsel::engine {
+
+// Work the engine starts but does not do itself; each hook is expected to return
+// at once (posting to the task runtime). Empty hooks are skipped.
+struct EngineHooks {
+    // The server-time check, after a clock jump.
+    std::function<void()> spawn_time_check;
+    std::function<void()> background_sync;
+    // Given the stored version of the adult-site list.
+    std::function<void(std::optional<std::string>)> refresh_adult_list;
+    // The quick-block rule an alarm with a block runs on the locked data.
+    StartQuickBlock start_quick_block_at;
+};
+
+// Everything the engine reaches outside the state. All must outlive the engine.
+struct EnginePorts {
+    platform::EventSink& events;
+    platform::Notifier& notifier;
+    platform::TrayTitle& tray;
+    platform::TickClock& clock;
+};
+
+// The `tick` event's payload: {"now", "focus_remaining_sec", "block_remaining_sec"}.
+std::string tick_payload(state::Instant now, const TickOutcome& outcome);
+
+class Engine {
+public:
+    Engine(state::AppState& app, EnginePorts ports, EngineHooks hooks, HostsPlanSender sender);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // One whole tick; answers how long to sleep before the next.
+    std::chrono::milliseconds tick();
+
+private:
+    void check_clock_jump();
+    void update_tray_title(const std::string& title);
+    void start_background_tasks();
+
+    state::AppState& app_;
+    EnginePorts ports_;
+    EngineHooks hooks_;
+    HostsPlanSender sender_;
+    TickRules rules_;
+    // Readings of the previous tick; none before the first.
+    std::optional<int64_t> previous_wall_ms_;
+    std::optional<int64_t> previous_boot_ms_;
+    std::optional<std::string> last_tray_title_;
+};
+
+// The body of the thread tamsel-engine: names the thread and ticks until a stop
+// is requested (in the program, never).
+void run_engine(Engine& engine, platform::TickClock& clock, std::stop_token stop);
+
+}  // namespace tamsel::engine

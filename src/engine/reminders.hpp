@@ -1,0 +1,47 @@
+#pragma once
+
+// Reminders of a tick: the warning before a block starts, alarms (which may start
+// a quick block) and tasks coming due. Each one fires once: its key is kept in
+// Data::fired with the date it fired on.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "engine/tick_effects.hpp"
+#include "state/clock.hpp"
+#include "state/data.hpp"
+
+namespace tamsel::engine {
+
+// Starts a quick block of `minutes` at `now` on the locked data (the quick-block
+// command's rule), or says why it could not.
+using StartQuickBlock = std::function<Result<void>(state::Data&, state::Instant, uint32_t)>;
+
+struct Reminder {
+    std::string key;
+    std::string title;
+    std::string body;
+    // Set on alarm reminders: what ringing it does besides the notice.
+    std::optional<std::string> alarm_sound;
+    std::optional<uint32_t> block_minutes;
+
+    bool operator==(const Reminder&) const = default;
+};
+
+// The reminders due at `now`, in order: block warning, alarms, due tasks. The
+// fired keys are not consulted here.
+std::vector<Reminder> collect_reminders(const state::Data& data, state::Instant now);
+
+// Fires the reminders not fired yet: stores their keys, queues their notices,
+// starts the blocks of alarms that have one.
+void fire_reminders(state::Data& data, state::Instant now, const std::vector<Reminder>& reminders,
+                    const StartQuickBlock& start_quick_block_at, TickEffects& effects);
+
+// "1 hour", "{} hours" for whole hours, else "{} min".
+std::string block_length_text(uint32_t minutes);
+
+}  // namespace tamsel::engine

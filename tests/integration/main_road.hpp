@@ -1,0 +1,139 @@
+#pragma once
+
+// The main road of the program on real threads: a command starts a quick block,
+// the engine ticks on the system clock and sends its plan, the hosts worker writes
+// a hosts file in a temporary directory through the recording privileged port.
+// Shared by the end-to-end test and the latency benchmark; free of test macros.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stop_token>
+#include <thread>
+
+#include "base/json_parse.hpp"
+#include "commands/block_commands.hpp"
+#include "engine/engine_loop.hpp"
+#include "engine/hosts_worker.hpp"
+#include "platform/linux/steady_clock.hpp"
+#include "platform/linux/system_tick_clock.hpp"
+#include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_hosts_access.hpp"
+#include "state/app_state.hpp"
+
+namespace tamsel::testing {
+
+inline constexpr const char* MAIN_ROAD_SITE = "blocked.example";
+
+class MainRoad {
+public:
+    explicit MainRoad(const std::filesystem::path& dir, state::Data data)
+        : hosts_file_(dir / "hosts"),
+          access_(hosts_file_),
+          steady_(platform::make_steady_clock()),
+          tick_clock_(platform::linux_desktop::make_system_tick_clock())
+    {
+        std::ofstream(hosts_file_) << "127.0.0.1 localhost\n";
+        access_.set_rule_installed(true);
+        data.onboarding_done = true;
+        data.settings.sites = {{MAIN_ROAD_SITE, "Blocked", "social", true}};
+        app_ = std::make_unique<state::AppState>(dir / "data", std::move(data), false);
+        std::filesystem::create_directories(dir / "data");
+
+        auto channel = engine::make_hosts_plan_channel();
+        engine::HostsWorkerContext worker_context{
+            false, app_->hosts_dirty.get(), &app_->hosts_ok,
+            [app = app_.get()] { return app->lock_data()->onboarding_done; }};
+        worker_ = std::thread([this, context = std::move(worker_context),
+                               receiver = std::move(channel.receiver)]() mutable {
+            engine::run_hosts_worker(std::move(context), access_, *steady_, std::move(receiver));
+        });
+        engine::EngineHooks hooks;
+        hooks.start_quick_block_at = commands::start_quick_block_at;
+        engine_ = std::make_unique<engine::Engine>(
+            *app_, engine::EnginePorts{events_, notifier_, tray_, *tick_clock_}, std::move(hooks),
+            std::move(channel.sender));
+        engine_thread_ = std::jthread([this](std::stop_token stop) {
+            engine::run_engine(*engine_, *tick_clock_, std::move(stop));
+        });
+    }
+
+    ~MainRoad()
+    {
+        engine_thread_.request_stop();
+        engine_thread_.join();
+        engine_.reset();  // closes the channel, which ends the worker
+        worker_.join();
+    }
+
+    commands::Reply start_quick_block(uint32_t minutes)
+    {
+        commands::CommandContext context{*app_, events_, notifier_};
+        auto args = json::parse_json("{\"minutes\": " + std::to_string(minutes) + "}");
+        return commands::start_quick_block(context, *args);
+    }
+
+    std::string hosts_text() const
+    {
+        std::ifstream in(hosts_file_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool hosts_blocks_site() const
+    {
+        return hosts_text().find(MAIN_ROAD_SITE) != std::string::npos;
+    }
+    // The simulated port writes the file in place, so a reader may catch it half
+    // written; a whole file still holds its first line.
+    bool hosts_open_to_site() const
+    {
+        const std::string text = hosts_text();
+        return text.find("127.0.0.1 localhost") != std::string::npos &&
+               text.find(MAIN_ROAD_SITE) == std::string::npos;
+    }
+
+    // Polls every 2 ms; answers how long it took, or nothing at the timeout.
+    static std::optional<std::chrono::milliseconds> wait_for(const std::function<bool()>& done,
+                                                             std::chrono::milliseconds timeout)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < timeout) {
+            if (done())
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return std::nullopt;
+    }
+
+    // Moves the end of every lock to `at`, as if the block had run its length.
+    void end_locks_at(state::Instant at)
+    {
+        auto data = app_->lock_data();
+        for (auto& lock : data->locks) lock.ends_at = state::to_rfc3339(at);
+    }
+
+    state::AppState& app() { return *app_; }
+    platform::sim::RecordingNotifier& notifier() { return notifier_; }
+    platform::SimHostsAccess& access() { return access_; }
+
+private:
+    std::filesystem::path hosts_file_;
+    platform::SimHostsAccess access_;
+    std::unique_ptr<platform::MonotonicClock> steady_;
+    std::unique_ptr<platform::TickClock> tick_clock_;
+    platform::sim::RecordingEvents events_;
+    platform::sim::RecordingNotifier notifier_;
+    platform::sim::RecordingTray tray_;
+    std::unique_ptr<state::AppState> app_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::thread worker_;
+    std::jthread engine_thread_;
+};
+
+}  // namespace tamsel::testing

@@ -1,0 +1,184 @@
+#include "engine/engine_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include "captured_log.hpp"
+#include "platform/sim/manual_clock.hpp"
+#include "platform/sim/manual_tick_clock.hpp"
+#include "platform/sim/recording_shell.hpp"
+#include "state/store.hpp"
+#include "support/testing.hpp"
+#include "tick_fixture.hpp"
+
+namespace tamsel::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 2026-03-10 09:00:00.040 in the test zone.
+constexpr int64_t START_WALL_MS = 1'773'151'200'040;
+
+class EngineLoop : public ::testing::Test {
+protected:
+    EngineLoop()
+    {
+        state::store_clock_correction(0);
+        state::Data data = testing::empty_data();
+        data.adult_version = "v7";
+        app_ = std::make_unique<state::AppState>(dir_.path(), std::move(data), false);
+        auto channel = make_hosts_plan_channel();
+        receiver_.emplace(std::move(channel.receiver));
+        EngineHooks hooks;
+        hooks.spawn_time_check = [this] { ++time_checks_; };
+        hooks.background_sync = [this] { ++syncs_; };
+        hooks.refresh_adult_list = [this](std::optional<std::string> v) {
+            refreshes_.push_back(v);
+        };
+        engine_ = std::make_unique<Engine>(*app_, EnginePorts{events_, notifier_, tray_, clock_},
+                                           std::move(hooks), std::move(channel.sender));
+    }
+    ~EngineLoop() override { state::store_clock_correction(0); }
+
+    std::vector<platform::sim::RecordedEvent> events_named(const std::string& name) const
+    {
+        std::vector<platform::sim::RecordedEvent> out;
+        for (auto& e : events_.events())
+            if (e.event == name) out.push_back(e);
+        return out;
+    }
+    std::optional<HostsPlan> newest_plan()
+    {
+        platform::ManualClock waits;
+        return receiver_->receive_newest(waits, waits.now()).plan;
+    }
+    // One tick followed by its sleep, as the thread does.
+    void run_tick() { clock_.sleep_for(engine_->tick(), {}); }
+
+    testing::ScopedTimeZone zone_{testing::TEST_ZONE};
+    testing::TempDir dir_;
+    platform::sim::RecordingEvents events_;
+    platform::sim::RecordingNotifier notifier_;
+    platform::sim::RecordingTray tray_;
+    platform::sim::ManualTickClock clock_{START_WALL_MS};
+    std::unique_ptr<state::AppState> app_;
+    std::optional<HostsPlanReceiver> receiver_;
+    std::unique_ptr<Engine> engine_;
+    int time_checks_ = 0;
+    int syncs_ = 0;
+    std::vector<std::optional<std::string>> refreshes_;
+};
+
+TEST_F(EngineLoop, TicksSendThePlanTellThePagesAndAlignToTheSecond)
+{
+    EXPECT_EQ(engine_->tick(), 965ms);
+    ASSERT_TRUE(newest_plan().has_value());
+    auto ticks = events_named("tick");
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(
+        ticks[0].payload,
+        R"({"now":"2026-03-10T14:00:00.040Z","focus_remaining_sec":null,"block_remaining_sec":null})");
+    // The first tick set the rollover date, so the pages got a new view; the second did not.
+    EXPECT_EQ(events_named("state_changed").size(), 1u);
+    EXPECT_TRUE(state::load_state(dir_.path()).last_rollover_date == "2026-03-10");
+
+    clock_.advance(965ms);
+    EXPECT_EQ(engine_->tick(), 1000ms);
+    EXPECT_TRUE(newest_plan().has_value());  // sent again although unchanged
+    EXPECT_EQ(events_named("tick").size(), 2u);
+    EXPECT_EQ(events_named("state_changed").size(), 1u);
+    // An empty title is set once, not at every tick.
+    EXPECT_EQ(tray_.titles(), std::vector<std::string>{""});
+
+    clock_.advance(955ms);  // the tick ends 960 ms into its second
+    EXPECT_EQ(engine_->tick(), 55ms);
+}
+
+TEST_F(EngineLoop, TrayShowsTheStretchCountdownAndNoticesAreShown)
+{
+    run_tick();
+    {
+        auto data = app_->lock_data();
+        data->locks = {testing::quick_lock("q", testing::on_march(10, 9, 0, 2),
+                                           testing::on_march(10, 9, 2, 7))};
+        data->settings.sites = {{"a.com", "A", "social", true}};
+        data->settings.block_warning_min = 0;
+    }
+    run_tick();  // 09:00:01.005
+    run_tick();  // 09:00:02.005: the block has started
+    EXPECT_EQ(tray_.titles(), (std::vector<std::string>{"", "2:04"}));
+    EXPECT_EQ(notifier_.notifications().size(), 1u);
+    EXPECT_EQ(notifier_.notifications()[0].title, "Quick block started");
+    auto plan = newest_plan();
+    ASSERT_TRUE(plan && plan->sections.size() == 1);
+    EXPECT_EQ(events_named("state_changed").size(), 2u);
+    auto ticks = events_named("tick");
+    EXPECT_NE(ticks.back().payload.find(R"("block_remaining_sec":124)"), std::string::npos);
+}
+
+TEST_F(EngineLoop, ClockSetForwardIsCorrectedAndChecked)
+{
+    testing::start_log_capture();
+    run_tick();
+    clock_.set_wall_ms(clock_.wall_ms() + 600'000);
+    run_tick();
+    EXPECT_EQ(state::clock_correction_ms(), -600'000);
+    EXPECT_EQ(time_checks_, 1);
+    EXPECT_EQ(
+        testing::captured_log(),
+        std::vector<std::string>{
+            "[WARN] system clock jumped 600 s; correcting by -600 s until the server confirms"});
+    EXPECT_EQ(state::load_state(dir_.path()).clock_offset_ms, -600'000);
+    // The corrected time runs on as before.
+    EXPECT_NE(events_named("tick").back().payload.find("2026-03-10T14:00:01.005Z"),
+              std::string::npos);
+
+    // An hour asleep moves the wall clock and the boot clock alike: no jump.
+    clock_.suspend(3600s);
+    run_tick();
+    EXPECT_EQ(time_checks_, 1);
+    EXPECT_EQ(state::clock_correction_ms(), -600'000);
+}
+
+TEST_F(EngineLoop, BackgroundWorkWhenSignedOut)
+{
+    state::request_sync(*app_);
+    run_tick();
+    EXPECT_EQ(refreshes_, (std::vector<std::optional<std::string>>{"v7"}));
+    EXPECT_EQ(syncs_, 0);
+    EXPECT_FALSE(app_->lock_sync_timers()->wanted_since.has_value());
+
+    clock_.advance(1795s);
+    run_tick();
+    EXPECT_EQ(refreshes_.size(), 1u);
+    clock_.advance(5s);
+    run_tick();
+    EXPECT_EQ(refreshes_.size(), 2u);
+}
+
+TEST_F(EngineLoop, BackgroundSyncWhenSignedIn)
+{
+    app_->lock_data()->account.signed_in = true;
+    run_tick();
+    EXPECT_EQ(syncs_, 1);  // never synced: stale
+
+    app_->lock_sync_timers()->last_sync = clock_.steady_now();
+    run_tick();
+    EXPECT_EQ(syncs_, 1);
+
+    // A change waits 2 s before it is uploaded.
+    app_->lock_data()->pending.push_back({"task", "t1", json::Value(), "", false});
+    app_->lock_sync_timers()->wanted_since = clock_.steady_now();
+    run_tick();
+    run_tick();
+    EXPECT_EQ(syncs_, 1);  // about 1 s
+    run_tick();
+    EXPECT_EQ(syncs_, 2);  // about 2 s
+
+    app_->sync_running = true;
+    clock_.advance(120s);
+    run_tick();
+    EXPECT_EQ(syncs_, 2);
+}
+
+}  // namespace
+}  // namespace tamsel::engine
