@@ -19,8 +19,10 @@
 #include "app/threads.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/steady_clock.hpp"
+#include "platform/linux/system_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
@@ -106,12 +108,14 @@ Result<int> run(int argc, char** argv)
     // The simulated hosts file is a real file, watched like the real one.
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
     std::unique_ptr<platform::MonotonicClock> clock = platform::make_steady_clock();
+    std::unique_ptr<platform::TickClock> tick_clock =
+        platform::linux_desktop::make_system_tick_clock();
 
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, *clock},
+        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, *clock, *tick_clock},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
-    app::Dispatcher dispatcher(context, {});
+    app::Dispatcher dispatcher(context, commands::command_table());
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
     platform::sim::PageServerConfig config;
@@ -131,9 +135,8 @@ Result<int> run(int argc, char** argv)
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    if (app_state->dry_run())
-        log::info(log::TARGET_ENGINE,
-                  "TAMSEL_DRY_RUN is on: hosts changes are logged, not written");
+    if (auto started = app::start_threads(context); !started)
+        return fail(started.error());
 
     wait_for_stop_signal(stop_signals);
 }

@@ -13,6 +13,7 @@
 #include "platform/hosts_access.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/notifier.hpp"
+#include "platform/tick_clock.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
 
@@ -27,6 +28,8 @@ struct Ports {
     platform::HostsAccess& hosts;
     platform::DirectoryWatcher& watcher;
     platform::MonotonicClock& clock;
+    // The engine's wall and boot clocks and its sleep.
+    platform::TickClock& tick_clock;
 };
 
 // Starts a task on the asynchronous runtime and returns at once. A task that is

@@ -110,14 +110,15 @@ std::string command_not_found(std::string_view name)
     return fmt::format("Command {} not found", name);
 }
 
-Dispatcher::Dispatcher(const AppContext& app, std::span<const CommandImpl> implementations)
+Dispatcher::Dispatcher(const AppContext& app,
+                       std::span<const commands::CommandEntry> implementations)
     : app_(app)
 {
     for (const CommandRow& row : ROWS) {
         commands::CommandFn fn = nullptr;
-        for (const CommandImpl& impl : implementations) {
+        for (const commands::CommandEntry& impl : implementations) {
             if (impl.name == row.name) {
-                fn = impl.fn;
+                fn = impl.run;
                 break;
             }
         }

@@ -16,6 +16,7 @@
 #include "app/app_context.hpp"
 #include "base/json_value.hpp"
 #include "commands/command.hpp"
+#include "commands/command_table.hpp"
 
 namespace tamsel::app {
 
@@ -28,12 +29,6 @@ struct CommandRow {
 
 // The command table in the order the names are compared.
 std::span<const CommandRow> command_rows();
-
-// A command the program has built, by its table name.
-struct CommandImpl {
-    std::string_view name;
-    commands::CommandFn fn;
-};
 
 // One page call: the command name (compared byte for byte), its arguments as a
 // JSON object, and the label of the calling window.
@@ -53,7 +48,7 @@ class Dispatcher {
 public:
     // Rows without an implementation count as unknown names until theirs exists.
     // Requires: `app` outlives the dispatcher and every task it starts.
-    Dispatcher(const AppContext& app, std::span<const CommandImpl> implementations);
+    Dispatcher(const AppContext& app, std::span<const commands::CommandEntry> implementations);
 
     // Starts or runs the call; false (and `reply` never called) for an unknown name.
     bool dispatch(PageCall call, ReplyFn reply) const;

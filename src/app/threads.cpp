@@ -3,10 +3,13 @@
 #include <pthread.h>
 
 #include <memory>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 
 #include "base/log.hpp"
+#include "commands/block_commands.hpp"
+#include "engine/engine_loop.hpp"
 #include "engine/hosts_plan.hpp"
 #include "engine/hosts_watcher.hpp"
 #include "engine/hosts_worker.hpp"
@@ -83,6 +86,28 @@ Result<engine::HostsPlanSender> start_hosts_threads(const AppContext& app)
     if (!worker_started) return fail(worker_started.error());
 
     return std::move(channel.sender);
+}
+
+Result<void> start_engine(const AppContext& app, engine::HostsPlanSender plans)
+{
+    const Ports& ports = app.ports;
+    engine::EngineHooks hooks;
+    hooks.spawn_time_check = time_check_starter(app);
+    hooks.start_quick_block_at = commands::start_quick_block_at;
+    auto engine = std::make_shared<engine::Engine>(
+        app.state, engine::EnginePorts{ports.events, ports.notifier, ports.tray, ports.tick_clock},
+        std::move(hooks), std::move(plans));
+    return spawn_named("tamsel-engine", "spawn engine", [engine, &clock = ports.tick_clock] {
+        // Never stopped: the engine runs as long as the process.
+        engine::run_engine(*engine, clock, std::stop_token());
+    });
+}
+
+Result<void> start_threads(const AppContext& app)
+{
+    auto plans = start_hosts_threads(app);
+    if (!plans) return fail(plans.error());
+    return start_engine(app, std::move(*plans));
 }
 
 }  // namespace tamsel::app

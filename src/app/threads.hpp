@@ -16,4 +16,11 @@ namespace tamsel::app {
 // "spawn hosts worker" and the cause when a thread cannot be started.
 [[nodiscard]] Result<engine::HostsPlanSender> start_hosts_threads(const AppContext& app);
 
+// Starts the engine with the sending end of the hosts worker's channel. Fails
+// with "spawn engine" and the cause when the thread cannot be started.
+[[nodiscard]] Result<void> start_engine(const AppContext& app, engine::HostsPlanSender plans);
+
+// All of the above, in their order.
+[[nodiscard]] Result<void> start_threads(const AppContext& app);
+
 }  // namespace tamsel::app

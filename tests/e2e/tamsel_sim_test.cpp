@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <thread>
+
 #include "base/json_parse.hpp"
 #include "sim_process.hpp"
 #include "support/sse_reader.hpp"
@@ -211,6 +213,135 @@ TEST_F(TamselSim, BadArgumentsStopTheStart)
         EXPECT_NE(sim.stderr_text().find("error while running Tamsel: usage: "), std::string::npos)
             << sim.stderr_text();
     }
+}
+
+// The reply of a call that must succeed, as a JSON value.
+json::Value ok_value(const httplib::Result& res)
+{
+    EXPECT_TRUE(res);
+    if (!res) return json::Value();
+    EXPECT_EQ(res->status, 200);
+    auto parsed = json::parse_json(res->body);
+    EXPECT_TRUE(parsed) << res->body;
+    if (!parsed) return json::Value();
+    const json::Value* ok = parsed->find("ok");
+    EXPECT_TRUE(ok) << res->body;
+    return ok ? *ok : json::Value();
+}
+
+bool file_contains(const std::filesystem::path& path, const std::string& text,
+                   std::chrono::milliseconds deadline)
+{
+    auto until = std::chrono::steady_clock::now() + deadline;
+    while (true) {
+        if (read_file(path).find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+const std::string TIMED_SECTION = "# === Tamsel Scheduled Block [block] -- Active Until ";
+
+TEST_F(TamselSim, GetStateAnswersTheSnapshot)
+{
+    start();
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"get_state","args":{}})"));
+    ASSERT_TRUE(snapshot.is_object());
+    ASSERT_FALSE(snapshot.as_object().empty());
+    EXPECT_EQ(snapshot.as_object().front().first, "now");
+    EXPECT_EQ(snapshot.as_object().back().first, "dry_run");
+    ASSERT_TRUE(snapshot.find("dry_run"));
+    EXPECT_EQ(*snapshot.find("dry_run"), json::Value(false));
+    ASSERT_TRUE(snapshot.find("locks"));
+    EXPECT_TRUE(snapshot.find("locks")->as_array().empty());
+
+    // The frame's argument errors come through as the dispatcher words them.
+    auto res = invoke(R"({"cmd":"start_quick_block","args":{"minutes":-5}})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(
+        res->body.rfind(R"({"err":"invalid args `minutes` for command `start_quick_block`: )", 0),
+        0u)
+        << res->body;
+}
+
+TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    std::filesystem::create_directories(hosts.parent_path());
+    write_file(hosts, "127.0.0.1 localhost\n");
+    SimProcess& sim = start({"--hosts", hosts.string()});
+    SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
+    ASSERT_TRUE(panel.wait_connected());
+
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
+    ASSERT_TRUE(snapshot.find("block_stretch"));
+    EXPECT_TRUE(snapshot.find("block_stretch")->is_object());
+
+    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+    std::string text = read_file(hosts);
+    EXPECT_EQ(text.rfind("127.0.0.1 localhost\n", 0), 0u) << "the user's lines stay first";
+    EXPECT_TRUE(panel.wait_for_event("state_changed"));
+    EXPECT_TRUE(panel.wait_for_event("tick"));
+    for (const auto& e : panel.events())
+        EXPECT_TRUE(json::parse_json(e.data)) << e.event << ": " << e.data;
+}
+
+TEST_F(TamselSim, WithoutTheRuleNothingIsWrittenBeforeOnboarding)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    std::filesystem::create_directories(hosts.parent_path());
+    write_file(hosts, "127.0.0.1 localhost\n");
+    SimProcess& sim = start({"--hosts", hosts.string(), "--no-rule"});
+    SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token());
+    ASSERT_TRUE(panel.wait_connected());
+    ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
+
+    // Three ticks after the block began, the worker has had its passes.
+    ASSERT_TRUE(panel.wait_until(
+        [](const std::string& t) {
+            int ticks = 0;
+            for (const auto& e : parse_sse(t)) ticks += e.event == "tick";
+            return ticks >= 3;
+        },
+        10s));
+    EXPECT_EQ(read_file(hosts), "127.0.0.1 localhost\n");
+}
+
+TEST_F(TamselSim, DryRunReportsInsteadOfWriting)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    SimProcess& sim = start({"--hosts", hosts.string()}, {{"TAMSEL_DRY_RUN", " Yes "}});
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
+    ASSERT_TRUE(snapshot.find("dry_run"));
+    EXPECT_EQ(*snapshot.find("dry_run"), json::Value(true));
+
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (sim.stderr_text().find("[dry-run] hosts would hold") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    const std::string err = sim.stderr_text();
+    EXPECT_NE(err.find("[dry-run] hosts would hold"), std::string::npos) << err;
+    // The information line about dry run is below the logger's level.
+    EXPECT_EQ(err.find("TAMSEL_DRY_RUN is on"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(hosts));
+}
+
+TEST_F(TamselSim, KillRightAfterACommandLosesNothingOfIt)
+{
+    SimProcess& first = start();
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":45}})"));
+    first.signal(SIGKILL);
+    ASSERT_TRUE(first.wait_exit(10s));
+    ASSERT_TRUE(snapshot.find("locks"));
+    ASSERT_EQ(snapshot.find("locks")->as_array().size(), 1u);
+    const json::Value lock = snapshot.find("locks")->as_array().front();
+
+    start();
+    json::Value after = ok_value(invoke(R"({"cmd":"get_state","args":{}})"));
+    ASSERT_TRUE(after.find("locks"));
+    ASSERT_EQ(after.find("locks")->as_array().size(), 1u);
+    EXPECT_EQ(after.find("locks")->as_array().front(), lock);
+    EXPECT_TRUE(after.find("block_stretch")->is_object());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/sim/manual_clock.hpp"
+#include "platform/sim/manual_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "state/data.hpp"
@@ -43,7 +44,7 @@ Reply throws(CommandContext&, const json::Value&)
     throw std::runtime_error("boom");
 }
 
-const CommandImpl IMPLS[] = {
+const commands::CommandEntry IMPLS[] = {
     {"start_quick_block", echo},
     {"hide_panel", answers_null},
     {"sync_now", throws},
@@ -54,7 +55,7 @@ class DispatcherTest : public ::testing::Test {
 protected:
     DispatcherTest()
         : state_(dir_.path(), state::default_data(), false),
-          context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
+          context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
                    [this](std::function<void()> task) { queued_.push_back(std::move(task)); },
                    dir_.path() / "hosts"},
           dispatcher_(context_, IMPLS)
@@ -82,6 +83,7 @@ protected:
     platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
     std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
     platform::ManualClock clock_;
+    platform::sim::ManualTickClock tick_clock_;
     std::vector<std::function<void()>> queued_;
     AppContext context_;
     Dispatcher dispatcher_;
@@ -181,7 +183,7 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
     // A runtime that runs each task on a thread of its own.
     std::vector<std::thread> threads;
     AppContext threaded{
-        state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
+        state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
         [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); },
         dir_.path() / "hosts"};
     Dispatcher dispatcher(threaded, IMPLS);
