@@ -179,6 +179,7 @@ TEST_F(TamselSim, EventStreamOpensWithTheToken)
     SimProcess& sim = start();
     SseReader reader("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
     EXPECT_TRUE(reader.wait_connected());
+    EXPECT_EQ(reader.status(), 200);
 }
 
 TEST_F(TamselSim, CorruptStateFileIsKeptAsBackup)

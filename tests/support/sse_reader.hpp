@@ -1,15 +1,19 @@
 #pragma once
 
 // Reads a server-sent-event stream on a thread of its own, for tests that drive
-// the page server over real HTTP. Header-only; the includer links cpp-httplib.
+// the page server over real HTTP. Header-only.
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,33 +56,41 @@ inline std::vector<SseEvent> parse_sse(const std::string& text)
     return events;
 }
 
+// Reads the stream over a plain socket, so that the destructor can end the read
+// at once by shutting the socket down.
 class SseReader {
 public:
-    SseReader(const std::string& host, int port, std::string path) : client_(host, port)
+    SseReader(const std::string& host, int port, std::string path)
     {
-        thread_ = std::thread([this, path = std::move(path)] {
-            auto res = client_.Get(path.c_str(), [this](const char* data, size_t len) {
-                {
-                    std::lock_guard lock(mutex_);
-                    text_.append(data, len);
-                }
-                changed_.notify_all();
-                return !stopping_.load();
-            });
-            std::lock_guard lock(mutex_);
-            status_ = res ? res->status : -1;
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, host.c_str(), &addr.sin_addr);
+        if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
             ended_ = true;
-            changed_.notify_all();
-        });
+            status_ = -1;
+            return;
+        }
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+            ended_ = true;
+            status_ = -1;
+            return;
+        }
+        thread_ = std::thread([this] { read_loop(); });
     }
     ~SseReader()
     {
-        stopping_ = true;
-        client_.stop();
-        thread_.join();
+        if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
     }
+    SseReader(const SseReader&) = delete;
+    SseReader& operator=(const SseReader&) = delete;
 
-    // Polls the received text until `done` holds or the deadline passes.
+    // Waits until `done` holds for the received body or the deadline passes.
     bool wait_until(const std::function<bool(const std::string&)>& done,
                     std::chrono::milliseconds deadline)
     {
@@ -108,27 +120,55 @@ public:
         std::lock_guard lock(mutex_);
         return parse_sse(text_);
     }
-    // The HTTP status once the request has ended (-1: no response).
-    std::optional<int> ended_status()
+    // The response's status code once its head has arrived (-1: no response).
+    std::optional<int> status()
     {
         std::lock_guard lock(mutex_);
-        return ended_ ? std::optional<int>(status_) : std::nullopt;
-    }
-    bool wait_ended(std::chrono::milliseconds deadline = std::chrono::seconds(5))
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, deadline, [&] { return ended_; });
+        return status_ ? std::optional<int>(status_) : std::nullopt;
     }
 
 private:
-    httplib::Client client_;
+    // Takes the head off the front of `raw`, then decodes whole chunks into text_.
+    void read_loop()
+    {
+        std::string raw;
+        bool head_done = false;
+        char buf[4096];
+        while (true) {
+            ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            raw.append(buf, static_cast<size_t>(n));
+            std::lock_guard lock(mutex_);
+            if (!head_done) {
+                size_t end = raw.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                status_ = raw.size() > 12 ? std::atoi(raw.substr(9, 3).c_str()) : -1;
+                raw.erase(0, end + 4);
+                head_done = true;
+            }
+            while (true) {
+                size_t line_end = raw.find("\r\n");
+                if (line_end == std::string::npos) break;
+                size_t size = std::strtoul(raw.substr(0, line_end).c_str(), nullptr, 16);
+                if (raw.size() < line_end + 2 + size + 2) break;
+                text_.append(raw, line_end + 2, size);
+                raw.erase(0, line_end + 2 + size + 2);
+            }
+            changed_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        if (!status_) status_ = -1;
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    int fd_ = -1;
     std::thread thread_;
-    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::string text_;  // Guarded by mutex_.
-    bool ended_ = false;
-    int status_ = 0;
+    std::string text_;    // Guarded by mutex_.
+    bool ended_ = false;  // Guarded by mutex_.
+    int status_ = 0;      // Guarded by mutex_.
 };
 
 }  // namespace tamsel::testing

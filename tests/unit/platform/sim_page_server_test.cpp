@@ -10,6 +10,14 @@
 #include "platform/sim/sim_token.hpp"
 #include "support/sse_reader.hpp"
 
+// cpp-httplib comes from Debian uninstrumented: ThreadSanitizer cannot see the
+// guards of its function-local statics and reports their first use on two server
+// threads as a race. Read by ThreadSanitizer only; unused in other builds.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+
 namespace tamsel::platform::sim {
 namespace {
 
