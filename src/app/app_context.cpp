@@ -1,0 +1,10 @@
+#include "app/app_context.hpp"
+
+namespace tamsel::app {
+
+commands::CommandContext AppContext::command_context() const
+{
+    return commands::CommandContext{state, ports.events, ports.notifier};
+}
+
+}  // namespace tamsel::app

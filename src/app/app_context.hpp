@@ -1,0 +1,50 @@
+#pragma once
+
+// Everything a page command, a handler or a thread of the program reaches: the
+// one AppState, the platform ports chosen at start-up, and the task runtime.
+// Built once by the executable's `run`; lives as long as the process.
+
+#include <filesystem>
+#include <functional>
+
+#include "commands/command.hpp"
+#include "platform/directory_watcher.hpp"
+#include "platform/events.hpp"
+#include "platform/hosts_access.hpp"
+#include "platform/monotonic_clock.hpp"
+#include "platform/notifier.hpp"
+#include "platform/tick_clock.hpp"
+#include "platform/tray.hpp"
+#include "state/app_state.hpp"
+
+namespace tamsel::app {
+
+// The ports of one desktop (simulated or real), chosen by the executable.
+struct Ports {
+    platform::EventSink& events;
+    platform::Notifier& notifier;
+    platform::TrayTitle& tray;
+    // The privileged access to the hosts file, and what watches and paces it.
+    platform::HostsAccess& hosts;
+    platform::DirectoryWatcher& watcher;
+    platform::MonotonicClock& clock;
+    // The engine's wall and boot clocks and its sleep.
+    platform::TickClock& tick_clock;
+};
+
+// Starts a task on the asynchronous runtime and returns at once. A task that is
+// never run is destroyed instead.
+using SpawnTask = std::function<void(std::function<void()>)>;
+
+struct AppContext {
+    state::AppState& state;
+    Ports ports;
+    SpawnTask spawn;
+    // The file the hosts access writes; its directory is watched.
+    std::filesystem::path hosts_path;
+
+    // What a page command sees.
+    commands::CommandContext command_context() const;
+};
+
+}  // namespace tamsel::app

@@ -1,0 +1,123 @@
+#include "app/startup.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "state/clock.hpp"
+#include "state/store.hpp"
+
+namespace tamsel::app {
+
+namespace {
+
+constexpr const char* APP_DIR_NAME = "com.tamsel.desktop";
+
+bool valid_utf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point.
+        static constexpr uint32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool is_blank(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+std::string trim_lower(std::string_view s)
+{
+    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> env_text(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !valid_utf8(value)) return std::nullopt;
+    return std::string(value);
+}
+
+std::filesystem::path data_dir_from(const std::optional<std::string>& data_dir_env,
+                                    const std::optional<std::filesystem::path>& home,
+                                    const std::filesystem::path& temp_dir)
+{
+    if (data_dir_env && !is_blank(*data_dir_env)) return std::filesystem::path(*data_dir_env);
+    if (home) return *home / "Library" / "Application Support" / APP_DIR_NAME;
+    return temp_dir / APP_DIR_NAME;
+}
+
+bool dry_run_from(const std::optional<std::string>& dry_run_env)
+{
+    if (!dry_run_env) return false;
+    std::string v = trim_lower(*dry_run_env);
+    return v == "1" || v == "true" || v == "yes" || v == "on";
+}
+
+std::optional<std::filesystem::path> home_dir()
+{
+    if (auto home = env_text("HOME"); home && !home->empty()) return std::filesystem::path(*home);
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return std::filesystem::path(found->pw_dir);
+    return std::nullopt;
+}
+
+std::unique_ptr<state::AppState> load_app_state()
+{
+    std::error_code ec;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) temp = "/tmp";
+    std::filesystem::path data_dir = data_dir_from(env_text("TAMSEL_DATA_DIR"), home_dir(), temp);
+    state::Data data = state::load_state(data_dir);
+    state::store_clock_correction(data.clock_offset_ms);
+    bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
+    return std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run);
+}
+
+}  // namespace tamsel::app

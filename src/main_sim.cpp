@@ -1,0 +1,153 @@
+// tamsel-sim: the whole program on the simulated desktop. Pages and tests reach
+// it over HTTP on 127.0.0.1; the first line on standard output gives the address
+// and the token.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_context.hpp"
+#include "app/dispatcher.hpp"
+#include "app/startup.hpp"
+#include "app/threads.hpp"
+#include "base/log.hpp"
+#include "base/try.hpp"
+#include "commands/command_table.hpp"
+#include "platform/linux/inotify_watcher.hpp"
+#include "platform/linux/steady_clock.hpp"
+#include "platform/linux/system_tick_clock.hpp"
+#include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_event_streams.hpp"
+#include "platform/sim/sim_hosts_access.hpp"
+#include "platform/sim/sim_page_server.hpp"
+#include "platform/sim/sim_token.hpp"
+#include "sync/task_runtime.hpp"
+
+namespace {
+
+using namespace tamsel;
+
+struct Options {
+    int port = 0;
+    std::optional<std::filesystem::path> hosts;
+    bool no_rule = false;
+};
+
+// Commands serialise on the state lock; a few threads keep a slow account-server
+// request from holding up the rest.
+constexpr size_t RUNTIME_THREADS = 4;
+
+constexpr const char* USAGE = "usage: tamsel-sim [--port N] [--hosts PATH] [--no-rule]";
+
+Result<Options> parse_options(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--no-rule") {
+            options.no_rule = true;
+        } else if (arg == "--port" && i + 1 < argc) {
+            std::string_view text = argv[++i];
+            int port = -1;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+            if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535)
+                return fail("usage",
+                            fmt::format("--port needs a number from 0 to 65535, not {}", text));
+            options.port = port;
+        } else if (arg == "--hosts" && i + 1 < argc) {
+            options.hosts = std::filesystem::path(argv[++i]);
+        } else {
+            return fail("usage", fmt::format("unknown argument {}\n{}", arg, USAGE));
+        }
+    }
+    return options;
+}
+
+// Waits for SIGTERM or SIGINT. Both are blocked in every thread (the mask is set
+// before the first thread starts and inherited), so only this wait receives them.
+[[noreturn]] void wait_for_stop_signal(const sigset_t& stop_signals)
+{
+    int received = 0;
+    while (sigwait(&stop_signals, &received) != 0) {
+    }
+    // Nothing is torn down: the managed sections stay in the hosts file, and every
+    // answered command has already been saved.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+Result<int> run(int argc, char** argv)
+{
+    log::install_stderr_logger();
+    Options options = TAMSEL_TRY(parse_options(argc, argv));
+
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // A page that goes away mid-reply must not kill the process.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<state::AppState> app_state = app::load_app_state();
+    std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
+
+    platform::sim::SimEventStreams events;
+    platform::sim::RecordingNotifier notifier;
+    platform::sim::RecordingTray tray;
+    platform::SimHostsAccess hosts(hosts_path);
+    hosts.set_rule_installed(!options.no_rule);
+    // The simulated hosts file is a real file, watched like the real one.
+    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+    std::unique_ptr<platform::MonotonicClock> clock = platform::make_steady_clock();
+    std::unique_ptr<platform::TickClock> tick_clock =
+        platform::linux_desktop::make_system_tick_clock();
+
+    sync::TaskRuntime runtime(RUNTIME_THREADS);
+    app::AppContext context{
+        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, *clock, *tick_clock},
+        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
+    app::Dispatcher dispatcher(context, commands::command_table());
+
+    std::string token = TAMSEL_TRY(platform::sim::make_token());
+    platform::sim::PageServerConfig config;
+    config.port = options.port;
+    config.token = token;
+    config.events = &events;
+    config.notifier = &notifier;
+    config.invoke = [&dispatcher](const std::string& cmd, const json::Value& args,
+                                  const std::string& window) {
+        auto reply = dispatcher.invoke_and_wait(app::PageCall{cmd, args, window});
+        if (!reply) return platform::sim::PageAnswer{false, app::command_not_found(cmd)};
+        if (!*reply) return platform::sim::PageAnswer{false, reply->error().text()};
+        return platform::sim::PageAnswer{true, std::move(**reply)};
+    };
+    auto server = TAMSEL_TRY(platform::sim::SimPageServer::start(std::move(config)));
+
+    std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
+    std::fflush(stdout);
+
+    if (auto started = app::start_threads(context); !started)
+        return fail(started.error());
+
+    wait_for_stop_signal(stop_signals);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto result = run(argc, argv);
+    // run() only comes back with an error: success ends in the signal wait.
+    std::fprintf(stderr, "error while running Tamsel: %s\n",
+                 result ? "stopped" : result.error().text().c_str());
+    return 1;
+}

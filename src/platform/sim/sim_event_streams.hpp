@@ -1,0 +1,83 @@
+#pragma once
+
+// The events of the simulated desktop: every page's server-sent-event stream is
+// one EventStream, and SimEventStreams fans each emitted event out to the streams
+// it is meant for. Emitting never waits for a reader: each stream has a bounded
+// queue, and a stream that falls that far behind is closed (its page reconnects
+// and reads the state afresh) instead of holding up the engine or a command.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.hpp"
+
+namespace tamsel::platform::sim {
+
+// One page's stream. Any thread may push; one reader waits.
+class EventStream {
+public:
+    EventStream(std::string window, size_t capacity);
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+
+    const std::string& window() const { return window_; }
+
+    // Queues one formatted frame; closes the stream instead when the queue is full.
+    void push(std::string frame);
+    // Ends the stream; the reader gets none at its next wait.
+    void close();
+    bool closed() const;
+
+    // Waits up to `timeout` for frames and takes every queued one (empty after a
+    // timeout); none once the stream is closed.
+    std::optional<std::vector<std::string>> wait(std::chrono::milliseconds timeout);
+
+private:
+    const std::string window_;
+    const size_t capacity_;
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> frames_;  // Guarded by mutex_.
+    bool closed_ = false;             // Guarded by mutex_.
+};
+
+// The text of one event on the wire: "event: <name>", "data: <payload>" on one
+// line, then a blank line.
+std::string format_event_frame(std::string_view event, std::string_view payload_json);
+
+class SimEventStreams final : public EventSink {
+public:
+    static constexpr size_t DEFAULT_CAPACITY = 256;
+
+    explicit SimEventStreams(size_t capacity = DEFAULT_CAPACITY) : capacity_(capacity) {}
+
+    // A new stream for a page of `window`; it receives events until it is closed
+    // or its last holder lets go of it.
+    std::shared_ptr<EventStream> open(std::string window);
+    // Closes every stream (the server is stopping).
+    void close_all();
+    // Streams still open.
+    size_t stream_count();
+
+    void emit(std::string_view event, std::string_view payload_json) override;
+    void emit_to(std::string_view window, std::string_view event,
+                 std::string_view payload_json) override;
+
+private:
+    // Live streams of the window, or of every window when `window` is none;
+    // drops the dead ones on the way.
+    std::vector<std::shared_ptr<EventStream>> targets(std::optional<std::string_view> window);
+
+    const size_t capacity_;
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<EventStream>> streams_;  // Guarded by mutex_.
+};
+
+}  // namespace tamsel::platform::sim

@@ -1,0 +1,349 @@
+// End to end: the built tamsel-sim as a child process, driven over its loopback
+// interface the way pages and the operating system drive it.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "base/json_parse.hpp"
+#include "sim_process.hpp"
+#include "support/sse_reader.hpp"
+#include "support/testing.hpp"
+
+namespace tamsel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TamselSim : public ::testing::Test {
+protected:
+    std::filesystem::path data_dir() const { return root_.path() / "data"; }
+
+    SimProcess& start(std::vector<std::string> args = {},
+                      std::map<std::string, std::string> env = {})
+    {
+        sim_ = std::make_unique<SimProcess>(
+            SimProcess::Options{data_dir(), std::move(args), std::move(env)});
+        EXPECT_TRUE(sim_->connect()) << "stderr: " << sim_->stderr_text();
+        return *sim_;
+    }
+
+    void TearDown() override
+    {
+        if (sim_) {
+            EXPECT_FALSE(sim_->sanitizer_reported()) << sim_->stderr_text();
+        }
+    }
+
+    httplib::Result invoke(const std::string& body, httplib::Headers headers)
+    {
+        httplib::Client client("127.0.0.1", sim_->port());
+        client.set_read_timeout(10, 0);
+        return client.Post("/invoke", headers, body, "application/json");
+    }
+    httplib::Result invoke(const std::string& body)
+    {
+        return invoke(body, {{"Authorization", "Bearer " + sim_->token()}});
+    }
+    httplib::Result get(const std::string& path, httplib::Headers headers = {})
+    {
+        httplib::Client client("127.0.0.1", sim_->port());
+        return client.Get(path.c_str(), headers);
+    }
+
+    TempDir root_;
+    std::unique_ptr<SimProcess> sim_;
+};
+
+bool exited_with(std::optional<int> status, int code)
+{
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// A loopback port that was free a moment ago.
+int free_port()
+{
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = -1;
+    if (bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(sock);
+    return port;
+}
+
+TEST_F(TamselSim, FirstLineGivesTheLoopbackAddressAndAToken)
+{
+    SimProcess& sim = start();
+    EXPECT_GT(sim.port(), 0);
+    // At least 128 bits, written in hex.
+    EXPECT_GE(sim.token().size(), 32u);
+    EXPECT_EQ(sim.token().find_first_not_of("0123456789abcdef"), std::string::npos);
+
+    // Another start gets another token.
+    TempDir other_root;
+    SimProcess other(SimProcess::Options{other_root.path() / "data", {}, {}});
+    ASSERT_TRUE(other.connect());
+    EXPECT_NE(other.token(), sim.token());
+}
+
+TEST_F(TamselSim, ListensOnTheAskedPort)
+{
+    int port = free_port();
+    ASSERT_GT(port, 0);
+    SimProcess& sim = start({"--port", std::to_string(port)});
+    EXPECT_EQ(sim.port(), port);
+
+    // A second program cannot share the port.
+    TempDir other_root;
+    SimProcess other(
+        SimProcess::Options{other_root.path() / "data", {"--port", std::to_string(port)}, {}});
+    EXPECT_EQ(other.first_line(), std::nullopt);
+    EXPECT_TRUE(exited_with(other.wait_exit(10s), 1));
+}
+
+TEST_F(TamselSim, RefusesRequestsWithoutTheTokenOrFromAnotherOrigin)
+{
+    SimProcess& sim = start();
+    const std::string body = R"({"cmd":"get_state","args":{}})";
+    const std::string own = "http://127.0.0.1:" + std::to_string(sim.port());
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"no token", {}, 401},
+        {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, 401},
+        {"token as query only", {{"Authorization", "Bearer"}}, 401},
+        {"foreign origin",
+         {{"Authorization", "Bearer " + sim.token()}, {"Origin", "http://example.com"}},
+         403},
+        {"localhost is not the origin",
+         {{"Authorization", "Bearer " + sim.token()},
+          {"Origin", "http://localhost:" + std::to_string(sim.port())}},
+         403},
+        {"own origin", {{"Authorization", "Bearer " + sim.token()}, {"Origin", own}}, 200},
+    };
+    for (const auto& c : cases) {
+        auto res = invoke(body, c.headers);
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, c.status) << c.name;
+    }
+
+    for (const std::string& path : std::vector<std::string>{
+             "/events", "/events?token=x&window=panel", "/control/notifications",
+             "/control/notifications?token=" + sim.token().substr(1)}) {
+        auto res = get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 401) << path;
+    }
+    auto res =
+        get("/control/notifications?token=" + sim.token(), {{"Origin", "http://example.com"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+
+    res = get("/control/notifications?token=" + sim.token());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "[]");
+}
+
+TEST_F(TamselSim, AnswersBadBodiesAndUnknownCommands)
+{
+    start();
+    for (const char* body : {"", "{", "[]", R"({"args":{}})", R"({"cmd":1})"}) {
+        auto res = invoke(body);
+        ASSERT_TRUE(res) << body;
+        EXPECT_EQ(res->status, 400) << body;
+    }
+    // Names are compared byte for byte.
+    for (const char* name : {"no_such_command", "Get_state", "GET_STATE"}) {
+        auto res = invoke(std::string(R"({"cmd":")") + name + R"(","args":{}})");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, std::string(R"({"err":"Command )") + name + R"( not found"})");
+    }
+}
+
+TEST_F(TamselSim, EventStreamOpensWithTheToken)
+{
+    SimProcess& sim = start();
+    SseReader reader("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
+    EXPECT_TRUE(reader.wait_connected());
+    EXPECT_EQ(reader.status(), 200);
+}
+
+TEST_F(TamselSim, CorruptStateFileIsKeptAsBackup)
+{
+    std::filesystem::create_directories(data_dir());
+    write_file(data_dir() / "state.json", "{\"version\": 1, broken");
+    start();
+    EXPECT_EQ(read_file(data_dir() / "state.corrupt.json"), "{\"version\": 1, broken");
+    EXPECT_NE(sim_->stderr_text().find("[ERROR] state.json unreadable ("), std::string::npos)
+        << sim_->stderr_text();
+}
+
+TEST_F(TamselSim, StopSignalsEndTheProcessWithStatusZero)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SimProcess& sim = start();
+        sim.signal(sig);
+        auto status = sim.wait_exit(10s);
+        EXPECT_TRUE(exited_with(status, 0))
+            << "signal " << sig << " status " << status.value_or(-1);
+    }
+}
+
+TEST_F(TamselSim, BadArgumentsStopTheStart)
+{
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--port", "70000"}, std::vector<std::string>{"--port"},
+          std::vector<std::string>{"--bogus"}}) {
+        SimProcess sim(SimProcess::Options{data_dir(), args, {}});
+        EXPECT_EQ(sim.first_line(), std::nullopt);
+        EXPECT_TRUE(exited_with(sim.wait_exit(10s), 1));
+        EXPECT_NE(sim.stderr_text().find("error while running Tamsel: usage: "), std::string::npos)
+            << sim.stderr_text();
+    }
+}
+
+// The reply of a call that must succeed, as a JSON value.
+json::Value ok_value(const httplib::Result& res)
+{
+    EXPECT_TRUE(res);
+    if (!res) return json::Value();
+    EXPECT_EQ(res->status, 200);
+    auto parsed = json::parse_json(res->body);
+    EXPECT_TRUE(parsed) << res->body;
+    if (!parsed) return json::Value();
+    const json::Value* ok = parsed->find("ok");
+    EXPECT_TRUE(ok) << res->body;
+    return ok ? *ok : json::Value();
+}
+
+bool file_contains(const std::filesystem::path& path, const std::string& text,
+                   std::chrono::milliseconds deadline)
+{
+    auto until = std::chrono::steady_clock::now() + deadline;
+    while (true) {
+        if (read_file(path).find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+const std::string TIMED_SECTION = "# === Tamsel Scheduled Block [block] -- Active Until ";
+
+TEST_F(TamselSim, GetStateAnswersTheSnapshot)
+{
+    start();
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"get_state","args":{}})"));
+    ASSERT_TRUE(snapshot.is_object());
+    ASSERT_FALSE(snapshot.as_object().empty());
+    EXPECT_EQ(snapshot.as_object().front().first, "now");
+    EXPECT_EQ(snapshot.as_object().back().first, "dry_run");
+    ASSERT_TRUE(snapshot.find("dry_run"));
+    EXPECT_EQ(*snapshot.find("dry_run"), json::Value(false));
+    ASSERT_TRUE(snapshot.find("locks"));
+    EXPECT_TRUE(snapshot.find("locks")->as_array().empty());
+
+    // The frame's argument errors come through as the dispatcher words them.
+    auto res = invoke(R"({"cmd":"start_quick_block","args":{"minutes":-5}})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(
+        res->body.rfind(R"({"err":"invalid args `minutes` for command `start_quick_block`: )", 0),
+        0u)
+        << res->body;
+}
+
+TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    std::filesystem::create_directories(hosts.parent_path());
+    write_file(hosts, "127.0.0.1 localhost\n");
+    SimProcess& sim = start({"--hosts", hosts.string()});
+    SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
+    ASSERT_TRUE(panel.wait_connected());
+
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
+    ASSERT_TRUE(snapshot.find("block_stretch"));
+    EXPECT_TRUE(snapshot.find("block_stretch")->is_object());
+
+    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+    std::string text = read_file(hosts);
+    EXPECT_EQ(text.rfind("127.0.0.1 localhost\n", 0), 0u) << "the user's lines stay first";
+    EXPECT_TRUE(panel.wait_for_event("state_changed"));
+    EXPECT_TRUE(panel.wait_for_event("tick"));
+    for (const auto& e : panel.events())
+        EXPECT_TRUE(json::parse_json(e.data)) << e.event << ": " << e.data;
+}
+
+TEST_F(TamselSim, WithoutTheRuleNothingIsWrittenBeforeOnboarding)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    std::filesystem::create_directories(hosts.parent_path());
+    write_file(hosts, "127.0.0.1 localhost\n");
+    SimProcess& sim = start({"--hosts", hosts.string(), "--no-rule"});
+    SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token());
+    ASSERT_TRUE(panel.wait_connected());
+    ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
+
+    // Three ticks after the block began, the worker has had its passes.
+    ASSERT_TRUE(panel.wait_until(
+        [](const std::string& t) {
+            int ticks = 0;
+            for (const auto& e : parse_sse(t)) ticks += e.event == "tick";
+            return ticks >= 3;
+        },
+        10s));
+    EXPECT_EQ(read_file(hosts), "127.0.0.1 localhost\n");
+}
+
+TEST_F(TamselSim, DryRunReportsInsteadOfWriting)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    SimProcess& sim = start({"--hosts", hosts.string()}, {{"TAMSEL_DRY_RUN", " Yes "}});
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
+    ASSERT_TRUE(snapshot.find("dry_run"));
+    EXPECT_EQ(*snapshot.find("dry_run"), json::Value(true));
+
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (sim.stderr_text().find("[dry-run] hosts would hold") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    const std::string err = sim.stderr_text();
+    EXPECT_NE(err.find("[dry-run] hosts would hold"), std::string::npos) << err;
+    // The information line about dry run is below the logger's level.
+    EXPECT_EQ(err.find("TAMSEL_DRY_RUN is on"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(hosts));
+}
+
+TEST_F(TamselSim, KillRightAfterACommandLosesNothingOfIt)
+{
+    SimProcess& first = start();
+    json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":45}})"));
+    first.signal(SIGKILL);
+    ASSERT_TRUE(first.wait_exit(10s));
+    ASSERT_TRUE(snapshot.find("locks"));
+    ASSERT_EQ(snapshot.find("locks")->as_array().size(), 1u);
+    const json::Value lock = snapshot.find("locks")->as_array().front();
+
+    start();
+    json::Value after = ok_value(invoke(R"({"cmd":"get_state","args":{}})"));
+    ASSERT_TRUE(after.find("locks"));
+    ASSERT_EQ(after.find("locks")->as_array().size(), 1u);
+    EXPECT_EQ(after.find("locks")->as_array().front(), lock);
+    EXPECT_TRUE(after.find("block_stretch")->is_object());
+}
+
+}  // namespace
+}  // namespace tamsel::testing

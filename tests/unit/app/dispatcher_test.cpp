@@ -1,0 +1,200 @@
+#include "app/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/linux/inotify_watcher.hpp"
+#include "platform/sim/manual_clock.hpp"
+#include "platform/sim/manual_tick_clock.hpp"
+#include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_hosts_access.hpp"
+#include "state/data.hpp"
+#include "support/testing.hpp"
+
+namespace tamsel::app {
+namespace {
+
+using commands::CommandContext;
+using commands::Reply;
+
+// Fake commands: they show which thread they ran on and what they read.
+thread_local int ran_here = 0;
+
+Reply echo(CommandContext&, const json::Value& args)
+{
+    ++ran_here;
+    const json::Value* minutes = args.find("minutes");
+    if (!minutes || minutes->kind() != json::Value::Kind::Int)
+        return fail("invalid args `minutes` for command `start_quick_block`",
+                    "command start_quick_block missing required key minutes");
+    return std::to_string(minutes->as_int());
+}
+
+Reply answers_null(CommandContext&, const json::Value&)
+{
+    ++ran_here;
+    return std::string("null");
+}
+
+Reply throws(CommandContext&, const json::Value&)
+{
+    throw std::runtime_error("boom");
+}
+
+const commands::CommandEntry IMPLS[] = {
+    {"start_quick_block", echo},
+    {"hide_panel", answers_null},
+    {"sync_now", throws},
+    {"not_in_the_table", answers_null},
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    DispatcherTest()
+        : state_(dir_.path(), state::default_data(), false),
+          context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
+                   [this](std::function<void()> task) { queued_.push_back(std::move(task)); },
+                   dir_.path() / "hosts"},
+          dispatcher_(context_, IMPLS)
+    {
+    }
+
+    // Dispatches and collects the replies the call produces.
+    bool call(std::string cmd, json::Value args, std::vector<Reply>& replies)
+    {
+        return dispatcher_.dispatch(PageCall{std::move(cmd), std::move(args), "panel"},
+                                    [&replies](Reply r) { replies.push_back(std::move(r)); });
+    }
+    void run_queued()
+    {
+        auto tasks = std::move(queued_);
+        queued_.clear();
+        for (auto& t : tasks) t();
+    }
+
+    testing::TempDir dir_;
+    state::AppState state_;
+    platform::sim::RecordingEvents events_;
+    platform::sim::RecordingNotifier notifier_;
+    platform::sim::RecordingTray tray_;
+    platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
+    std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
+    platform::ManualClock clock_;
+    platform::sim::ManualTickClock tick_clock_;
+    std::vector<std::function<void()>> queued_;
+    AppContext context_;
+    Dispatcher dispatcher_;
+};
+
+json::Value minutes(int m)
+{
+    json::Value args = json::Value::object();
+    args.push("minutes", m);
+    return args;
+}
+
+TEST(CommandTable, HasEveryCommandOnceInItsOrder)
+{
+    auto rows = command_rows();
+    ASSERT_EQ(rows.size(), 45u);
+    EXPECT_EQ(rows.front().name, "get_state");
+    EXPECT_EQ(rows[13].name, "start_quick_block");
+    EXPECT_EQ(rows.back().name, "dev_trigger_nudge");
+    std::set<std::string_view> names;
+    std::set<std::string_view> inline_names;
+    for (const auto& row : rows) {
+        names.insert(row.name);
+        if (row.runs == Runs::Inline) inline_names.insert(row.name);
+    }
+    EXPECT_EQ(names.size(), rows.size());
+    EXPECT_EQ(inline_names,
+              (std::set<std::string_view>{"show_panel", "hide_panel", "finish_onboarding_window",
+                                          "nudge_action", "quit_app", "dev_trigger_nudge"}));
+}
+
+TEST_F(DispatcherTest, TaskCommandRunsOnTheRuntimeAndRepliesOnce)
+{
+    std::vector<Reply> replies;
+    ran_here = 0;
+    EXPECT_TRUE(call("start_quick_block", minutes(30), replies));
+    // Nothing has run yet: the dispatcher only started the task.
+    EXPECT_TRUE(replies.empty());
+    ASSERT_EQ(queued_.size(), 1u);
+
+    std::thread worker([this] { run_queued(); });
+    worker.join();
+    EXPECT_EQ(ran_here, 0);  // it ran on the worker, not here
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(replies[0]);
+    EXPECT_EQ(*replies[0], "30");
+}
+
+TEST_F(DispatcherTest, InlineCommandRunsBeforeDispatchReturns)
+{
+    std::vector<Reply> replies;
+    ran_here = 0;
+    EXPECT_TRUE(call("hide_panel", json::Value::object(), replies));
+    EXPECT_TRUE(queued_.empty());
+    EXPECT_EQ(ran_here, 1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(*replies[0], "null");
+}
+
+TEST_F(DispatcherTest, UnknownNamesAreNotHandled)
+{
+    // Not in the table, differing in case, or in the table but not built yet.
+    for (const char* name : {"no_such_command", "Start_quick_block", "START_QUICK_BLOCK",
+                             "not_in_the_table", "get_state", ""}) {
+        std::vector<Reply> replies;
+        EXPECT_FALSE(call(name, minutes(30), replies)) << name;
+        EXPECT_TRUE(replies.empty()) << name;
+    }
+    EXPECT_TRUE(queued_.empty());
+    EXPECT_EQ(command_not_found("get_sate"), "Command get_sate not found");
+}
+
+TEST_F(DispatcherTest, CommandErrorsAndFailuresStillAnswerExactlyOnce)
+{
+    std::vector<Reply> bad_args;
+    EXPECT_TRUE(call("start_quick_block", json::Value::object(), bad_args));
+    std::vector<Reply> thrown;
+    EXPECT_TRUE(call("sync_now", json::Value::object(), thrown));
+    run_queued();
+    ASSERT_EQ(bad_args.size(), 1u);
+    EXPECT_EQ(bad_args[0].error().text(),
+              "invalid args `minutes` for command `start_quick_block`: command start_quick_block "
+              "missing required key minutes");
+    ASSERT_EQ(thrown.size(), 1u);
+    EXPECT_EQ(thrown[0].error().text(), "internal: boom");
+
+    // A task the runtime drops unrun still answers its page.
+    std::vector<Reply> dropped;
+    EXPECT_TRUE(call("start_quick_block", minutes(5), dropped));
+    queued_.clear();
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].error().code, "internal");
+}
+
+TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
+{
+    // A runtime that runs each task on a thread of its own.
+    std::vector<std::thread> threads;
+    AppContext threaded{
+        state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
+        [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); },
+        dir_.path() / "hosts"};
+    Dispatcher dispatcher(threaded, IMPLS);
+    auto reply = dispatcher.invoke_and_wait(PageCall{"start_quick_block", minutes(45), "panel"});
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(*reply);
+    EXPECT_EQ(**reply, "45");
+    EXPECT_EQ(dispatcher.invoke_and_wait(PageCall{"nope", json::Value::object(), "panel"}),
+              std::nullopt);
+    for (auto& t : threads) t.join();
+}
+
+}  // namespace
+}  // namespace tamsel::app
