@@ -1,0 +1,236 @@
+#pragma once
+
+// How each kind of value reads from and writes to JSON: Codec<T>::read gives the
+// value or an error whose text names what was wrong and where ("... (at key[2])");
+// Codec<T>::write drives a writer (json::TextWriter or json::ValueBuilder).
+// Records get their codec from record.hpp.
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/json_value.hpp"
+#include "base/json_writer.hpp"
+#include "base/result.hpp"
+#include "base/shared_list.hpp"
+
+namespace tamsel::record {
+
+using json::Value;
+
+// ---- errors with a path ---------------------------------------------------
+
+// Error texts read "what (at path)"; readers of nested values add their segment.
+inline Error error_at(Error e, std::string_view segment)
+{
+    static constexpr std::string_view MARK = " (at ";
+    auto pos = e.message.rfind(MARK);
+    if (pos == std::string::npos || e.message.back() != ')') {
+        e.message += fmt::format("{}{})", MARK, segment);
+        return e;
+    }
+    pos += MARK.size();
+    bool dot = e.message[pos] != '[';
+    e.message.insert(pos, fmt::format("{}{}", segment, dot ? "." : ""));
+    return e;
+}
+
+inline Error invalid_type(const Value& v, std::string_view expected)
+{
+    return Error{"invalid", fmt::format("invalid type: {}, expected {}", v.describe(), expected)};
+}
+
+// ---- codecs -----------------------------------------------------------------
+
+template <typename T>
+struct Codec;
+
+template <>
+struct Codec<bool> {
+    static Result<bool> read(const Value& v)
+    {
+        if (!v.is_bool())
+            return tl::unexpected(invalid_type(v, "a boolean"));
+        return v.as_bool();
+    }
+    template <typename W>
+    static void write(W& w, bool b) { w.boolean(b); }
+};
+
+template <std::integral T>
+    requires(!std::same_as<T, bool>)
+struct Codec<T> {
+    static constexpr std::string_view type_name()
+    {
+        if constexpr (std::is_signed_v<T>)
+            return sizeof(T) == 8 ? "i64" : sizeof(T) == 4 ? "i32" : sizeof(T) == 2 ? "i16" : "i8";
+        else
+            return sizeof(T) == 8 ? "u64" : sizeof(T) == 4 ? "u32" : sizeof(T) == 2 ? "u16" : "u8";
+    }
+
+    static Result<T> read(const Value& v)
+    {
+        using L = std::numeric_limits<T>;
+        if (v.kind() == Value::Kind::Int) {
+            int64_t i = v.as_int();
+            bool fits = std::is_signed_v<T>
+                            ? (i >= static_cast<int64_t>(L::min()) && i <= static_cast<int64_t>(L::max()))
+                            : (i >= 0 && static_cast<uint64_t>(i) <= static_cast<uint64_t>(L::max()));
+            if (fits)
+                return static_cast<T>(i);
+        } else if (v.kind() == Value::Kind::UInt) {
+            uint64_t u = v.as_uint();
+            if (u <= static_cast<uint64_t>(L::max()))
+                return static_cast<T>(u);
+        } else {
+            return tl::unexpected(invalid_type(v, type_name()));
+        }
+        return tl::unexpected(
+            Error{"invalid", fmt::format("invalid value: {}, expected {}", v.describe(), type_name())});
+    }
+
+    template <typename W>
+    static void write(W& w, T i)
+    {
+        if constexpr (std::is_signed_v<T>)
+            w.integer(static_cast<int64_t>(i));
+        else
+            w.uinteger(static_cast<uint64_t>(i));
+    }
+};
+
+template <>
+struct Codec<double> {
+    static Result<double> read(const Value& v)
+    {
+        switch (v.kind()) {
+        case Value::Kind::Int: return static_cast<double>(v.as_int());
+        case Value::Kind::UInt: return static_cast<double>(v.as_uint());
+        case Value::Kind::Double: return v.as_double();
+        default: return tl::unexpected(invalid_type(v, "f64"));
+        }
+    }
+    template <typename W>
+    static void write(W& w, double d) { w.number(d); }
+};
+
+template <>
+struct Codec<std::string> {
+    static Result<std::string> read(const Value& v)
+    {
+        if (!v.is_string())
+            return tl::unexpected(invalid_type(v, "a string"));
+        return v.as_string();
+    }
+    template <typename W>
+    static void write(W& w, const std::string& s) { w.string(s); }
+};
+
+template <>
+struct Codec<Value> {
+    static Result<Value> read(const Value& v) { return v; }
+    template <typename W>
+    static void write(W& w, const Value& v) { json::write_value(w, v); }
+};
+
+template <typename T>
+struct Codec<std::optional<T>> {
+    static Result<std::optional<T>> read(const Value& v)
+    {
+        if (v.is_null())
+            return std::optional<T>();
+        auto inner = Codec<T>::read(v);
+        if (!inner)
+            return tl::unexpected(std::move(inner).error());
+        return std::optional<T>(std::move(*inner));
+    }
+    template <typename W>
+    static void write(W& w, const std::optional<T>& o)
+    {
+        if (o)
+            Codec<T>::write(w, *o);
+        else
+            w.null();
+    }
+};
+
+template <typename T>
+struct Codec<std::vector<T>> {
+    static Result<std::vector<T>> read(const Value& v)
+    {
+        if (!v.is_array())
+            return tl::unexpected(invalid_type(v, "a sequence"));
+        std::vector<T> out;
+        out.reserve(v.as_array().size());
+        size_t index = 0;
+        for (const auto& e : v.as_array()) {
+            auto item = Codec<T>::read(e);
+            if (!item)
+                return tl::unexpected(error_at(std::move(item).error(), fmt::format("[{}]", index)));
+            out.push_back(std::move(*item));
+            ++index;
+        }
+        return out;
+    }
+    template <typename W>
+    static void write(W& w, const std::vector<T>& list)
+    {
+        w.begin_array();
+        for (const auto& e : list)
+            Codec<T>::write(w, e);
+        w.end_array();
+    }
+};
+
+// A shared list reads and writes as a plain list.
+template <typename T>
+struct Codec<SharedList<T>> {
+    static Result<SharedList<T>> read(const Value& v)
+    {
+        auto list = Codec<std::vector<T>>::read(v);
+        if (!list)
+            return tl::unexpected(std::move(list).error());
+        return SharedList<T>(std::move(*list));
+    }
+    template <typename W>
+    static void write(W& w, const SharedList<T>& list) { Codec<std::vector<T>>::write(w, list.list()); }
+};
+
+// A map with text keys, written with its members in ascending byte order.
+template <typename T>
+struct Codec<std::map<std::string, T>> {
+    static Result<std::map<std::string, T>> read(const Value& v)
+    {
+        if (!v.is_object())
+            return tl::unexpected(invalid_type(v, "a map"));
+        std::map<std::string, T> out;
+        for (const auto& [k, e] : v.as_object()) {
+            auto item = Codec<T>::read(e);
+            if (!item)
+                return tl::unexpected(error_at(std::move(item).error(), k));
+            if (!out.emplace(k, std::move(*item)).second)
+                return tl::unexpected(Error{"invalid", fmt::format("duplicate field `{}`", k)});
+        }
+        return out;
+    }
+    template <typename W>
+    static void write(W& w, const std::map<std::string, T>& map)
+    {
+        w.begin_object();
+        for (const auto& [k, e] : map) {
+            w.key(k);
+            Codec<T>::write(w, e);
+        }
+        w.end_object();
+    }
+};
+
+}  // namespace tamsel::record
