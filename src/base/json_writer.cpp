@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tamsel::json {
@@ -11,14 +12,24 @@ namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
 
+constexpr std::array<bool, 256> NEEDS_ESCAPE = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = true;
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}();
+
 void append_escaped(std::string& out, std::string_view s)
 {
+    out.reserve(out.size() + s.size() + 2);
     out += '"';
     size_t run = 0;  // start of the pending stretch that needs no escape
     for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (!NEEDS_ESCAPE[static_cast<unsigned char>(s[i])]) [[likely]]
             continue;
+        unsigned char c = static_cast<unsigned char>(s[i]);
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {

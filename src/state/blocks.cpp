@@ -113,14 +113,24 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
 
 std::optional<BlockWindow> block_window_at(const Data& data, Instant now)
 {
-    for (auto& window : block_windows(data, now))
-        if (window.start <= now && now < window.end) return std::move(window);
+    return block_window_at(block_windows(data, now), now);
+}
+
+std::optional<BlockWindow> block_window_at(const std::vector<BlockWindow>& windows, Instant now)
+{
+    for (const auto& window : windows)
+        if (window.start <= now && now < window.end) return window;
     return std::nullopt;
 }
 
 std::optional<NextBlock> next_block(const Data& data, Instant now)
 {
-    for (const auto& window : block_windows(data, now))
+    return next_block(block_windows(data, now), now);
+}
+
+std::optional<NextBlock> next_block(const std::vector<BlockWindow>& windows, Instant now)
+{
+    for (const auto& window : windows)
         if (window.start > now)
             return NextBlock{fmt::format("{}", fmt::join(block_labels(window.entries), " + ")),
                              to_rfc3339(window.start), to_rfc3339(window.end)};

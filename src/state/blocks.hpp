@@ -66,8 +66,12 @@ inline constexpr std::string_view BLOCK_KIND_SCHEDULE = "schedule";
 std::vector<BlockWindow> block_windows(const Data& data, Instant now);
 // The window with start <= now < end: the current block stretch.
 std::optional<BlockWindow> block_window_at(const Data& data, Instant now);
+// The same over windows already computed by block_windows(data, now).
+std::optional<BlockWindow> block_window_at(const std::vector<BlockWindow>& windows, Instant now);
 // The first window starting after now.
 std::optional<NextBlock> next_block(const Data& data, Instant now);
+// The same over windows already computed by block_windows(data, now).
+std::optional<NextBlock> next_block(const std::vector<BlockWindow>& windows, Instant now);
 
 // The entries' labels without repeats: those of schedule entries first, then the rest.
 std::vector<std::string> block_labels(const std::vector<BlockEntry>& entries);

@@ -118,11 +118,12 @@ Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
         if (!ends || *ends > week_ago) s.locks.push_back(lock);
     }
 
-    if (auto window = block_window_at(data, now)) {
+    const auto windows = block_windows(data, now);
+    if (auto window = block_window_at(windows, now)) {
         s.active_blocks = active_blocks_at(window->entries, now);
         s.block_stretch = stretch_of(*window, data);
     }
-    s.next_block = next_block(data, now);
+    s.next_block = next_block(windows, now);
 
     s.lifetime = data.lifetime;
     for (const auto& request : data.unblock_requests)
