@@ -28,11 +28,12 @@ bool blank(const std::string& text)
                        [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-void add_block_warning(const state::Data& data, state::Instant now, std::vector<Reminder>& out)
+void add_block_warning(const state::Data& data, state::Instant now,
+                       const std::vector<state::BlockWindow>& windows, std::vector<Reminder>& out)
 {
     const uint32_t warn_min = data.settings.block_warning_min;
     if (warn_min == 0) return;
-    auto next = state::next_block(data, now);
+    auto next = state::next_block(windows, now);
     if (!next) return;
     auto starts = state::parse_instant(next->starts_at);
     if (!starts) return;
@@ -86,8 +87,14 @@ std::string block_length_text(uint32_t minutes)
 
 std::vector<Reminder> collect_reminders(const state::Data& data, state::Instant now)
 {
+    return collect_reminders(data, now, state::block_windows(data, now));
+}
+
+std::vector<Reminder> collect_reminders(const state::Data& data, state::Instant now,
+                                        const std::vector<state::BlockWindow>& windows)
+{
     std::vector<Reminder> reminders;
-    add_block_warning(data, now, reminders);
+    add_block_warning(data, now, windows, reminders);
     add_alarms(data, now, reminders);
     add_due_tasks(data, now, reminders);
     return reminders;

@@ -12,6 +12,7 @@
 
 #include "base/result.hpp"
 #include "engine/tick_effects.hpp"
+#include "state/blocks.hpp"
 #include "state/clock.hpp"
 #include "state/data.hpp"
 
@@ -35,6 +36,9 @@ struct Reminder {
 // The reminders due at `now`, in order: block warning, alarms, due tasks. The
 // fired keys are not consulted here.
 std::vector<Reminder> collect_reminders(const state::Data& data, state::Instant now);
+// The same with the block windows of `now` already computed.
+std::vector<Reminder> collect_reminders(const state::Data& data, state::Instant now,
+                                        const std::vector<state::BlockWindow>& windows);
 
 // Fires the reminders not fired yet: stores their keys, queues their notices,
 // starts the blocks of alarms that have one.

@@ -1,5 +1,7 @@
 #include "engine/tick_rules.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/rollover.hpp"
@@ -61,10 +63,16 @@ TickOutcome TickRules::apply(state::Data& data, state::Instant now)
 
     end_finished_focus(data, now, effects);
 
-    fire_reminders(data, now, collect_reminders(data, now), start_quick_block_at_, effects);
+    auto windows = state::block_windows(data, now);
+    const auto reminders = collect_reminders(data, now, windows);
+    fire_reminders(data, now, reminders, start_quick_block_at_, effects);
 
-    // After the reminders, so that a block an alarm started is in the stretch.
-    const auto stretch = state::block_window_at(data, now);
+    // After the reminders, so that a block an alarm started is in the stretch: only an
+    // alarm with a block can have changed the locks.
+    if (std::any_of(reminders.begin(), reminders.end(),
+                    [](const Reminder& r) { return r.block_minutes.has_value(); }))
+        windows = state::block_windows(data, now);
+    const auto stretch = state::block_window_at(windows, now);
     std::optional<StretchMemory> current;
     if (stretch) current = remember_stretch(*stretch);
     note_stretch_change(previous_stretch_, current, first_tick_, effects);
