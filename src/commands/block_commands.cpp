@@ -48,19 +48,24 @@ struct EndEarlyPlan {
 };
 
 // Nothing when the block in force is already ending.
-Result<std::optional<EndEarlyPlan>> read_end_early_plan(state::AppState& app)
+Result<std::optional<EndEarlyPlan>> end_early_plan(const Data& data, Instant now)
 {
-    auto data = app.lock_data();
     EndEarlyPlan plan;
-    plan.now = state::clock_now();
-    auto window = state::block_window_at(*data, plan.now);
+    plan.now = now;
+    auto window = state::block_window_at(data, plan.now);
     if (!window) return tl::unexpected(err_invalid("Nothing is blocked right now."));
     if (state::stretch_release_at(window->entries)) return std::optional<EndEarlyPlan>();
     for (const auto& entry : window->entries) plan.source_ids.push_back(entry.source_id);
-    plan.signed_in = data->account.signed_in;
-    plan.local_balance_cents = data->local_balance_cents;
-    plan.wait_minutes = end_early_wait_minutes(*data);
+    plan.signed_in = data.account.signed_in;
+    plan.local_balance_cents = data.local_balance_cents;
+    plan.wait_minutes = end_early_wait_minutes(data);
     return std::optional<EndEarlyPlan>(std::move(plan));
+}
+
+Result<std::optional<EndEarlyPlan>> read_end_early_plan(state::AppState& app)
+{
+    auto data = app.lock_data();
+    return end_early_plan(*data, state::clock_now());
 }
 
 struct Charge {
@@ -94,19 +99,11 @@ Result<Charge> charge_on_server(state::AppState& app, const EndEarlyPlan& plan,
     return Charge{wait_until, reply->balance_cents};
 }
 
-Result<Charge> charge(state::AppState& app, const EndEarlyPlan& plan, const std::string& reason)
-{
-    if (plan.signed_in) return charge_on_server(app, plan, reason);
-    if (plan.local_balance_cents < END_EARLY_COST_CENTS) return tl::unexpected(insufficient_balance());
-    return Charge{plus_minutes(plan.now, plan.wait_minutes), std::nullopt};
-}
-
 // Records the early end of every source not ended yet; the first record appended
 // carries the cost. The server learns of it through the request itself, so nothing
-// is queued. The local balance is checked again here, under the lock that spends
-// it: another call may have spent it since the first look.
-Result<void> apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan,
-                             const Charge& paid, const std::string& reason)
+// is queued.
+void apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan, const Charge& paid,
+                     const std::string& reason)
 {
     std::string then_text = state::to_rfc3339(then);
     std::string wait_text = state::to_rfc3339(paid.wait_until);
@@ -130,11 +127,9 @@ Result<void> apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan,
     if (paid.account_balance_cents) {
         data.account.balance_cents = *paid.account_balance_cents;
     } else if (appended) {
-        if (data.local_balance_cents < END_EARLY_COST_CENTS) return tl::unexpected(insufficient_balance());
         data.local_balance_cents -= END_EARLY_COST_CENTS;
     }
     data.streak = 0;
-    return {};
 }
 
 }  // namespace
@@ -188,9 +183,23 @@ Reply end_block_early(CommandContext& context, const json::Value& args)
     reason = TAMSEL_TRY(check_reason(reason));
     auto plan = TAMSEL_TRY(read_end_early_plan(context.state));
     if (!plan) return current_snapshot_text(context.state);
-    Charge paid = TAMSEL_TRY(charge(context.state, *plan, reason));
-    return run_in_transaction(context, [&](Data& data, Instant then) {
-        return apply_end_early(data, then, *plan, paid, reason);
+    if (!plan->signed_in) {
+        // No request to wait for: the balance is read and spent under one lock, so two
+        // calls can never both spend the same dollar.
+        return run_in_transaction(context, [&](Data& data, Instant then) -> Result<void> {
+            auto local = TAMSEL_TRY(end_early_plan(data, then));
+            if (!local) return {};  // another call ended it meanwhile
+            if (local->local_balance_cents < END_EARLY_COST_CENTS)
+                return tl::unexpected(insufficient_balance());
+            apply_end_early(data, then, *local, Charge{plus_minutes(then, local->wait_minutes), {}},
+                            reason);
+            return {};
+        });
+    }
+    Charge paid = TAMSEL_TRY(charge_on_server(context.state, *plan, reason));
+    return run_in_transaction(context, [&](Data& data, Instant then) -> Result<void> {
+        apply_end_early(data, then, *plan, paid, reason);
+        return {};
     });
 }
 

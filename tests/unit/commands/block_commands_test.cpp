@@ -3,7 +3,9 @@
 
 #include "commands/block_commands.hpp"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
@@ -173,6 +175,24 @@ TEST_F(BlockCommands, EndingEarlySignedOutChargesTheLocalBalanceOnce)
     ASSERT_NE(find(same, {"block_stretch", "ending_at"}), nullptr);
     EXPECT_EQ(*find(same, {"block_stretch", "ending_at"}), *ending_at);
     EXPECT_EQ(events_.events().size(), 1u);
+}
+
+TEST_F(BlockCommands, ConcurrentEndsSignedOutChargeOnce)
+{
+    two_blocks_running();
+    edit([](state::Data& d) { d.local_balance_cents = 250; });
+    std::vector<std::thread> callers;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 8; ++i)
+        callers.emplace_back([&] {
+            if (call(end_block_early, R"({"reason": "rent"})")) ++ok;
+        });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(ok.load(), 8);
+    state::Data after = data();
+    EXPECT_EQ(after.local_balance_cents, 150);
+    ASSERT_EQ(after.block_ends.size(), 2u);
+    EXPECT_EQ(after.block_ends[0].cost_cents + after.block_ends[1].cost_cents, 100);
 }
 
 TEST_F(BlockCommands, EndingEarlySignedOutWithUnderOneDollarIsRefused)
