@@ -10,18 +10,8 @@ namespace {
 
 using tamsel::state::Data;
 
-const Data& state_for(int64_t which)
-{
-    static const Data real = tamsel::bench::large_state(tamsel::bench::real_adult_domains());
-    static const Data synthetic =
-        tamsel::bench::large_state(tamsel::bench::synthetic_domains(1'000'000));
-    return which == 0 ? real : synthetic;
-}
-
-const char* label(int64_t which)
-{
-    return which == 0 ? "adult-hosts list" : "1,000,000 synthetic domains";
-}
+const Data& state_for(int64_t which) { return tamsel::bench::large_state_variant(which); }
+const char* label(int64_t which) { return tamsel::bench::large_state_label(which); }
 
 void BM_WriteData(benchmark::State& st)
 {

@@ -119,4 +119,16 @@ state::Data large_state(std::vector<std::string> adult_domains)
     return d;
 }
 
+const state::Data& large_state_variant(int64_t which)
+{
+    static const state::Data real = large_state(real_adult_domains());
+    static const state::Data synthetic = large_state(synthetic_domains(1'000'000));
+    return which == 0 ? real : synthetic;
+}
+
+const char* large_state_label(int64_t which)
+{
+    return which == 0 ? "adult-hosts list" : "1,000,000 synthetic domains";
+}
+
 }  // namespace tamsel::bench

@@ -5,6 +5,7 @@
 // 200 locks. Store, snapshot and engine benchmarks build on the same state.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,10 @@ std::vector<std::string> synthetic_domains(size_t n);
 // The large state with this adult-site list. Deterministic apart from the device id
 // and the stamps of the default records.
 state::Data large_state(std::vector<std::string> adult_domains);
+
+// The two large states the benchmarks compare, built once: 0 holds the real
+// adult-site list, 1 a synthetic list of a million domains.
+const state::Data& large_state_variant(int64_t which);
+const char* large_state_label(int64_t which);
 
 }  // namespace tamsel::bench
