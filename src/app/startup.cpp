@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text_case.hpp"
 #include "state/clock.hpp"
 #include "state/store.hpp"
 
@@ -17,42 +18,6 @@ namespace tamsel::app {
 namespace {
 
 constexpr const char* APP_DIR_NAME = "com.tamsel.desktop";
-
-bool valid_utf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t extra;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point.
-        static constexpr uint32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 bool is_blank(std::string_view s)
 {
@@ -75,7 +40,7 @@ std::string trim_lower(std::string_view s)
 std::optional<std::string> env_text(const char* name)
 {
     const char* value = std::getenv(name);
-    if (!value || !valid_utf8(value)) return std::nullopt;
+    if (!value || !is_valid_utf8(value)) return std::nullopt;
     return std::string(value);
 }
 

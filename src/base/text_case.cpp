@@ -190,4 +190,24 @@ std::string upper_first(std::string_view text)
     return out;
 }
 
+bool is_valid_utf8(std::string_view text)
+{
+    while (!text.empty()) {
+        auto d = decode_first(text);
+        if (!d) return false;
+        text.remove_prefix(d->length);
+    }
+    return true;
+}
+
+std::string_view trim_ascii_space(std::string_view text)
+{
+    auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 }  // namespace tamsel

@@ -17,5 +17,10 @@ std::string lower_first(std::string_view text);
 bool is_upper_at(std::string_view text, size_t index);
 // The text without the Unicode white space around it.
 std::string_view trim_space(std::string_view text);
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or values
+// past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+// The text without the ASCII white space (blank, tab, line feed, CR, FF, VT) around it.
+std::string_view trim_ascii_space(std::string_view text);
 
 }  // namespace tamsel

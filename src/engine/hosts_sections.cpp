@@ -3,60 +3,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/text_case.hpp"
+
 namespace tamsel::engine {
 
 namespace {
 
 constexpr std::string_view LINE_PREFIX = "0.0.0.0 ";
-
-// Length of a Unicode White_Space character starting at text[i], or 0.
-size_t white_space_length(std::string_view text, size_t i)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    if (c < 0xC2) return 0;
-    const auto byte = [&](size_t k) -> unsigned {
-        return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-    };
-    if (c == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;
-    if (c == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80)  // U+1680
-        return 3;
-    if (c == 0xE2 && byte(1) == 0x80) {
-        const unsigned third = byte(2);
-        // U+2000..U+200A, U+2028, U+2029, U+202F
-        if ((third >= 0x80 && third <= 0x8A) || third == 0xA8 || third == 0xA9 || third == 0xAF)
-            return 3;
-    }
-    if (c == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F)  // U+205F
-        return 3;
-    if (c == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80)  // U+3000
-        return 3;
-    return 0;
-}
-
-bool is_continuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-std::string_view trim(std::string_view text)
-{
-    size_t begin = 0;
-    while (begin < text.size()) {
-        const size_t n = white_space_length(text, begin);
-        if (n == 0) break;
-        begin += n;
-    }
-    size_t end = text.size();
-    while (end > begin) {
-        // Step back to the start of the last character.
-        size_t start = end - 1;
-        while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
-        if (white_space_length(text, start) != end - start) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
 
 // A set of names already written in one section. Names live in the output
 // text, each followed by its line feed once written; the set keeps their
@@ -126,7 +79,7 @@ private:
 // plain host name; on false the caller drops what was appended.
 bool append_host_name(std::string& out, std::string_view domain)
 {
-    const std::string_view name = trim(domain);
+    const std::string_view name = trim_space(domain);
     bool has_dot = false;
     char previous = '.';  // a leading dot reads as ".." with an imagined dot before it
     for (size_t i = 0; i < name.size(); ++i) {
@@ -195,7 +148,7 @@ SplitHosts split_managed_sections(std::string_view text)
         const std::string_view line = text.substr(position, end - position);
         position = next;
 
-        const std::string_view trimmed = trim(line);
+        const std::string_view trimmed = trim_space(line);
         if (trimmed == PERMANENT_START || line.starts_with(TIMED_START_PREFIX)) inside = true;
         std::string& target = inside ? split.managed : split.outside;
         target += line;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/text_case.hpp"
+
 namespace tamsel::state {
 
 std::atomic<int64_t> CLOCK_CORRECTION_MS{0};
@@ -57,16 +59,6 @@ bool expect(std::string_view text, size_t& pos, char c)
         return false;
     ++pos;
     return true;
-}
-
-std::string_view trim(std::string_view text)
-{
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 std::optional<Day> read_date(std::string_view text, size_t& pos)
@@ -189,7 +181,7 @@ Day local_day(Instant instant) { return Day{date::floor<date::days>(to_local(ins
 
 std::optional<Day> parse_day(std::string_view text)
 {
-    text = trim(text);
+    text = trim_ascii_space(text);
     size_t pos = 0;
     auto day = read_date(text, pos);
     if (!day || pos != text.size())

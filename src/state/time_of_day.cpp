@@ -6,24 +6,14 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text_case.hpp"
+
 namespace tamsel::state {
 
 namespace {
 
 constexpr std::array<std::string_view, 7> WEEKDAY_NAMES = {"Mon", "Tue", "Wed", "Thu",
                                                            "Fri", "Sat", "Sun"};
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // One or two decimal digits, nothing else.
 std::optional<uint32_t> read_small_number(std::string_view text)
@@ -41,7 +31,7 @@ std::optional<uint32_t> read_small_number(std::string_view text)
 
 std::optional<HourMinute> parse_time(std::string_view text)
 {
-    text = trim(text);
+    text = trim_ascii_space(text);
     auto colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
     auto hour = read_small_number(text.substr(0, colon));
@@ -59,7 +49,7 @@ std::optional<uint32_t> time_minutes(std::string_view text)
 
 std::optional<uint32_t> parse_hhmm(std::string_view text)
 {
-    if (trim(text) == "24:00") return MINUTES_PER_DAY;
+    if (trim_ascii_space(text) == "24:00") return MINUTES_PER_DAY;
     return time_minutes(text);
 }
 

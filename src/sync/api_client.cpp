@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/text_case.hpp"
+
 namespace tamsel::sync {
 
 namespace {
@@ -14,57 +16,11 @@ std::string without_trailing_slashes(std::string text)
     return text;
 }
 
-// Decodes the UTF-8 sequence at `pos`; nothing when it is not well formed
-// (overlong forms, surrogates and values past U+10FFFF included).
-std::optional<char32_t> decode_at(std::string_view text, size_t& pos)
-{
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(pos);
-    size_t length = lead < 0x80           ? 1
-                    : (lead >> 5) == 0x6  ? 2
-                    : (lead >> 4) == 0xe  ? 3
-                    : (lead >> 3) == 0x1e ? 4
-                                          : 0;
-    if (length == 0 || pos + length > text.size()) return std::nullopt;
-    char32_t cp = length == 1   ? lead
-                  : length == 2 ? (lead & 0x1f)
-                  : length == 3 ? (lead & 0x0f)
-                                : (lead & 0x07);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xc0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (byte(pos + i) & 0x3f);
-    }
-    static constexpr char32_t MIN_FOR_LENGTH[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < MIN_FOR_LENGTH[length] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-        return std::nullopt;
-    pos += length;
-    return cp;
-}
-
-bool is_unicode_space(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
-           c == 0x205f || c == 0x3000;
-}
-
 // The text without Unicode white space at either end; nothing when it is not UTF-8.
 std::optional<std::string> trim_utf8(std::string_view text)
 {
-    size_t begin = std::string_view::npos;
-    size_t end = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t start = pos;
-        auto cp = decode_at(text, pos);
-        if (!cp) return std::nullopt;
-        if (!is_unicode_space(*cp)) {
-            if (begin == std::string_view::npos) begin = start;
-            end = pos;
-        }
-    }
-    if (begin == std::string_view::npos) return std::string();
-    return std::string(text.substr(begin, end - begin));
+    if (!is_valid_utf8(text)) return std::nullopt;
+    return std::string(trim_space(text));
 }
 
 }  // namespace
