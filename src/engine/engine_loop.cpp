@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "state/snapshot.hpp"
@@ -65,8 +67,7 @@ void Engine::check_clock_jump()
     previous_boot_ms_ = boot;
     if (!drift) return;
 
-    const int64_t offset = state::clock_correction_ms() - *drift;
-    state::store_clock_correction(offset);
+    const int64_t offset = state::store_clock_correction(state::clock_correction_ms() - *drift);
     log::warn(log::TARGET_ENGINE,
               "system clock jumped {} s; correcting by {} s until the server confirms",
               *drift / 1000, offset / 1000);
@@ -83,8 +84,10 @@ std::chrono::milliseconds Engine::tick()
     check_clock_jump();
 
     // The corrected clock, read through the port so that tests pin it.
-    const state::Instant now = state::Instant(std::chrono::milliseconds(ports_.clock.wall_ms())) +
-                               std::chrono::milliseconds(state::clock_correction_ms());
+    const state::Instant now =
+        std::clamp(state::Instant(std::chrono::milliseconds(ports_.clock.wall_ms())) +
+                       std::chrono::milliseconds(state::clock_correction_ms()),
+                   state::EARLIEST_CORRECTED, state::LATEST_CORRECTED);
     TickOutcome outcome;
     std::optional<state::Snapshot> snapshot;
     {
