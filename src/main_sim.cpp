@@ -17,7 +17,6 @@
 #include "app/dispatcher.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
-#include "commands/block_commands.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/steady_clock.hpp"
@@ -140,8 +139,7 @@ Result<int> run(int argc, char** argv)
                                         notifier,
                                         tray,
                                         context.spawn,
-                                        hosts_path,
-                                        commands::start_quick_block_at};
+                                        hosts_path};
     shell::RunningThreads threads;
     threads.watch_hosts_file(thread_context);
     if (auto started = threads.start_hosts_and_engine(thread_context); !started)

@@ -75,7 +75,6 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
 
     engine::EngineHooks hooks;
     hooks.spawn_time_check = [context] { spawn_time_check(context); };
-    hooks.start_quick_block_at = context.start_quick_block_at;
     // The engine owns the sending end: when its thread ends, the channel closes.
     auto engine = std::make_unique<engine::Engine>(
         context.state,

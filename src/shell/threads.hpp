@@ -11,7 +11,6 @@
 
 #include "base/result.hpp"
 #include "engine/hosts_plan.hpp"
-#include "engine/tick_rules.hpp"
 #include "platform/directory_watcher.hpp"
 #include "platform/events.hpp"
 #include "platform/hosts_access.hpp"
@@ -41,8 +40,6 @@ struct ThreadContext {
     SpawnTask spawn;
     // The file the hosts access writes; its directory is watched.
     std::filesystem::path hosts_path;
-    // The quick-block rule an alarm with a block runs.
-    engine::StartQuickBlock start_quick_block_at;
 };
 
 // The watch, the hosts worker and the engine while they run. `stop` (or the
