@@ -56,5 +56,16 @@ TEST(TextCase, TrimSpaceRemovesUnicodeWhiteSpace)
     EXPECT_EQ(trim_space("\u00e9"), "\u00e9");
 }
 
+TEST(TextCase, FirstCharsCountsCharactersNotBytes)
+{
+    EXPECT_EQ(first_chars("abc", 2), "ab");
+    EXPECT_EQ(first_chars("abc", 3), "abc");
+    EXPECT_EQ(first_chars("abc", 9), "abc");
+    EXPECT_EQ(first_chars("abc", 0), "");
+    // Two-, three- and four-byte characters are never cut in the middle.
+    EXPECT_EQ(first_chars("\u00e9\u20ac\U0001F600x", 3), "\u00e9\u20ac\U0001F600");
+    EXPECT_EQ(first_chars("\U0001F600\U0001F600", 1), "\U0001F600");
+}
+
 }  // namespace
 }  // namespace tamsel
