@@ -53,8 +53,9 @@ Reply set_day_plan(CommandContext& context, const json::Value& args)
     Args read("set_day_plan", args);
     std::string date = TAMSEL_TRY(read.text("date"));
     bool skipped = TAMSEL_TRY(read.yes_no("skipped"));
-    return run_in_transaction(
-        context, [&](Data& data, Instant now) { return record_day_plan(data, now, date, skipped); });
+    return run_in_transaction(context, [&](Data& data, Instant now) {
+        return record_day_plan(data, now, date, skipped);
+    });
 }
 
 }  // namespace tamsel::commands

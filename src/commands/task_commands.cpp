@@ -29,9 +29,9 @@ std::string new_task_list_id(const Data& data)
 int64_t next_sort_order(const Data& data)
 {
     if (data.tasks.empty()) return 0;
-    auto last = std::max_element(
-        data.tasks.begin(), data.tasks.end(),
-        [](const Task& a, const Task& b) { return a.sort_order < b.sort_order; });
+    auto last =
+        std::max_element(data.tasks.begin(), data.tasks.end(),
+                         [](const Task& a, const Task& b) { return a.sort_order < b.sort_order; });
     // A damaged file may hold the largest order there is; the new task then shares it.
     if (last->sort_order == std::numeric_limits<int64_t>::max()) return last->sort_order;
     return last->sort_order + 1;

@@ -35,7 +35,10 @@ TEST(TextCase, LowerFirstAndUpperCaseTests)
     EXPECT_EQ(lower_first("Write"), "write");
     EXPECT_EQ(lower_first("\u00c9cole"), "\u00e9cole");
     EXPECT_EQ(lower_first("\u0130x"), "i\u0307x");  // dotted capital I -> i + combining dot
-    EXPECT_EQ(lower_first("\xFF" "A"), "\xFF" "A");
+    EXPECT_EQ(lower_first("\xFF"
+                          "A"),
+              "\xFF"
+              "A");
     EXPECT_EQ(lower_first(""), "");
 
     EXPECT_TRUE(is_upper_at("PR", 1));
