@@ -10,7 +10,7 @@
 
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
-#include "commands/account_rules.hpp"
+#include "commands/block_running.hpp"
 #include "commands/frame.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/store.hpp"
@@ -377,6 +377,18 @@ TEST_F(BlockCommands, ADamagedClockCorrectionStillBlocks)
         EXPECT_TRUE(state::parse_instant(after.locks[0].starts_at)) << after.locks[0].starts_at;
         EXPECT_TRUE(state::parse_instant(after.locks[0].ends_at)) << after.locks[0].ends_at;
         EXPECT_TRUE(state::parse_instant(after.locks[0].updated_at)) << after.locks[0].updated_at;
+    }
+}
+
+TEST(EndEarlyWait, OnlyFiveTenOrTwentyMinutesCount)
+{
+    struct Case {
+        uint32_t stored, used;
+    } cases[] = {{5, 5}, {10, 10}, {20, 20}, {0, 5}, {7, 5}, {30, 5}};
+    for (const auto& c : cases) {
+        state::Data data;
+        data.settings.end_early_wait_min = c.stored;
+        EXPECT_EQ(end_early_wait_minutes(data), c.used) << c.stored;
     }
 }
 
