@@ -70,4 +70,32 @@ Result<void> replace_file(const std::filesystem::path& target, const std::filesy
     return sync_directory(directory_of(target));
 }
 
+namespace {
+
+Result<void> copy_into(const std::filesystem::path& target, std::string_view bytes)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(error_from_errno(target.string(), errno));
+    auto written = write_all(fd, target.string(), bytes);
+    if (written && ::fsync(fd) != 0) written = fail(error_from_errno(target.string(), errno));
+    if (::close(fd) != 0 && written) written = fail(error_from_errno(target.string(), errno));
+    return written;
+}
+
+}  // namespace
+
+Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
+                                       const std::filesystem::path& temp, std::string_view bytes,
+                                       mode_t mode)
+{
+    auto written = write_fresh_file(temp, bytes, mode);
+    if (!written) return written;
+    if (::rename(temp.c_str(), target.c_str()) == 0) return sync_directory(directory_of(target));
+    const int rename_errno = errno;
+    auto copied = rename_errno == EBUSY ? copy_into(target, bytes)
+                                        : fail(error_from_errno(target.string(), rename_errno));
+    ::unlink(temp.c_str());  // best effort: the next write replaces it anyway
+    return copied;
+}
+
 }  // namespace tamsel

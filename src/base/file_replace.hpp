@@ -42,4 +42,12 @@ std::filesystem::path directory_of(const std::filesystem::path& path);
                                         const std::filesystem::path& temp, std::string_view bytes,
                                         mode_t mode);
 
+// replace_file for a target that may be a mount point of its own (a file
+// bind-mounted over the path, as in containers): there the rename answers EBUSY,
+// and only there the bytes are copied into the target itself, truncating it
+// first, then flushed. Any other failure leaves the target untouched.
+[[nodiscard]] Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
+                                                     const std::filesystem::path& temp,
+                                                     std::string_view bytes, mode_t mode);
+
 }  // namespace tamsel

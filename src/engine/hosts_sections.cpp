@@ -197,9 +197,14 @@ std::string render_managed_sections(const std::vector<std::string>& permanent,
 
 std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan)
 {
+    return assemble_hosts_text(current, render_managed_sections(plan.permanent, plan.sections));
+}
+
+std::string assemble_hosts_text(std::string_view current, std::string_view managed)
+{
     std::string text = split_managed_sections(current).outside;
     if (!text.empty() && text.back() != '\n') text += '\n';
-    text += render_managed_sections(plan.permanent, plan.sections);
+    text += managed;
     return text;
 }
 

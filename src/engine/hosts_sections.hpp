@@ -41,5 +41,7 @@ std::string render_managed_sections(const std::vector<std::string>& permanent,
 // The new file text: the lines outside the managed sections of `current`, then
 // the rendering of `plan`.
 std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan);
+// The same with the plan's rendering already made.
+std::string assemble_hosts_text(std::string_view current, std::string_view managed);
 
 }  // namespace tamsel::engine

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/log.hpp"
 #include "base/record.hpp"
@@ -24,8 +25,6 @@ constexpr const char* STATE_FILE = "state.json";
 constexpr const char* TEMP_FILE = "state.tmp";
 constexpr const char* CORRUPT_FILE = "state.corrupt.json";
 constexpr size_t SPILL_BYTES = 256 * 1024;
-// The error code of a state file that is not there: a first start.
-constexpr const char* NOT_FOUND = "not_found";
 
 }  // namespace
 
@@ -67,34 +66,6 @@ Result<void> write_state(const std::filesystem::path& data_dir, const Data& data
 }
 
 namespace {
-
-Result<std::string> read_whole_file(const std::filesystem::path& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return fail(NOT_FOUND, path.string());
-    if (fd < 0)
-        return tl::unexpected(error_from_errno(path.string(), errno));
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            auto error = error_from_errno(path.string(), errno);
-            ::close(fd);
-            return tl::unexpected(error);
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
 
 void fold_task_lists(Data& data)
 {
@@ -157,7 +128,7 @@ Data load_state(const std::filesystem::path& data_dir)
 {
     auto path = data_dir / STATE_FILE;
     auto bytes = read_whole_file(path);
-    if (!bytes && bytes.error().code == NOT_FOUND) return default_data();
+    if (!bytes && bytes.error().code == FILE_NOT_FOUND) return default_data();
     // A file that is there but cannot be read (no permission, a directory, an I/O
     // error) is the user's state all the same: it is moved aside like a damaged
     // one, so that the first save cannot rename over it.
