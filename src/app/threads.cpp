@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "base/log.hpp"
-#include "commands/block_commands.hpp"
 #include "engine/engine_loop.hpp"
 #include "engine/hosts_plan.hpp"
 #include "engine/hosts_watcher.hpp"
@@ -93,7 +92,6 @@ Result<void> start_engine(const AppContext& app, engine::HostsPlanSender plans)
     const Ports& ports = app.ports;
     engine::EngineHooks hooks;
     hooks.spawn_time_check = time_check_starter(app);
-    hooks.start_quick_block_at = commands::start_quick_block_at;
     auto engine = std::make_shared<engine::Engine>(
         app.state, engine::EnginePorts{ports.events, ports.notifier, ports.tray, ports.tick_clock},
         std::move(hooks), std::move(plans));

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "base/try.hpp"
-#include "commands/alarm_rules.hpp"
 #include "commands/command_args.hpp"
 #include "commands/command_error.hpp"
 #include "commands/frame.hpp"
 #include "state/change_queue.hpp"
+#include "state/lock_ops.hpp"
 #include "state/time_of_day.hpp"
 
 namespace tamsel::commands {
@@ -27,7 +27,8 @@ Result<void> normalise_alarm(Alarm& alarm)
     if (std::any_of(alarm.days.begin(), alarm.days.end(), [](uint8_t day) { return day > 6; }))
         return tl::unexpected(err_invalid("Days run from 0 (Monday) to 6 (Sunday)."));
     if (alarm.block_minutes) {
-        if (auto checked = check_block_minutes(*alarm.block_minutes); !checked) return checked;
+        if (auto checked = state::check_block_minutes(*alarm.block_minutes); !checked)
+            return checked;
     }
     std::sort(alarm.days.begin(), alarm.days.end());
     alarm.days.erase(std::unique(alarm.days.begin(), alarm.days.end()), alarm.days.end());

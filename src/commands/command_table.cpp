@@ -13,24 +13,57 @@
 namespace tamsel::commands {
 namespace {
 
-constexpr std::array COMMANDS{
-    CommandEntry{"get_state", get_state},
-    CommandEntry{"start_quick_block", start_quick_block},
-    CommandEntry{"extend_block", extend_block},
-    CommandEntry{"end_block_early", end_block_early},
-    CommandEntry{"upsert_schedule", upsert_schedule},
-    CommandEntry{"delete_schedule", delete_schedule},
-    CommandEntry{"set_slot_on", set_slot_on},
-    CommandEntry{"set_site_on", set_site_on},
-    CommandEntry{"add_site", add_site},
-    CommandEntry{"add_lifetime", add_lifetime},
-    CommandEntry{"search_adult_list", search_adult_list},
-    CommandEntry{"request_unblock", request_unblock},
-    CommandEntry{"cancel_request", cancel_request},
-    CommandEntry{"update_settings", update_settings},
-    CommandEntry{"upsert_alarm", upsert_alarm},
-    CommandEntry{"delete_alarm", delete_alarm},
-};
+constexpr auto TASK = Runs::Task;
+constexpr auto INLINE = Runs::Inline;
+
+// One row per command; a command is added by naming its function in its row.
+constexpr auto COMMANDS = std::to_array<CommandEntry>({
+    {"get_state", TASK, get_state},
+    {"add_task", TASK, nullptr},
+    {"rename_task", TASK, nullptr},
+    {"set_task_minutes", TASK, nullptr},
+    {"set_task_done", TASK, nullptr},
+    {"delete_task", TASK, nullptr},
+    {"start_focus", TASK, nullptr},
+    {"pause_focus", TASK, nullptr},
+    {"resume_focus", TASK, nullptr},
+    {"stop_focus", TASK, nullptr},
+    {"start_break", TASK, nullptr},
+    {"add_focus_time", TASK, nullptr},
+    {"dismiss_recap", TASK, nullptr},
+    {"start_quick_block", TASK, start_quick_block},
+    {"extend_block", TASK, extend_block},
+    {"end_block_early", TASK, end_block_early},
+    {"upsert_schedule", TASK, upsert_schedule},
+    {"delete_schedule", TASK, delete_schedule},
+    {"set_slot_on", TASK, set_slot_on},
+    {"set_site_on", TASK, set_site_on},
+    {"add_site", TASK, add_site},
+    {"add_lifetime", TASK, add_lifetime},
+    {"search_adult_list", TASK, search_adult_list},
+    {"request_unblock", TASK, request_unblock},
+    {"cancel_request", TASK, cancel_request},
+    {"get_balance", TASK, nullptr},
+    {"top_up", TASK, nullptr},
+    {"update_settings", TASK, update_settings},
+    {"upsert_alarm", TASK, upsert_alarm},
+    {"delete_alarm", TASK, delete_alarm},
+    {"register", TASK, nullptr},
+    {"login", TASK, nullptr},
+    {"logout", TASK, nullptr},
+    {"sync_now", TASK, nullptr},
+    {"complete_onboarding", TASK, nullptr},
+    {"set_day_plan", TASK, nullptr},
+    {"set_presenting", TASK, nullptr},
+    {"show_panel", INLINE, nullptr},
+    {"hide_panel", INLINE, nullptr},
+    {"finish_onboarding_window", INLINE, nullptr},
+    {"check_permissions", TASK, nullptr},
+    {"request_permission", TASK, nullptr},
+    {"nudge_action", INLINE, nullptr},
+    {"quit_app", INLINE, nullptr},
+    {"dev_trigger_nudge", INLINE, nullptr},
+});
 
 }  // namespace
 

@@ -8,8 +8,8 @@
 #include "commands/command_args.hpp"
 #include "commands/command_error.hpp"
 #include "commands/frame.hpp"
-#include "commands/request_rules.hpp"
 #include "commands/site_commands.hpp"
+#include "commands/unblock_reason.hpp"
 #include "state/change_queue.hpp"
 #include "state/forever.hpp"
 
