@@ -211,3 +211,24 @@ std::string_view trim_ascii_space(std::string_view text)
 }
 
 }  // namespace tamsel
+
+namespace tamsel {
+
+std::string to_lower(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        auto d = decode_first(text);
+        if (!d) {
+            out += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        append_lower(out, d->code);
+        text.remove_prefix(d->length);
+    }
+    return out;
+}
+
+}  // namespace tamsel
