@@ -61,7 +61,7 @@ private:
 // Flushes the standard streams and ends the process at once, as a quit does.
 class SimProcessExit final : public ProcessExit {
 public:
-    [[noreturn]] void exit_process(int status) override;
+    void exit_process(int status) override;
 };
 
 }  // namespace tamsel::platform::sim
