@@ -3,17 +3,65 @@
 #include <array>
 
 #include "commands/block_commands.hpp"
+#include "commands/flag_commands.hpp"
+#include "commands/focus_commands.hpp"
 #include "commands/frame.hpp"
+#include "commands/task_commands.hpp"
 
 namespace tamsel::commands {
 namespace {
 
-constexpr std::array COMMANDS{
-    CommandEntry{"get_state", get_state},
-    CommandEntry{"start_quick_block", start_quick_block},
-    CommandEntry{"extend_block", extend_block},
-    CommandEntry{"end_block_early", end_block_early},
-};
+constexpr auto TASK = Runs::Task;
+constexpr auto INLINE = Runs::Inline;
+
+// One row per command; a command is added by naming its function in its row.
+constexpr auto COMMANDS = std::to_array<CommandEntry>({
+    {"get_state", TASK, get_state},
+    {"add_task", TASK, add_task},
+    {"rename_task", TASK, rename_task},
+    {"set_task_minutes", TASK, set_task_minutes},
+    {"set_task_done", TASK, set_task_done},
+    {"delete_task", TASK, delete_task},
+    {"start_focus", TASK, start_focus},
+    {"pause_focus", TASK, pause_focus},
+    {"resume_focus", TASK, resume_focus},
+    {"stop_focus", TASK, stop_focus},
+    {"start_break", TASK, start_break},
+    {"add_focus_time", TASK, add_focus_time},
+    {"dismiss_recap", TASK, dismiss_recap},
+    {"start_quick_block", TASK, start_quick_block},
+    {"extend_block", TASK, extend_block},
+    {"end_block_early", TASK, end_block_early},
+    {"upsert_schedule", TASK, nullptr},
+    {"delete_schedule", TASK, nullptr},
+    {"set_slot_on", TASK, nullptr},
+    {"set_site_on", TASK, nullptr},
+    {"add_site", TASK, nullptr},
+    {"add_lifetime", TASK, nullptr},
+    {"search_adult_list", TASK, nullptr},
+    {"request_unblock", TASK, nullptr},
+    {"cancel_request", TASK, nullptr},
+    {"get_balance", TASK, nullptr},
+    {"top_up", TASK, nullptr},
+    {"update_settings", TASK, nullptr},
+    {"upsert_alarm", TASK, nullptr},
+    {"delete_alarm", TASK, nullptr},
+    {"register", TASK, nullptr},
+    {"login", TASK, nullptr},
+    {"logout", TASK, nullptr},
+    {"sync_now", TASK, nullptr},
+    {"complete_onboarding", TASK, complete_onboarding},
+    {"set_day_plan", TASK, set_day_plan},
+    {"set_presenting", TASK, set_presenting},
+    {"show_panel", INLINE, nullptr},
+    {"hide_panel", INLINE, nullptr},
+    {"finish_onboarding_window", INLINE, nullptr},
+    {"check_permissions", TASK, nullptr},
+    {"request_permission", TASK, nullptr},
+    {"nudge_action", INLINE, nullptr},
+    {"quit_app", INLINE, nullptr},
+    {"dev_trigger_nudge", INLINE, nullptr},
+});
 
 }  // namespace
 

@@ -28,12 +28,12 @@ NudgeFrame nudge_frame(std::string_view label, const NudgeMonitor& monitor, doub
 }
 
 void NudgeDisplay::show(std::string_view label, const Nudge& nudge, std::optional<int> seconds,
-                        MonoInstant now)
+                        MonoTime now)
 {
     {
         auto state = memory_.lock();
         state->seq += 1;
-        std::optional<MonoInstant> hide_at;
+        std::optional<MonoTime> hide_at;
         if (seconds) hide_at = now + std::chrono::seconds(*seconds);
         slot_of(*state, label) = NudgeSlot{nudge.kind, state->seq, hide_at};
     }

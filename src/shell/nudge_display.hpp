@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "shell/nudge.hpp"
-#include "shell/nudge_state.hpp"
+#include "shell/shell_state.hpp"
 
 namespace tamsel::shell {
 
@@ -62,23 +62,25 @@ NudgeFrame nudge_frame(std::string_view label, const NudgeMonitor& monitor, doub
 class NudgeDisplay {
 public:
     // Requires: both outlive the display and every hiding thread it starts.
-    NudgeDisplay(NudgeMemory& memory, NudgeWindows& windows) : memory_(memory), windows_(windows) {}
+    NudgeDisplay(Locked<NudgeState>& memory, NudgeWindows& windows)
+        : memory_(memory), windows_(windows)
+    {
+    }
 
     // Records the nudge in the window's slot (hidden at now + seconds, or never),
     // emits `nudge` to the window, places it on the monitor under the mouse and
     // brings it to the front without focus.
-    void show(std::string_view label, const Nudge& nudge, std::optional<int> seconds,
-              MonoInstant now);
+    void show(std::string_view label, const Nudge& nudge, std::optional<int> seconds, MonoTime now);
     // Empties the window's slot, emits `nudge_hide` and hides the window 450 ms
     // later unless a newer nudge took the slot meanwhile. Nothing when empty.
     void hide(std::string_view label);
     // The banner, then the strip.
     void hide_all();
 
-    NudgeMemory& memory() { return memory_; }
+    Locked<NudgeState>& memory() { return memory_; }
 
 private:
-    NudgeMemory& memory_;
+    Locked<NudgeState>& memory_;
     NudgeWindows& windows_;
 };
 

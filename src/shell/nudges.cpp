@@ -17,12 +17,12 @@ namespace tamsel::shell {
 
 namespace {
 
-int64_t whole_seconds(MonoInstant from, MonoInstant to)
+int64_t whole_seconds(MonoTime from, MonoTime to)
 {
     return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
 }
 
-bool seconds_passed_below(const std::optional<MonoInstant>& since, MonoInstant now, uint64_t limit)
+bool seconds_passed_below(const std::optional<MonoTime>& since, MonoTime now, uint64_t limit)
 {
     return since && whole_seconds(*since, now) < static_cast<int64_t>(limit);
 }
@@ -53,7 +53,7 @@ Cfg cfg_of(const state::Settings& settings)
     return read_cfg(&value);
 }
 
-void hide_expired(NudgeDisplay& display, MonoInstant now)
+void hide_expired(NudgeDisplay& display, MonoTime now)
 {
     bool banner = false;
     bool marquee = false;
@@ -74,12 +74,12 @@ void play_chime_sound(platform::SoundPlayer& sounds, const ChimeCfg& cfg)
         log::debug(log::TARGET_SHELL, "chime sound failed: {}", played.error().message);
 }
 
-void ring_chime(NudgesContext& context, MonoInstant now, const LocalTime& local)
+void ring_chime(NudgesContext& context, MonoTime now, const LocalTime& local)
 {
     if (local.minute != 0) return;
     {
         auto state = context.display.memory().lock();
-        ChimeHour hour{local.day, local.hour};
+        ChimeHour hour{local.date, static_cast<int>(local.hour)};
         // Each hour is handled once, whatever happens next.
         if (state->last_chime == hour) return;
         state->last_chime = hour;
@@ -119,7 +119,7 @@ void stop_following(NudgeDisplay& display)
     if (hide_marquee) display.hide(WINDOW_MARQUEE);
 }
 
-void follow_session(NudgeMemory& memory, MonoInstant now, const state::FocusTexts& texts)
+void follow_session(Locked<NudgeState>& memory, MonoTime now, const state::FocusTexts& texts)
 {
     auto state = memory.lock();
     if (state->following) return;
@@ -133,8 +133,8 @@ void follow_session(NudgeMemory& memory, MonoInstant now, const state::FocusText
     if (texts.on_task_apps.empty()) state->learn_until = now + LEARN_WINDOW;
 }
 
-void check_in(NudgesContext& context, MonoInstant now, const state::FocusTexts& texts,
-              bool presenting, const Cfg& cfg)
+void check_in(NudgesContext& context, MonoTime now, const state::FocusTexts& texts, bool presenting,
+              const Cfg& cfg)
 {
     {
         auto state = context.display.memory().lock();
@@ -167,7 +167,7 @@ struct DriftCard {
 };
 
 // Steps 8 to 13 of a drift to `target`: none when no card is due (yet).
-std::optional<DriftCard> due_drift_card(NudgesContext& context, MonoInstant now,
+std::optional<DriftCard> due_drift_card(NudgesContext& context, MonoTime now,
                                         const std::string& target, const state::FocusTexts& texts,
                                         bool presenting, const Cfg& cfg)
 {
@@ -212,7 +212,7 @@ std::optional<DriftCard> due_drift_card(NudgesContext& context, MonoInstant now,
     return card;
 }
 
-void watch_drift(NudgesContext& context, MonoInstant now, const state::FocusTexts& texts,
+void watch_drift(NudgesContext& context, MonoTime now, const state::FocusTexts& texts,
                  bool presenting, const Cfg& cfg)
 {
     {
@@ -271,7 +271,7 @@ bool nudges_quiet(const state::FocusTexts& texts, bool presenting, const NudgeCf
     return texts.presenting || presenting || (cfg.pause_when_sharing && is_presenting(presence));
 }
 
-void clear_drift(NudgeMemory& memory)
+void clear_drift(Locked<NudgeState>& memory)
 {
     auto state = memory.lock();
     state->drift.reset();
@@ -311,7 +311,7 @@ void add_task_app(commands::CommandContext& context, std::string_view target)
     (void)added;
 }
 
-void nudges_pass(NudgesContext& context, MonoInstant now, const LocalTime& local)
+void nudges_pass(NudgesContext& context, MonoTime now, const LocalTime& local)
 {
     hide_expired(context.display, now);
     ring_chime(context, now, local);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "commands/command.hpp"
@@ -30,7 +31,7 @@ inline constexpr int READ_SECONDS = 12;
 
 // The local wall-clock time the chime reads (no clock correction).
 struct LocalTime {
-    int32_t day = 0;  // days since 1970-01-01
+    std::string date;  // "%Y-%m-%d"
     unsigned hour = 0;
     unsigned minute = 0;
 };
@@ -50,10 +51,10 @@ struct NudgesContext {
 };
 
 // One pass of the loop at the monotonic `now` and the local time `local`.
-void nudges_pass(NudgesContext& context, MonoInstant now, const LocalTime& local);
+void nudges_pass(NudgesContext& context, MonoTime now, const LocalTime& local);
 
 // Forgets the drift and any snooze.
-void clear_drift(NudgeMemory& memory);
+void clear_drift(Locked<NudgeState>& memory);
 
 // The user is on task in `app`: remembered as where "back" returns to; a drift
 // ends, and its card hides.

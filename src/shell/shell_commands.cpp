@@ -4,7 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/try.hpp"
-#include "commands/account_rules.hpp"
+#include "commands/block_running.hpp"
 #include "commands/command_args.hpp"
 #include "commands/command_error.hpp"
 #include "commands/frame.hpp"

@@ -25,7 +25,7 @@ struct ShellCommandContext {
     std::function<Result<void>(std::string_view url)> open_url;
     platform::ProcessExit& exit;
     // The monotonic clock of the nudges.
-    std::function<MonoInstant()> now;
+    std::function<MonoTime()> now;
     // Runs a task on a short thread of its own.
     std::function<void(std::function<void()>)> detach;
 };

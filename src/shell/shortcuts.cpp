@@ -3,6 +3,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "commands/command_error.hpp"
+#include "commands/focus_commands.hpp"
 #include "commands/frame.hpp"
 #include "shell/nudge.hpp"
 #include "state/focus.hpp"
@@ -27,17 +28,6 @@ std::string action_payload(std::string_view action)
     return out;
 }
 
-// FIXME: The focus commands' own find-check-begin sequence should serve here once
-// they exist; this follows the same three steps and texts.
-Result<void> start_focus_on(state::Data& data, state::Instant now, const state::Task& task)
-{
-    if (task.est_minutes < 5 || task.est_minutes > 240)
-        return tl::unexpected(commands::err_invalid("A task lasts 5 to 240 minutes."));
-    state::Task copy = task;
-    state::begin_focus(data, now, copy, task.est_minutes, false);
-    return {};
-}
-
 Result<void> toggle_focus(state::Data& data, state::Instant now)
 {
     if (data.focus) {
@@ -46,7 +36,7 @@ Result<void> toggle_focus(state::Data& data, state::Instant now)
     }
     const state::Task* task = next_task(data);
     if (task == nullptr) return tl::unexpected(commands::err_invalid("Add a task first."));
-    return start_focus_on(data, now, *task);
+    return commands::try_start_focus(data, now, task->id, task->est_minutes, false);
 }
 
 void emit_action(PanelControl& panel, std::string_view action)

@@ -124,7 +124,7 @@ protected:
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
     commands::CommandContext commands_{app_, events_, notifier_};
-    NudgeMemory memory_;
+    Locked<NudgeState> memory_;
     FakeNudgeWindows windows_;
     NudgeDisplay display_{memory_, windows_};
     platform::sim::SimFrontApp front_;
@@ -139,8 +139,8 @@ protected:
                            sounds_,
                            [this](unsigned s) { flashes_.push_back(s); },
                            4242};
-    const MonoInstant t0_ = MonoInstant{} + std::chrono::hours(1000);
-    LocalTime local_{20000, 14, 30};
+    const MonoTime t0_ = MonoTime{} + std::chrono::hours(1000);
+    LocalTime local_{"2026-01-01", 14, 30};
 
     template <typename F>
     void edit(F&& change)

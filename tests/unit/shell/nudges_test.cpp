@@ -2,6 +2,8 @@
 
 #include "shell/nudges.hpp"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 #include "state/store.hpp"
@@ -269,14 +271,14 @@ TEST_F(Nudges, ChimeOncePerHourInItsWindow)
         {"22:00", "06:00", 0, "12:00 AM"},  {"22:00", "06:00", 6, "6:00 AM"},
         {"22:00", "06:00", 7, nullptr},     {"08:00", "20:00", 12, "12:00 PM"},
     };
-    int32_t day = 20000;
+    int day = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hour);
         windows_.emitted.clear();
         memory_.lock()->banner.reset();
         size_t sounds = sounds_.played().size();
         edit([&](state::Data& d) { d.settings.chime = {true, c.from, c.to, "Ping"}; });
-        local_ = {++day, c.hour, 0};
+        local_ = {fmt::format("2026-01-{:02}", ++day), c.hour, 0};
         pass(0s);
         pass(1s);  // the same hour again
         local_.minute = 1;
@@ -300,7 +302,7 @@ TEST_F(Nudges, ChimeSkipsItsHourWhenTheBannerIsBusyOrTheUserPresents)
 {
     edit([](state::Data& d) { d.settings.chime = {true, "00:00", "23:00", "NoSuchSound"}; });
     memory_.lock()->banner = NudgeSlot{"drift", 1, std::nullopt};
-    local_ = {20000, 9, 0};
+    local_ = {"2026-02-01", 9, 0};
     pass(0s);
     memory_.lock()->banner.reset();
     pass(1s);
@@ -309,12 +311,12 @@ TEST_F(Nudges, ChimeSkipsItsHourWhenTheBannerIsBusyOrTheUserPresents)
     EXPECT_TRUE(flashes_.empty());
 
     presence_.set({.in_call = true});
-    local_ = {20000, 10, 0};
+    local_ = {"2026-02-01", 10, 0};
     pass(2s);
     EXPECT_EQ(windows_.nudges(), Strings{});
 
     presence_.set({});
-    local_ = {20000, 11, 0};
+    local_ = {"2026-02-01", 11, 0};
     pass(3s);
     EXPECT_EQ(windows_.nudges(), Strings{"banner:chime"});
     // A sound the system does not have: Glass.

@@ -3,8 +3,8 @@
 #include "shell/shell_commands.hpp"
 
 #include "base/json_parse.hpp"
-#include "commands/block_commands.hpp"
 #include "shell/nudges.hpp"
+#include "state/lock_ops.hpp"
 #include "unit/shell/fake_panel.hpp"
 #include "unit/shell/nudge_fixture.hpp"
 
@@ -25,7 +25,7 @@ protected:
     testing::FakePanel panel_;
     RecordingExit exit_;
     Strings opened_;
-    MonoInstant now_ = t0_;
+    MonoTime now_ = t0_;
     ShellCommandContext shell_{commands_, panel_, display_, front_,
                                [this](std::string_view url) -> Result<void> {
                                    opened_.emplace_back(url);
@@ -170,7 +170,7 @@ TEST_F(ShellCommands, UnknownActionChangesNothing)
 TEST_F(ShellCommands, QuitIsRefusedWhileABlockRuns)
 {
     edit([](state::Data& d) {
-        ASSERT_TRUE(commands::start_quick_block_at(d, state::clock_now(), 30));
+        ASSERT_TRUE(state::start_quick_block_at(d, state::clock_now(), 30));
     });
     auto refused = call(quit_app, "{}");
     ASSERT_FALSE(refused);
