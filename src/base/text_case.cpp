@@ -153,23 +153,6 @@ std::string lower_first(std::string_view text)
     return out;
 }
 
-std::string to_lower(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        auto d = decode_first(text);
-        if (!d) {
-            out += text.front();
-            text.remove_prefix(1);
-            continue;
-        }
-        append_lower(out, d->code);
-        text.remove_prefix(d->length);
-    }
-    return out;
-}
-
 bool is_upper_at(std::string_view text, size_t index)
 {
     for (;;) {
@@ -237,6 +220,27 @@ std::string_view first_chars(std::string_view text, size_t count)
         ++seen;
     }
     return text;
+}
+
+}  // namespace tamsel
+
+namespace tamsel {
+
+std::string to_lower(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        auto d = decode_first(text);
+        if (!d) {
+            out += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        append_lower(out, d->code);
+        text.remove_prefix(d->length);
+    }
+    return out;
 }
 
 }  // namespace tamsel
