@@ -164,3 +164,42 @@ describe("clock", () => {
     expect(shown).toBe(panel().tick.nowMs);
   });
 });
+
+describe("hide and re-open", () => {
+  const route = () => container.querySelector(".tm-screen")?.getAttribute("data-route");
+
+  async function hideFor(ms: number) {
+    act(() => {
+      window.dispatchEvent(new Event("blur"));
+    });
+    await flush(ms);
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    await flush(200);
+  }
+
+  it("starts over after more than 15 s hidden, and keeps the screen after a short hide", async () => {
+    act(() => panel().go("schedule_edit", { schedule_id: "s1" }));
+    act(() => panel().go("settings"));
+    await flush(200);
+    await hideFor(14000);
+    expect(route()).toBe("settings");
+    await hideFor(15100);
+    expect(route()).toBe("today");
+    // The history went with it: going back to the schedule no longer finds its parameters.
+    act(() => panel().go("help", { back: "schedule_edit" }));
+    act(() => panel().back());
+    await flush(200);
+    expect(route()).toBe("schedule_edit");
+    expect(panel().route.params).toEqual({});
+  });
+
+  it("keeps the history's parameters while shown", async () => {
+    act(() => panel().go("schedule_edit", { schedule_id: "s1" }));
+    act(() => panel().go("help", { back: "schedule_edit" }));
+    act(() => panel().back());
+    await flush(200);
+    expect(panel().route.params).toEqual({ schedule_id: "s1" });
+  });
+});
