@@ -28,6 +28,7 @@
 #include "platform/sim/sim_hosts_access.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
+#include "sync/api_client.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace {
@@ -111,10 +112,12 @@ Result<int> run(int argc, char** argv)
     std::unique_ptr<platform::TickClock> tick_clock =
         platform::linux_desktop::make_system_tick_clock();
 
+    sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
         *app_state, app::Ports{events, notifier, tray, hosts, *watcher, *clock, *tick_clock},
-        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
+        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
+        hosts_path};
     app::Dispatcher dispatcher(context, commands::command_table());
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
@@ -135,8 +138,7 @@ Result<int> run(int argc, char** argv)
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    if (auto started = app::start_threads(context); !started)
-        return fail(started.error());
+    if (auto started = app::start_threads(context); !started) return fail(started.error());
 
     wait_for_stop_signal(stop_signals);
 }

@@ -38,9 +38,9 @@ Result<void> spawn_named(const char* name, const char* what, Body body)
 // Starts the server-time check as a task; the correction it learns is stored.
 std::function<void()> time_check_starter(const AppContext& app)
 {
-    return [spawn = app.spawn, &state = app.state] {
-        spawn([&state] {
-            sync::check_server_time([&state](state::Instant server_time) {
+    return [spawn = app.spawn, &state = app.state, &api = app.api] {
+        spawn([&state, &api] {
+            sync::check_server_time(api, [&state](state::Instant server_time) {
                 state::set_clock_correction(state, server_time);
             });
         });
