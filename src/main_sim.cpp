@@ -15,8 +15,6 @@
 
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
-#include "app/startup.hpp"
-#include "app/threads.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
@@ -28,6 +26,8 @@
 #include "platform/sim/sim_hosts_access.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
+#include "shell/startup.hpp"
+#include "shell/threads.hpp"
 #include "sync/api_client.hpp"
 #include "sync/task_runtime.hpp"
 
@@ -73,16 +73,11 @@ Result<Options> parse_options(int argc, char** argv)
 
 // Waits for SIGTERM or SIGINT. Both are blocked in every thread (the mask is set
 // before the first thread starts and inherited), so only this wait receives them.
-[[noreturn]] void wait_for_stop_signal(const sigset_t& stop_signals)
+void wait_for_stop_signal(const sigset_t& stop_signals)
 {
     int received = 0;
     while (sigwait(&stop_signals, &received) != 0) {
     }
-    // Nothing is torn down: the managed sections stay in the hosts file, and every
-    // answered command has already been saved.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
 }
 
 Result<int> run(int argc, char** argv)
@@ -98,7 +93,7 @@ Result<int> run(int argc, char** argv)
     // A page that goes away mid-reply must not kill the process.
     signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<state::AppState> app_state = app::load_app_state();
+    std::unique_ptr<state::AppState> app_state = TAMSEL_TRY(shell::load_app_state());
     std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
 
     platform::sim::SimEventStreams events;
@@ -138,9 +133,29 @@ Result<int> run(int argc, char** argv)
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    if (auto started = app::start_threads(context); !started) return fail(started.error());
+    shell::ThreadContext thread_context{*app_state,
+                                        hosts,
+                                        *watcher,
+                                        *clock,
+                                        *tick_clock,
+                                        events,
+                                        notifier,
+                                        tray,
+                                        context.spawn,
+                                        api,
+                                        hosts_path};
+    shell::RunningThreads threads;
+    threads.watch_hosts_file(thread_context);
+    if (auto started = threads.start_hosts_and_engine(thread_context); !started)
+        return fail(started.error());
 
     wait_for_stop_signal(stop_signals);
+    // An orderly stop: the engine, the hosts worker, then the watch. The managed
+    // sections stay in the hosts file, and every answered command is already saved.
+    threads.stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
 }
 
 }  // namespace

@@ -13,54 +13,6 @@ namespace tamsel::app {
 
 namespace {
 
-constexpr auto ROWS = std::to_array<CommandRow>({
-    {"get_state", Runs::Task},
-    {"add_task", Runs::Task},
-    {"rename_task", Runs::Task},
-    {"set_task_minutes", Runs::Task},
-    {"set_task_done", Runs::Task},
-    {"delete_task", Runs::Task},
-    {"start_focus", Runs::Task},
-    {"pause_focus", Runs::Task},
-    {"resume_focus", Runs::Task},
-    {"stop_focus", Runs::Task},
-    {"start_break", Runs::Task},
-    {"add_focus_time", Runs::Task},
-    {"dismiss_recap", Runs::Task},
-    {"start_quick_block", Runs::Task},
-    {"extend_block", Runs::Task},
-    {"end_block_early", Runs::Task},
-    {"upsert_schedule", Runs::Task},
-    {"delete_schedule", Runs::Task},
-    {"set_slot_on", Runs::Task},
-    {"set_site_on", Runs::Task},
-    {"add_site", Runs::Task},
-    {"add_lifetime", Runs::Task},
-    {"search_adult_list", Runs::Task},
-    {"request_unblock", Runs::Task},
-    {"cancel_request", Runs::Task},
-    {"get_balance", Runs::Task},
-    {"top_up", Runs::Task},
-    {"update_settings", Runs::Task},
-    {"upsert_alarm", Runs::Task},
-    {"delete_alarm", Runs::Task},
-    {"register", Runs::Task},
-    {"login", Runs::Task},
-    {"logout", Runs::Task},
-    {"sync_now", Runs::Task},
-    {"complete_onboarding", Runs::Task},
-    {"set_day_plan", Runs::Task},
-    {"set_presenting", Runs::Task},
-    {"show_panel", Runs::Inline},
-    {"hide_panel", Runs::Inline},
-    {"finish_onboarding_window", Runs::Inline},
-    {"check_permissions", Runs::Task},
-    {"request_permission", Runs::Task},
-    {"nudge_action", Runs::Inline},
-    {"quit_app", Runs::Inline},
-    {"dev_trigger_nudge", Runs::Inline},
-});
-
 // Holds a call's reply channel so that it is used exactly once: a task that is
 // dropped unrun (the runtime stopping) still answers its page.
 class ReplyOnce {
@@ -87,7 +39,7 @@ private:
 
 // A command that throws has failed; the exception must not reach the runtime or
 // the bridge's thread, and the page still gets its one answer.
-commands::Reply run_guarded(commands::CommandFn fn, commands::CommandContext context,
+commands::Reply run_guarded(const AddedCommandFn& fn, commands::CommandContext context,
                             const json::Value& args, std::string_view name)
 {
     try {
@@ -100,29 +52,28 @@ commands::Reply run_guarded(commands::CommandFn fn, commands::CommandContext con
 
 }  // namespace
 
-std::span<const CommandRow> command_rows()
-{
-    return ROWS;
-}
-
 std::string command_not_found(std::string_view name)
 {
     return fmt::format("Command {} not found", name);
 }
 
-Dispatcher::Dispatcher(const AppContext& app,
-                       std::span<const commands::CommandEntry> implementations)
+Dispatcher::Dispatcher(const AppContext& app, std::span<const commands::CommandEntry> table,
+                       std::span<const AddedCommand> added)
     : app_(app)
 {
-    for (const CommandRow& row : ROWS) {
-        commands::CommandFn fn = nullptr;
-        for (const commands::CommandEntry& impl : implementations) {
-            if (impl.name == row.name) {
-                fn = impl.run;
-                break;
+    for (const commands::CommandEntry& row : table) {
+        AddedCommandFn fn;
+        if (row.run) {
+            fn = row.run;
+        } else {
+            for (const AddedCommand& command : added) {
+                if (command.name == row.name) {
+                    fn = command.run;
+                    break;
+                }
             }
         }
-        if (fn) entries_.push_back(Entry{row.name, row.runs, fn});
+        if (fn) entries_.push_back(Entry{row.name, row.runs, std::move(fn)});
     }
 }
 
@@ -138,7 +89,7 @@ bool Dispatcher::dispatch(PageCall call, ReplyFn reply) const
     if (!entry) return false;
 
     auto once = std::make_shared<ReplyOnce>(std::move(reply));
-    if (entry->runs == Runs::Inline) {
+    if (entry->runs == commands::Runs::Inline) {
         once->send(run_guarded(entry->fn, app_.command_context(), call.args, entry->name));
         return true;
     }

@@ -1,10 +1,9 @@
 #pragma once
 
-// The one entry of page commands. A call is matched by name against the fixed
-// command table; commands on the state, the account, the sync and the
-// permissions run as tasks on the runtime, the window and nudge commands inline
-// on the calling thread. Every known call gets exactly one reply; an unknown
-// name gets none and the bridge answers "Command {} not found".
+// The one entry of page commands. A call is matched by name against the command
+// table (commands/command_table.hpp); a row runs as a task on the runtime or
+// inline on the calling thread, as the table says. Every known call gets exactly
+// one reply; an unknown name gets none and the bridge answers "Command {} not found".
 
 #include <functional>
 #include <optional>
@@ -20,15 +19,16 @@
 
 namespace tamsel::app {
 
-enum class Runs { Task, Inline };
+// A page command that lives above the commands module (the shell's window, nudge
+// and permission commands): the app layer gives it to the row of its name, so it
+// may hold whatever it needs.
+using AddedCommandFn =
+    std::function<commands::Reply(commands::CommandContext&, const json::Value&)>;
 
-struct CommandRow {
+struct AddedCommand {
     std::string_view name;
-    Runs runs;
+    AddedCommandFn run;
 };
-
-// The command table in the order the names are compared.
-std::span<const CommandRow> command_rows();
 
 // One page call: the command name (compared byte for byte), its arguments as a
 // JSON object, and the label of the calling window.
@@ -46,9 +46,12 @@ std::string command_not_found(std::string_view name);
 
 class Dispatcher {
 public:
-    // Rows without an implementation count as unknown names until theirs exists.
+    // Each row of `table` runs its own function, else the added command of its name;
+    // rows with neither count as unknown names until theirs exists. Added commands
+    // whose name has no row, or whose row has a function already, are never called.
     // Requires: `app` outlives the dispatcher and every task it starts.
-    Dispatcher(const AppContext& app, std::span<const commands::CommandEntry> implementations);
+    Dispatcher(const AppContext& app, std::span<const commands::CommandEntry> table,
+               std::span<const AddedCommand> added = {});
 
     // Starts or runs the call; false (and `reply` never called) for an unknown name.
     bool dispatch(PageCall call, ReplyFn reply) const;
@@ -60,8 +63,8 @@ public:
 private:
     struct Entry {
         std::string_view name;
-        Runs runs;
-        commands::CommandFn fn;  // null: not built yet
+        commands::Runs runs;
+        AddedCommandFn fn;  // never empty
     };
 
     const AppContext& app_;

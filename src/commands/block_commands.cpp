@@ -9,10 +9,9 @@
 
 #include "base/try.hpp"
 #include "base/uuid.hpp"
-#include "commands/alarm_rules.hpp"
 #include "commands/command_args.hpp"
 #include "commands/frame.hpp"
-#include "commands/request_rules.hpp"
+#include "commands/unblock_reason.hpp"
 #include "state/blocks.hpp"
 #include "state/lock_ops.hpp"
 #include "sync/api_client.hpp"
@@ -24,19 +23,9 @@ namespace {
 using state::Data;
 using state::Instant;
 
-constexpr std::string_view QUICK = "quick";
-
 Instant plus_minutes(Instant at, uint32_t minutes)
 {
     return at + std::chrono::minutes(minutes);
-}
-
-// The block in force at now, unless every block in it was already ended early.
-std::optional<state::BlockWindow> window_not_ending(const Data& data, Instant now)
-{
-    auto window = state::block_window_at(data, now);
-    if (window && !state::stretch_release_at(window->entries)) return window;
-    return std::nullopt;
 }
 
 // What phase 2 of ending early reads under the lock.
@@ -137,29 +126,6 @@ void apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan, const C
 
 }  // namespace
 
-Result<void> start_quick_block_at(Data& data, Instant now, uint32_t minutes)
-{
-    if (auto checked = check_block_minutes(minutes); !checked) return checked;
-    if (window_not_ending(data, now)) return extend_quick_block(data, now, minutes);
-    state::add_lock(data, std::string(QUICK), now, plus_minutes(now, minutes));
-    return {};
-}
-
-Result<void> extend_quick_block(Data& data, Instant now, uint32_t minutes)
-{
-    if (auto checked = check_block_minutes(minutes); !checked) return checked;
-    if (auto running = state::active_lock_of_kind(data, QUICK, now)) {
-        // A lock in force has a readable end.
-        Instant end = state::parse_instant(running->ends_at).value_or(now);
-        state::extend_lock(data, running->id, plus_minutes(end, minutes));
-        return {};
-    }
-    auto window = window_not_ending(data, now);
-    Instant base = window ? window->end : now;
-    state::add_lock(data, std::string(QUICK), base, plus_minutes(base, minutes));
-    return {};
-}
-
 uint32_t end_early_wait_minutes(const Data& data)
 {
     uint32_t wait = data.settings.end_early_wait_min;
@@ -169,15 +135,17 @@ uint32_t end_early_wait_minutes(const Data& data)
 Reply start_quick_block(CommandContext& context, const json::Value& args)
 {
     uint32_t minutes = TAMSEL_TRY(Args("start_quick_block", args).whole_number("minutes"));
-    return run_in_transaction(
-        context, [&](Data& data, Instant now) { return start_quick_block_at(data, now, minutes); });
+    return run_in_transaction(context, [&](Data& data, Instant now) {
+        return state::start_quick_block_at(data, now, minutes);
+    });
 }
 
 Reply extend_block(CommandContext& context, const json::Value& args)
 {
     uint32_t minutes = TAMSEL_TRY(Args("extend_block", args).whole_number("minutes"));
-    return run_in_transaction(
-        context, [&](Data& data, Instant now) { return extend_quick_block(data, now, minutes); });
+    return run_in_transaction(context, [&](Data& data, Instant now) {
+        return state::extend_quick_block(data, now, minutes);
+    });
 }
 
 Reply end_block_early(CommandContext& context, const json::Value& args)

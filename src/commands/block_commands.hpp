@@ -2,10 +2,9 @@
 
 // Quick blocks and ending a block early.
 //
-// A quick block asked for while a block is in force lengthens the running quick
-// block, or carries the block on from where it ends, instead of starting a second
-// block beside it. Ending early costs $1 (from the account on the server, or the
-// local balance while signed out) and opens the sites only after a short wait.
+// The quick-block rules themselves live with the lock rules (state/lock_ops.hpp),
+// where the engine's alarms reach them too. Ending early costs $1 (from the account on the server,
+// or the local balance while signed out) and opens the sites only after a short wait.
 
 #include <cstdint>
 
@@ -18,18 +17,6 @@
 namespace tamsel::commands {
 
 inline constexpr int64_t END_EARLY_COST_CENTS = 100;
-
-// Starts a quick block of `minutes` at now, or lengthens the block in force when it
-// is not already ending early. Also used when an alarm starts a block.
-// Fails with the minutes check; changes `data` only on success.
-[[nodiscard]] Result<void> start_quick_block_at(state::Data& data, state::Instant now,
-                                                uint32_t minutes);
-
-// Lengthens the running quick block by `minutes`; with none running, adds a quick
-// block that starts where the block in force ends (or now, when none is in force
-// or it is ending early).
-[[nodiscard]] Result<void> extend_quick_block(state::Data& data, state::Instant now,
-                                              uint32_t minutes);
 
 // The minutes of wait after ending early: the setting when it is 5, 10 or 20, else 5.
 uint32_t end_early_wait_minutes(const state::Data& data);

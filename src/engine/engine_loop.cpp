@@ -46,11 +46,7 @@ std::string tick_payload(state::Instant now, const TickOutcome& outcome)
 }
 
 Engine::Engine(state::AppState& app, EnginePorts ports, EngineHooks hooks, HostsPlanSender sender)
-    : app_(app),
-      ports_(ports),
-      hooks_(std::move(hooks)),
-      sender_(std::move(sender)),
-      rules_(hooks_.start_quick_block_at)
+    : app_(app), ports_(ports), hooks_(std::move(hooks)), sender_(std::move(sender))
 {
 }
 

@@ -32,8 +32,6 @@ struct EngineHooks {
     std::function<void()> background_sync;
     // Given the stored version of the adult-site list.
     std::function<void(std::optional<std::string>)> refresh_adult_list;
-    // The quick-block rule an alarm with a block runs on the locked data.
-    StartQuickBlock start_quick_block_at;
 };
 
 // Everything the engine reaches outside the state. All must outlive the engine.

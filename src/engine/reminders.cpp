@@ -9,6 +9,7 @@
 #include "engine/clock_text.hpp"
 #include "state/alarms.hpp"
 #include "state/blocks.hpp"
+#include "state/lock_ops.hpp"
 
 namespace tamsel::engine {
 
@@ -101,7 +102,7 @@ std::vector<Reminder> collect_reminders(const state::Data& data, state::Instant 
 }
 
 void fire_reminders(state::Data& data, state::Instant now, const std::vector<Reminder>& reminders,
-                    const StartQuickBlock& start_quick_block_at, TickEffects& effects)
+                    TickEffects& effects)
 {
     const std::string today = state::format_day(state::local_day(now));
     for (const auto& reminder : reminders) {
@@ -112,9 +113,7 @@ void fire_reminders(state::Data& data, state::Instant now, const std::vector<Rem
             continue;
         }
         if (reminder.block_minutes) {
-            auto started = start_quick_block_at
-                               ? start_quick_block_at(data, now, *reminder.block_minutes)
-                               : Result<void>(fail("internal", "no quick-block rule"));
+            auto started = state::start_quick_block_at(data, now, *reminder.block_minutes);
             if (started) {
                 effects.snapshot = true;
                 effects.sync = true;

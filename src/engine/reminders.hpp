@@ -5,7 +5,6 @@
 // Data::fired with the date it fired on.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +16,6 @@
 #include "state/data.hpp"
 
 namespace tamsel::engine {
-
-// Starts a quick block of `minutes` at `now` on the locked data (the quick-block
-// command's rule), or says why it could not.
-using StartQuickBlock = std::function<Result<void>(state::Data&, state::Instant, uint32_t)>;
 
 struct Reminder {
     std::string key;
@@ -41,9 +36,9 @@ std::vector<Reminder> collect_reminders(const state::Data& data, state::Instant 
                                         const std::vector<state::BlockWindow>& windows);
 
 // Fires the reminders not fired yet: stores their keys, queues their notices,
-// starts the blocks of alarms that have one.
+// starts the quick blocks of alarms that have one.
 void fire_reminders(state::Data& data, state::Instant now, const std::vector<Reminder>& reminders,
-                    const StartQuickBlock& start_quick_block_at, TickEffects& effects);
+                    TickEffects& effects);
 
 // "1 hour", "{} hours" for whole hours, else "{} min".
 std::string block_length_text(uint32_t minutes);

@@ -1,8 +1,8 @@
 #include "engine/tick_rules.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "engine/rollover.hpp"
 #include "state/blocks.hpp"
@@ -44,11 +44,6 @@ HostsPlan build_hosts_plan(const state::Data& data, DomainList permanent,
     return plan;
 }
 
-TickRules::TickRules(StartQuickBlock start_quick_block_at)
-    : start_quick_block_at_(std::move(start_quick_block_at))
-{
-}
-
 TickOutcome TickRules::apply(state::Data& data, state::Instant now)
 {
     TickOutcome out;
@@ -65,7 +60,7 @@ TickOutcome TickRules::apply(state::Data& data, state::Instant now)
 
     auto windows = state::block_windows(data, now);
     const auto reminders = collect_reminders(data, now, windows);
-    fire_reminders(data, now, reminders, start_quick_block_at_, effects);
+    fire_reminders(data, now, reminders, effects);
 
     // After the reminders, so that a block an alarm started is in the stretch: only an
     // alarm with a block can have changed the locks.

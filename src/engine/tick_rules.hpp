@@ -31,13 +31,10 @@ struct TickOutcome {
 // last permanent list. Used by the engine thread only.
 class TickRules {
 public:
-    explicit TickRules(StartQuickBlock start_quick_block_at);
-
     // Requires: the caller holds the state lock for `data`.
     TickOutcome apply(state::Data& data, state::Instant now);
 
 private:
-    StartQuickBlock start_quick_block_at_;
     state::PermanentList permanent_;
     std::optional<StretchMemory> previous_stretch_;
     bool first_tick_ = true;

@@ -1,11 +1,31 @@
 #include "state/lock_ops.hpp"
 
+#include <chrono>
+
 #include "base/uuid.hpp"
 #include "state/blocks.hpp"
 #include "state/change_queue.hpp"
 #include "state/data.hpp"
 
 namespace tamsel::state {
+namespace {
+
+constexpr std::string_view QUICK = "quick";
+
+Instant plus_minutes(Instant at, uint32_t minutes)
+{
+    return at + std::chrono::minutes(minutes);
+}
+
+// The block in force at now, unless every block in it was already ended early.
+std::optional<BlockWindow> window_not_ending(const Data& data, Instant now)
+{
+    auto window = block_window_at(data, now);
+    if (window && !stretch_release_at(window->entries)) return window;
+    return std::nullopt;
+}
+
+}  // namespace
 
 bool time_not_before(Instant a, Instant b)
 {
@@ -47,6 +67,36 @@ std::optional<Lock> active_lock_of_kind(const Data& data, std::string_view kind,
     }
     if (!best) return std::nullopt;
     return *best;
+}
+
+Result<void> check_block_minutes(uint32_t minutes)
+{
+    if (minutes < MIN_BLOCK_MINUTES || minutes > MAX_BLOCK_MINUTES)
+        return tl::unexpected(make_error("invalid", "A block lasts 5 minutes to 12 hours."));
+    return {};
+}
+
+Result<void> start_quick_block_at(Data& data, Instant now, uint32_t minutes)
+{
+    if (auto checked = check_block_minutes(minutes); !checked) return checked;
+    if (window_not_ending(data, now)) return extend_quick_block(data, now, minutes);
+    add_lock(data, std::string(QUICK), now, plus_minutes(now, minutes));
+    return {};
+}
+
+Result<void> extend_quick_block(Data& data, Instant now, uint32_t minutes)
+{
+    if (auto checked = check_block_minutes(minutes); !checked) return checked;
+    if (auto running = active_lock_of_kind(data, QUICK, now)) {
+        // A lock in force has a readable end.
+        Instant end = parse_instant(running->ends_at).value_or(now);
+        extend_lock(data, running->id, plus_minutes(end, minutes));
+        return {};
+    }
+    auto window = window_not_ending(data, now);
+    Instant base = window ? window->end : now;
+    add_lock(data, std::string(QUICK), base, plus_minutes(base, minutes));
+    return {};
 }
 
 }  // namespace tamsel::state

@@ -53,7 +53,6 @@ public:
             engine::run_hosts_worker(std::move(context), access_, *steady_, std::move(receiver));
         });
         engine::EngineHooks hooks;
-        hooks.start_quick_block_at = commands::start_quick_block_at;
         engine_ = std::make_unique<engine::Engine>(
             *app_, engine::EnginePorts{events_, notifier_, tray_, *tick_clock_}, std::move(hooks),
             std::move(channel.sender));

@@ -44,12 +44,23 @@ Reply throws(CommandContext&, const json::Value&)
     throw std::runtime_error("boom");
 }
 
-const commands::CommandEntry IMPLS[] = {
+const AddedCommand IMPLS[] = {
     {"start_quick_block", echo},
     {"hide_panel", answers_null},
     {"sync_now", throws},
     {"not_in_the_table", answers_null},
 };
+
+// The command table's rows with none of its own functions: the fakes fill them.
+std::vector<commands::CommandEntry> empty_rows()
+{
+    std::vector<commands::CommandEntry> rows;
+    for (commands::CommandEntry row : commands::command_table()) {
+        row.run = nullptr;
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 class DispatcherTest : public ::testing::Test {
 protected:
@@ -58,7 +69,7 @@ protected:
           context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
                    [this](std::function<void()> task) { queued_.push_back(std::move(task)); }, api_,
                    dir_.path() / "hosts"},
-          dispatcher_(context_, IMPLS)
+          dispatcher_(context_, rows_, IMPLS)
     {
     }
 
@@ -86,6 +97,7 @@ protected:
     platform::sim::ManualTickClock tick_clock_;
     sync::ApiClient api_{"http://127.0.0.1:1"};
     std::vector<std::function<void()>> queued_;
+    std::vector<commands::CommandEntry> rows_ = empty_rows();
     AppContext context_;
     Dispatcher dispatcher_;
 };
@@ -95,25 +107,6 @@ json::Value minutes(int m)
     json::Value args = json::Value::object();
     args.push("minutes", m);
     return args;
-}
-
-TEST(CommandTable, HasEveryCommandOnceInItsOrder)
-{
-    auto rows = command_rows();
-    ASSERT_EQ(rows.size(), 45u);
-    EXPECT_EQ(rows.front().name, "get_state");
-    EXPECT_EQ(rows[13].name, "start_quick_block");
-    EXPECT_EQ(rows.back().name, "dev_trigger_nudge");
-    std::set<std::string_view> names;
-    std::set<std::string_view> inline_names;
-    for (const auto& row : rows) {
-        names.insert(row.name);
-        if (row.runs == Runs::Inline) inline_names.insert(row.name);
-    }
-    EXPECT_EQ(names.size(), rows.size());
-    EXPECT_EQ(inline_names,
-              (std::set<std::string_view>{"show_panel", "hide_panel", "finish_onboarding_window",
-                                          "nudge_action", "quit_app", "dev_trigger_nudge"}));
 }
 
 TEST_F(DispatcherTest, TaskCommandRunsOnTheRuntimeAndRepliesOnce)
@@ -157,6 +150,27 @@ TEST_F(DispatcherTest, UnknownNamesAreNotHandled)
     EXPECT_EQ(command_not_found("get_sate"), "Command get_sate not found");
 }
 
+TEST_F(DispatcherTest, AddedCommandsFillOnlyRowsWithoutAFunction)
+{
+    // The real table: get_state is built there, hide_panel is the shell's.
+    const AddedCommand added[] = {{"get_state", answers_null}, {"hide_panel", answers_null}};
+    Dispatcher dispatcher(context_, commands::command_table(), added);
+
+    ran_here = 0;
+    std::vector<Reply> replies;
+    EXPECT_TRUE(dispatcher.dispatch(PageCall{"get_state", json::Value::object(), "panel"},
+                                    [&replies](Reply r) { replies.push_back(std::move(r)); }));
+    EXPECT_TRUE(dispatcher.dispatch(PageCall{"hide_panel", json::Value::object(), "panel"},
+                                    [&replies](Reply r) { replies.push_back(std::move(r)); }));
+    run_queued();
+    ASSERT_EQ(replies.size(), 2u);
+    // hide_panel ran inline, as its row says, before get_state's task.
+    EXPECT_EQ(*replies[0], "null");
+    ASSERT_TRUE(replies[1]);
+    EXPECT_EQ(replies[1]->front(), '{');  // the real Snapshot, not the added fake
+    EXPECT_EQ(ran_here, 1);
+}
+
 TEST_F(DispatcherTest, CommandErrorsAndFailuresStillAnswerExactlyOnce)
 {
     std::vector<Reply> bad_args;
@@ -187,7 +201,7 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
         state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
         [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }, api_,
         dir_.path() / "hosts"};
-    Dispatcher dispatcher(threaded, IMPLS);
+    Dispatcher dispatcher(threaded, rows_, IMPLS);
     auto reply = dispatcher.invoke_and_wait(PageCall{"start_quick_block", minutes(45), "panel"});
     ASSERT_TRUE(reply);
     ASSERT_TRUE(*reply);

@@ -9,7 +9,7 @@
 
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
-#include "commands/account_rules.hpp"
+#include "commands/block_running.hpp"
 #include "commands/frame.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/store.hpp"
@@ -332,6 +332,18 @@ TEST_F(BlockCommands, IsBlockRunningFollowsTheStretch)
     EXPECT_FALSE(is_block_running(app_));
     two_blocks_running();
     EXPECT_TRUE(is_block_running(app_));
+}
+
+TEST(EndEarlyWait, OnlyFiveTenOrTwentyMinutesCount)
+{
+    struct Case {
+        uint32_t stored, used;
+    } cases[] = {{5, 5}, {10, 10}, {20, 20}, {0, 5}, {7, 5}, {30, 5}};
+    for (const auto& c : cases) {
+        state::Data data;
+        data.settings.end_early_wait_min = c.stored;
+        EXPECT_EQ(end_early_wait_minutes(data), c.used) << c.stored;
+    }
 }
 
 }  // namespace

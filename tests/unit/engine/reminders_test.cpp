@@ -13,21 +13,26 @@ using testing::on_march;
 
 class Reminders : public ::testing::Test {
 protected:
-    // Fires what is due at `now`, recording the quick blocks asked for.
+    // Fires what is due at `now`.
     TickEffects tick(state::Instant now)
     {
         TickEffects effects;
-        fire_reminders(data_, now, collect_reminders(data_, now), start_, effects);
+        fire_reminders(data_, now, collect_reminders(data_, now), effects);
         return effects;
+    }
+    // The quick blocks the alarms started, as {start, end}.
+    std::vector<std::pair<state::Instant, state::Instant>> quick_blocks() const
+    {
+        std::vector<std::pair<state::Instant, state::Instant>> out;
+        for (const auto& lock : data_.locks)
+            if (lock.kind == "quick")
+                out.emplace_back(*state::parse_instant(lock.starts_at),
+                                 *state::parse_instant(lock.ends_at));
+        return out;
     }
 
     testing::ScopedTimeZone zone_{testing::TEST_ZONE};
     state::Data data_ = testing::empty_data();
-    std::vector<std::pair<state::Instant, uint32_t>> started_;
-    StartQuickBlock start_ = [this](state::Data&, state::Instant now, uint32_t minutes) {
-        started_.emplace_back(now, minutes);
-        return Result<void>{};
-    };
 };
 
 TEST_F(Reminders, BlockWarningFiresOnceWithinTheWarningTime)
@@ -109,13 +114,15 @@ TEST_F(Reminders, AlarmWithABlockRingsStartsItAndFlashes)
     EXPECT_EQ(effects.flash_seconds, FLASH_ALARM_SEC);
     EXPECT_TRUE(effects.snapshot);
     EXPECT_TRUE(effects.sync);
-    EXPECT_EQ(started_,
-              (std::vector<std::pair<state::Instant, uint32_t>>{{on_march(10, 7, 0, 5), 90}}));
+    EXPECT_EQ(quick_blocks(), (std::vector<std::pair<state::Instant, state::Instant>>{
+                                  {on_march(10, 7, 0, 5), on_march(10, 8, 30, 5)}}));
+    ASSERT_EQ(data_.pending.size(), 1u);
+    EXPECT_EQ(data_.pending[0].kind, "lock");
     EXPECT_TRUE(data_.fired.contains("alarm:a1:2026-03-10"));
 
     // Later in the same minute nothing rings again.
     EXPECT_TRUE(tick(on_march(10, 7, 0, 40)).with_sound.empty());
-    EXPECT_EQ(started_.size(), 1u);
+    EXPECT_EQ(quick_blocks().size(), 1u);
 }
 
 TEST_F(Reminders, AlarmTexts)
@@ -144,17 +151,18 @@ TEST_F(Reminders, AlarmTexts)
 TEST_F(Reminders, AlarmWhoseBlockFailsStillRings)
 {
     testing::start_log_capture();
-    data_.alarms = {alarm("Wake up", 90)};
-    start_ = [](state::Data&, state::Instant, uint32_t) -> Result<void> {
-        return fail("invalid", "too long");
-    };
+    // A stored alarm may hold a length the quick-block rule refuses.
+    data_.alarms = {alarm("Wake up", 721)};
     TickEffects effects = tick(on_march(10, 7, 0));
     EXPECT_EQ(effects.with_sound.size(), 1u);
     EXPECT_EQ(effects.flash_seconds, FLASH_ALARM_SEC);
     EXPECT_FALSE(effects.snapshot);
     EXPECT_FALSE(effects.sync);
     EXPECT_EQ(testing::captured_log(),
-              std::vector<std::string>{"[WARN] alarm couldn't start its block: invalid: too long"});
+              std::vector<std::string>{
+                  "[WARN] alarm couldn't start its block: invalid: A block lasts 5 minutes to 12 "
+                  "hours."});
+    EXPECT_TRUE(data_.locks.empty());
 }
 
 TEST_F(Reminders, OrderIsWarningThenAlarmsThenTasks)

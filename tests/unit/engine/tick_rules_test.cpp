@@ -21,14 +21,7 @@ protected:
 
     testing::ScopedTimeZone zone_{testing::TEST_ZONE};
     state::Data data_ = testing::empty_data();
-    std::vector<uint32_t> started_;
-    // Adds the lock the quick-block command would.
-    TickRules rules_{[this](state::Data& data, state::Instant now, uint32_t minutes) {
-        started_.push_back(minutes);
-        data.locks.push_back(
-            testing::quick_lock("alarm-block", now, now + std::chrono::minutes(minutes)));
-        return Result<void>{};
-    }};
+    TickRules rules_;
 };
 
 TEST_F(TickRulesTest, FinishedFocusSessionEndsWithItsNoticeAndAFlash)
@@ -127,7 +120,8 @@ TEST_F(TickRulesTest, AlarmBlockIsInTheSameTicksPlan)
     data_.alarms = {{"a1", "Focus time", "07:00", {}, "Radar", 60, true, ""}};
     rules_.apply(data_, on_march(10, 6, 59, 59));
     auto rang = rules_.apply(data_, on_march(10, 7, 0));
-    EXPECT_EQ(started_, std::vector<uint32_t>{60});
+    ASSERT_EQ(data_.locks.size(), 1u);
+    EXPECT_EQ(data_.locks[0].kind, "quick");
     ASSERT_EQ(rang.plan.sections.size(), 1u);
     EXPECT_EQ(rang.plan.sections[0].until, state::to_rfc3339(on_march(10, 8, 0)));
     // The alarm's notice plays its sound, the block's start is a plain notice.

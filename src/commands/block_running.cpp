@@ -1,4 +1,4 @@
-#include "commands/account_rules.hpp"
+#include "commands/block_running.hpp"
 
 #include "state/blocks.hpp"
 #include "state/clock.hpp"

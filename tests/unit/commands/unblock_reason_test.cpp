@@ -1,21 +1,11 @@
-// The checks shared by several commands.
+// The reason of an unblock request or an early end.
 
-#include "commands/alarm_rules.hpp"
-#include "commands/request_rules.hpp"
+#include "commands/unblock_reason.hpp"
+
 #include "support/testing.hpp"
 
 namespace tamsel::commands {
 namespace {
-
-TEST(CheckBlockMinutes, FiveToSevenHundredTwentyInclusive)
-{
-    for (uint32_t ok : {5u, 30u, 720u}) EXPECT_OK(check_block_minutes(ok));
-    for (uint32_t bad : {0u, 4u, 721u, 4294967295u}) {
-        auto r = check_block_minutes(bad);
-        ASSERT_FALSE(r) << bad;
-        EXPECT_EQ(r.error().text(), "invalid: A block lasts 5 minutes to 12 hours.");
-    }
-}
 
 TEST(CheckReason, TrimsThenCountsCharacters)
 {

@@ -1,4 +1,4 @@
-#include "commands/request_rules.hpp"
+#include "commands/unblock_reason.hpp"
 
 #include <cstdint>
 

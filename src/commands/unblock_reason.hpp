@@ -1,6 +1,6 @@
 #pragma once
 
-// Rules shared by the unblock-request commands and ending a block early.
+// The reason given for an unblock request or for ending a block early.
 
 #include <cstddef>
 #include <string>

@@ -1,13 +1,11 @@
 // Starting and lengthening quick blocks on a Data being changed, at pinned instants.
 
-#include "commands/block_commands.hpp"
 #include "state/data.hpp"
+#include "state/lock_ops.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::commands {
+namespace tamsel::state {
 namespace {
-
-using state::Instant;
 
 // Berlin winter time (UTC+1); 2026-03-02 is a Monday.
 class QuickBlock : public ::testing::Test {
@@ -55,6 +53,16 @@ protected:
         return out;
     }
 };
+
+TEST(CheckBlockMinutes, FiveToSevenHundredTwentyInclusive)
+{
+    for (uint32_t ok : {5u, 30u, 720u}) EXPECT_OK(check_block_minutes(ok));
+    for (uint32_t bad : {0u, 4u, 721u, 4294967295u}) {
+        auto r = check_block_minutes(bad);
+        ASSERT_FALSE(r) << bad;
+        EXPECT_EQ(r.error().text(), "invalid: A block lasts 5 minutes to 12 hours.");
+    }
+}
 
 TEST_F(QuickBlock, MinutesOutsideFiveToTwelveHoursAreRefusedAndAddNothing)
 {
@@ -128,17 +136,5 @@ TEST_F(QuickBlock, WhileTheBlockIsEndingEarlyAFreshBlockStartsNow)
     }
 }
 
-TEST(EndEarlyWait, OnlyFiveTenOrTwentyMinutesCount)
-{
-    struct Case {
-        uint32_t stored, used;
-    } cases[] = {{5, 5}, {10, 10}, {20, 20}, {0, 5}, {7, 5}, {30, 5}};
-    for (const auto& c : cases) {
-        state::Data data;
-        data.settings.end_early_wait_min = c.stored;
-        EXPECT_EQ(end_early_wait_minutes(data), c.used) << c.stored;
-    }
-}
-
 }  // namespace
-}  // namespace tamsel::commands
+}  // namespace tamsel::state

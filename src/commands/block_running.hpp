@@ -1,6 +1,6 @@
 #pragma once
 
-// Rules shared by the account commands, the tray and quitting.
+// Whether a block is in force now: asked by the account commands, the tray and quitting.
 
 #include "state/app_state.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/startup.hpp"
+#include "shell/startup.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <system_error>
 #include <vector>
 
 #include "base/text_case.hpp"
 #include "state/clock.hpp"
 #include "state/store.hpp"
 
-namespace tamsel::app {
+namespace tamsel::shell {
 
 namespace {
 
@@ -44,13 +43,19 @@ std::optional<std::string> env_text(const char* name)
     return std::string(value);
 }
 
-std::filesystem::path data_dir_from(const std::optional<std::string>& data_dir_env,
-                                    const std::optional<std::filesystem::path>& home,
-                                    const std::filesystem::path& temp_dir)
+std::optional<std::filesystem::path> data_dir_from(const DataDirSources& sources)
 {
-    if (data_dir_env && !is_blank(*data_dir_env)) return std::filesystem::path(*data_dir_env);
-    if (home) return *home / "Library" / "Application Support" / APP_DIR_NAME;
-    return temp_dir / APP_DIR_NAME;
+    auto absolute = [](const std::optional<std::string>& dir) {
+        return dir && !dir->empty() && dir->front() == '/';
+    };
+    if (sources.data_dir_env && !is_blank(*sources.data_dir_env))
+        return std::filesystem::path(*sources.data_dir_env);
+    if (absolute(sources.xdg_data_home))
+        return std::filesystem::path(*sources.xdg_data_home) / APP_DIR_NAME;
+    if (sources.home) return *sources.home / ".local" / "share" / APP_DIR_NAME;
+    if (absolute(sources.xdg_runtime_dir))
+        return std::filesystem::path(*sources.xdg_runtime_dir) / APP_DIR_NAME;
+    return std::nullopt;
 }
 
 bool dry_run_from(const std::optional<std::string>& dry_run_env)
@@ -73,16 +78,19 @@ std::optional<std::filesystem::path> home_dir()
     return std::nullopt;
 }
 
-std::unique_ptr<state::AppState> load_app_state()
+Result<std::unique_ptr<state::AppState>> load_app_state()
 {
-    std::error_code ec;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (ec) temp = "/tmp";
-    std::filesystem::path data_dir = data_dir_from(env_text("TAMSEL_DATA_DIR"), home_dir(), temp);
+    auto found = data_dir_from({env_text("TAMSEL_DATA_DIR"), env_text("XDG_DATA_HOME"), home_dir(),
+                                env_text("XDG_RUNTIME_DIR")});
+    if (!found)
+        return fail("data_dir",
+                    "no home directory or XDG_RUNTIME_DIR for the data directory; set "
+                    "TAMSEL_DATA_DIR");
+    std::filesystem::path data_dir = std::move(*found);
     state::Data data = state::load_state(data_dir);
     state::store_clock_correction(data.clock_offset_ms);
     bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
     return std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run);
 }
 
-}  // namespace tamsel::app
+}  // namespace tamsel::shell
