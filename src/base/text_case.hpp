@@ -22,5 +22,8 @@ std::string_view trim_space(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 // The text without the ASCII white space (blank, tab, line feed, CR, FF, VT) around it.
 std::string_view trim_ascii_space(std::string_view text);
+// The first `count` characters (Unicode scalar values, not bytes) of UTF-8 text;
+// the whole text when it has no more.
+std::string_view first_chars(std::string_view text, size_t count);
 
 }  // namespace tamsel

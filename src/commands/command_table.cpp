@@ -3,7 +3,10 @@
 #include <array>
 
 #include "commands/block_commands.hpp"
+#include "commands/flag_commands.hpp"
+#include "commands/focus_commands.hpp"
 #include "commands/frame.hpp"
+#include "commands/task_commands.hpp"
 
 namespace tamsel::commands {
 namespace {
@@ -14,18 +17,18 @@ constexpr auto INLINE = Runs::Inline;
 // One row per command; a command is added by naming its function in its row.
 constexpr auto COMMANDS = std::to_array<CommandEntry>({
     {"get_state", TASK, get_state},
-    {"add_task", TASK, nullptr},
-    {"rename_task", TASK, nullptr},
-    {"set_task_minutes", TASK, nullptr},
-    {"set_task_done", TASK, nullptr},
-    {"delete_task", TASK, nullptr},
-    {"start_focus", TASK, nullptr},
-    {"pause_focus", TASK, nullptr},
-    {"resume_focus", TASK, nullptr},
-    {"stop_focus", TASK, nullptr},
-    {"start_break", TASK, nullptr},
-    {"add_focus_time", TASK, nullptr},
-    {"dismiss_recap", TASK, nullptr},
+    {"add_task", TASK, add_task},
+    {"rename_task", TASK, rename_task},
+    {"set_task_minutes", TASK, set_task_minutes},
+    {"set_task_done", TASK, set_task_done},
+    {"delete_task", TASK, delete_task},
+    {"start_focus", TASK, start_focus},
+    {"pause_focus", TASK, pause_focus},
+    {"resume_focus", TASK, resume_focus},
+    {"stop_focus", TASK, stop_focus},
+    {"start_break", TASK, start_break},
+    {"add_focus_time", TASK, add_focus_time},
+    {"dismiss_recap", TASK, dismiss_recap},
     {"start_quick_block", TASK, start_quick_block},
     {"extend_block", TASK, extend_block},
     {"end_block_early", TASK, end_block_early},
@@ -47,9 +50,9 @@ constexpr auto COMMANDS = std::to_array<CommandEntry>({
     {"login", TASK, nullptr},
     {"logout", TASK, nullptr},
     {"sync_now", TASK, nullptr},
-    {"complete_onboarding", TASK, nullptr},
-    {"set_day_plan", TASK, nullptr},
-    {"set_presenting", TASK, nullptr},
+    {"complete_onboarding", TASK, complete_onboarding},
+    {"set_day_plan", TASK, set_day_plan},
+    {"set_presenting", TASK, set_presenting},
     {"show_panel", INLINE, nullptr},
     {"hide_panel", INLINE, nullptr},
     {"finish_onboarding_window", INLINE, nullptr},
