@@ -133,17 +133,9 @@ Result<int> run(int argc, char** argv)
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    shell::ThreadContext thread_context{*app_state,
-                                        hosts,
-                                        *watcher,
-                                        *clock,
-                                        *tick_clock,
-                                        events,
-                                        notifier,
-                                        tray,
-                                        context.spawn,
-                                        api,
-                                        hosts_path};
+    shell::ThreadContext thread_context{*app_state,    hosts,  *watcher,  *clock,
+                                        *tick_clock,   events, notifier,  tray,
+                                        context.spawn, api,    hosts_path};
     shell::RunningThreads threads;
     threads.watch_hosts_file(thread_context);
     if (auto started = threads.start_hosts_and_engine(thread_context); !started)
