@@ -123,16 +123,21 @@ export function Panel() {
   const load = useCallback(async () => {
     setLoadError(null);
     try {
+      // Both questions at once: the visibility matters only for the start rule.
+      const visibility = isNative ? windowIsVisible() : Promise.resolve(true);
       const first = await api.getState();
       let route = isNative ? null : hashRoute();
       if (!route) {
-        const visible = isNative ? await windowIsVisible() : true;
+        const visible = await visibility;
         if (!visible) hiddenSince.current = 0;
         route = startRoute(first, visible);
       }
       seenSession.current = first.focus?.session_id ?? null;
+      const opening = startAt(route);
       setSnapshotState(first);
-      setNav(startAt(route));
+      setNav(opening);
+      // The first screen shows at once: there is no earlier one to fade out.
+      setShown(opening.current);
     } catch (error) {
       setLoadError(panelErrorText(error));
     }
