@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
@@ -22,12 +23,16 @@
 #include "platform/linux/steady_clock.hpp"
 #include "platform/linux/system_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
+#include "shell/setup.hpp"
+#include "shell/shell.hpp"
 #include "shell/startup.hpp"
 #include "shell/threads.hpp"
+#include "shell/tray.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace {
@@ -70,13 +75,18 @@ Result<Options> parse_options(int argc, char** argv)
     return options;
 }
 
-// Waits for SIGTERM or SIGINT. Both are blocked in every thread (the mask is set
-// before the first thread starts and inherited), so only this wait receives them.
-void wait_for_stop_signal(const sigset_t& stop_signals)
+// Waits for SIGTERM or SIGINT on a thread of its own, then ends the main loop
+// with status 0. Both are blocked in every thread (the mask is set before the
+// first thread starts and inherited), so only this wait receives them.
+std::thread watch_stop_signals(const sigset_t& stop_signals, platform::sim::SimMainLoop& loop)
 {
-    int received = 0;
-    while (sigwait(&stop_signals, &received) != 0) {
-    }
+    return std::thread([stop_signals, &loop] {
+        pthread_setname_np(pthread_self(), "tamsel-signals");
+        int received = 0;
+        while (sigwait(&stop_signals, &received) != 0) {
+        }
+        loop.stop(0);
+    });
 }
 
 Result<int> run(int argc, char** argv)
@@ -97,7 +107,7 @@ Result<int> run(int argc, char** argv)
 
     platform::sim::SimEventStreams events;
     platform::sim::RecordingNotifier notifier;
-    platform::sim::RecordingTray tray;
+    platform::sim::SimDesktop desktop(events);
     platform::SimHostsAccess hosts(hosts_path);
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
@@ -106,11 +116,22 @@ Result<int> run(int argc, char** argv)
     std::unique_ptr<platform::TickClock> tick_clock =
         platform::linux_desktop::make_system_tick_clock();
 
+    shell::Shell shell(*app_state,
+                       shell::ShellPorts{desktop.windows, desktop.tray, desktop.screens,
+                                         desktop.main_loop, *clock, desktop.launch_at_login},
+                       [&desktop](int status) { desktop.main_loop.stop(status); });
+    shell::ShellTrayTitle tray_title(shell);
+    desktop.tray.set_flashing_probe(
+        [&shell] { return shell.state.flash_until.lock()->has_value(); });
+
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, *clock, *tick_clock},
+        *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, *clock, *tick_clock},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
     app::Dispatcher dispatcher(context, commands::command_table());
+
+    platform::sim::ControlRoutes control;
+    platform::sim::add_desktop_routes(control, desktop);
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
     platform::sim::PageServerConfig config;
@@ -118,6 +139,7 @@ Result<int> run(int argc, char** argv)
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
+    config.control = &control;
     config.invoke = [&dispatcher](const std::string& cmd, const json::Value& args,
                                   const std::string& window) {
         auto reply = dispatcher.invoke_and_wait(app::PageCall{cmd, args, window});
@@ -128,30 +150,32 @@ Result<int> run(int argc, char** argv)
     auto server = TAMSEL_TRY(platform::sim::SimPageServer::start(std::move(config)));
 
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
+    std::printf("open http://127.0.0.1:%d/?token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    shell::ThreadContext thread_context{*app_state,
-                                        hosts,
-                                        *watcher,
-                                        *clock,
-                                        *tick_clock,
-                                        events,
-                                        notifier,
-                                        tray,
-                                        context.spawn,
-                                        hosts_path};
+    shell::ThreadContext thread_context{*app_state,    hosts,     *watcher, *clock,
+                                        *tick_clock,   events,    notifier, tray_title,
+                                        context.spawn, hosts_path};
     shell::RunningThreads threads;
-    threads.watch_hosts_file(thread_context);
-    if (auto started = threads.start_hosts_and_engine(thread_context); !started)
-        return fail(started.error());
+    std::optional<Error> setup_failed;
+    desktop.main_loop.post([&] {
+        auto done = shell::setup(shell, threads, thread_context, shell::LaterSteps{});
+        if (!done) {
+            setup_failed = done.error();
+            desktop.main_loop.stop(1);
+        }
+    });
+    std::thread signals = watch_stop_signals(stop_signals, desktop.main_loop);
+    signals.detach();
 
-    wait_for_stop_signal(stop_signals);
+    const int status = desktop.main_loop.run();
+    if (setup_failed) return fail(*setup_failed);
     // An orderly stop: the engine, the hosts worker, then the watch. The managed
     // sections stay in the hosts file, and every answered command is already saved.
     threads.stop();
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(0);
+    _exit(status);
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ public:
     [[nodiscard]] virtual Result<void> set_event_handler(std::string_view label,
                                                          EventHandler handler) = 0;
 
+    // The application has no Dock icon and no menu bar of its own (macOS's
+    // accessory activation policy). Desktops without one record or ignore it.
+    virtual void set_accessory_activation_policy() = 0;
+
     // Native settings of the macOS window behind the page. Desktops without them
     // record or ignore them; they fail only when the native window is missing.
     [[nodiscard]] virtual Result<void> set_collection_behavior(std::string_view label,

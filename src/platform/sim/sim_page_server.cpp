@@ -179,6 +179,41 @@ struct SimPageServer::Impl {
         if (!query_token_ok(req, res)) return;
         res.set_content(notifications_json(config.notifier->notifications()), "application/json");
     }
+
+    void handle_control(const httplib::Request& req, httplib::Response& res)
+    {
+        if (!origin_allowed(req, res)) return;
+        static constexpr std::string_view BEARER = "Bearer ";
+        std::string auth = req.get_header_value("Authorization");
+        const bool bearer_ok =
+            auth.rfind(BEARER, 0) == 0 &&
+            token_equals(std::string_view(auth).substr(BEARER.size()), config.token);
+        if (!bearer_ok && !token_equals(req.get_param_value("token"), config.token)) {
+            refuse(res, 401, "missing or wrong token");
+            return;
+        }
+        const ControlHandler* handler =
+            config.control ? config.control->find(req.method, req.path) : nullptr;
+        if (!handler) {
+            refuse(res, 404, "no such control route");
+            return;
+        }
+        ControlRequest request;
+        request.method = req.method;
+        request.path = req.path;
+        for (const auto& [k, v] : req.params) request.query[k] = v;
+        if (!req.body.empty()) {
+            auto parsed = json::parse_json(req.body);
+            if (!parsed) {
+                refuse(res, 400, "the body is not JSON");
+                return;
+            }
+            request.body = std::move(*parsed);
+        }
+        ControlReply reply = (*handler)(request);
+        res.status = reply.status;
+        res.set_content(reply.json, "application/json");
+    }
 };
 
 SimPageServer::SimPageServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -217,6 +252,12 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
                [self](const httplib::Request& req, httplib::Response& res) {
                    self->handle_notifications(req, res);
                });
+
+    auto control = [self](const httplib::Request& req, httplib::Response& res) {
+        self->handle_control(req, res);
+    };
+    server.Get("/control/.+", control);
+    server.Post("/control/.+", control);
 
     if (self->config.port == 0) {
         impl->port = server.bind_to_any_port(LOOPBACK);

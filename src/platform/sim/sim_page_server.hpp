@@ -17,6 +17,7 @@
 
 #include "base/json_value.hpp"
 #include "base/result.hpp"
+#include "platform/sim/control_routes.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 
@@ -39,6 +40,8 @@ struct PageServerConfig {
     InvokeHandler invoke;
     SimEventStreams* events = nullptr;
     RecordingNotifier* notifier = nullptr;
+    // The `/control/*` routes besides the notifications; none: only those.
+    const ControlRoutes* control = nullptr;
 };
 
 class SimPageServer {
