@@ -123,7 +123,8 @@ protected:
     state::AppState app_{dir_.path(), state::default_data(), false};
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
-    commands::CommandContext commands_{app_, events_, notifier_};
+    sync::ApiClient api_{"http://127.0.0.1:1"};  // nothing here calls the server
+    commands::CommandContext commands_{app_, events_, notifier_, api_};
     Locked<NudgeState> memory_;
     FakeNudgeWindows windows_;
     NudgeDisplay display_{memory_, windows_};
