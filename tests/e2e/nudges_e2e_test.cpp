@@ -133,9 +133,10 @@ TEST_F(NudgesSim, DriftToAnotherAppShowsTheCardInTheBanner)
     EXPECT_EQ(nudge.find("kind")->as_string(), "drift");
     EXPECT_EQ(nudge.find("drift_target")->as_string(), "Slack");
     EXPECT_EQ(nudge.find("task_title")->as_string(), "Write report");
-    // Shown centred below the menu bar of the simulated screen, without focus.
+    // Shown centred below the menu bar of the simulated screen, without focus. The page
+    // hears of the nudge just before its window shows.
+    ASSERT_TRUE(poll([&] { return window("banner").find("visible")->as_bool(); }));
     json::Value shown = window("banner");
-    EXPECT_TRUE(shown.find("visible")->as_bool());
     EXPECT_FALSE(shown.find("focused")->as_bool());
     EXPECT_EQ(shown.find("x")->as_int(), 440);
     EXPECT_EQ(shown.find("y")->as_int(), 30);
