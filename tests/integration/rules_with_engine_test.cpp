@@ -45,8 +45,10 @@ TEST_F(RulesWithEngine, AnOwnRequestThatOpensLiftsTheForeverBlock)
     ASSERT_OK(call("request_unblock",
                    R"({"kind":"own","domain":"forever.example","reason":"I moved on"})"));
 
-    EXPECT_EQ(permanent_at(filed_ + 72h - 1s).front(), "forever.example");
-    EXPECT_EQ(permanent_at(filed_ + 72h + 1s), (List{"adult.example", "other.example"}));
+    const Instant opens = *state::parse_instant(data().unblock_requests[0].opens_at);
+    EXPECT_EQ(opens - *state::parse_instant(data().unblock_requests[0].created_at), 72h);
+    EXPECT_EQ(permanent_at(opens - 1ms).front(), "forever.example");
+    EXPECT_EQ(permanent_at(opens), (List{"adult.example", "other.example"}));
     auto after = data();
     EXPECT_TRUE(after.lifetime.empty());
     ASSERT_FALSE(after.pending.empty());
@@ -73,8 +75,10 @@ TEST_F(RulesWithEngine, AnOpenAdultRequestExemptsItsSiteOnlyWhileKept)
 {
     ASSERT_OK(call("request_unblock",
                    R"({"kind":"adult","domain":"ADULT.example","reason":"for work"})"));
-    EXPECT_EQ(permanent_at(filed_ + 72h - 1s), (List{"adult.example", "other.example"}));
-    EXPECT_EQ(permanent_at(filed_ + 72h), (List{"other.example"}));
+    // Exactly at opens_at, 72 hours after the clock read by the command.
+    const Instant opens = *state::parse_instant(data().unblock_requests[0].opens_at);
+    EXPECT_EQ(permanent_at(opens - 1ms), (List{"adult.example", "other.example"}));
+    EXPECT_EQ(permanent_at(opens), (List{"other.example"}));
     // Cancelled after it opened: blocked again.
     pin_now("2026-03-06T10:00:00.000Z");
     ASSERT_OK(
