@@ -37,6 +37,7 @@
 #include "shell/startup.hpp"
 #include "shell/threads.hpp"
 #include "shell/tray.hpp"
+#include "sync/api_client.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace {
@@ -128,10 +129,12 @@ Result<int> run(int argc, char** argv)
     desktop.tray.set_flashing_probe(
         [&shell] { return shell.state.flash_until.lock()->has_value(); });
 
+    sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
         *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, *clock, *tick_clock},
-        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
+        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
+        hosts_path};
     app::Dispatcher dispatcher(context, commands::command_table());
 
     platform::sim::ControlRoutes control;
@@ -169,9 +172,9 @@ Result<int> run(int argc, char** argv)
     std::printf("open http://127.0.0.1:%d/?token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    shell::ThreadContext thread_context{*app_state,    hosts,     *watcher, *clock,
-                                        *tick_clock,   events,    notifier, tray_title,
-                                        context.spawn, hosts_path};
+    shell::ThreadContext thread_context{*app_state,    hosts,  *watcher,  *clock,
+                                        *tick_clock,   events, notifier,  tray_title,
+                                        context.spawn, api,    hosts_path};
     shell::RunningThreads threads;
     std::optional<Error> setup_failed;
     desktop.main_loop.post([&] {

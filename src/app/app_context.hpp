@@ -16,6 +16,7 @@
 #include "platform/tick_clock.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
+#include "sync/api_client.hpp"
 
 namespace tamsel::app {
 
@@ -40,6 +41,8 @@ struct AppContext {
     state::AppState& state;
     Ports ports;
     SpawnTask spawn;
+    // The account-server client, its base address read once at start.
+    const sync::ApiClient& api;
     // The file the hosts access writes; its directory is watched.
     std::filesystem::path hosts_path;
 

@@ -230,3 +230,24 @@ std::string excerpt(std::string_view text, size_t count)
 }
 
 }  // namespace tamsel
+
+namespace tamsel {
+
+std::string to_lower(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        auto d = decode_first(text);
+        if (!d) {
+            out += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        append_lower(out, d->code);
+        text.remove_prefix(d->length);
+    }
+    return out;
+}
+
+}  // namespace tamsel

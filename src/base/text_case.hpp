@@ -12,6 +12,8 @@ std::string upper_first(std::string_view text);
 // The UTF-8 text with its first character in lower case and the rest unchanged.
 // Text that does not start with valid UTF-8 is returned unchanged.
 std::string lower_first(std::string_view text);
+// The whole UTF-8 text in lower case; bytes that are not valid UTF-8 are kept.
+std::string to_lower(std::string_view text);
 // Whether the character at `index` (counted in characters, not bytes) is an
 // upper-case letter. False past the end or at invalid UTF-8.
 bool is_upper_at(std::string_view text, size_t index);

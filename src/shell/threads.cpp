@@ -35,8 +35,8 @@ Result<void> start_named(ThreadT& thread, const char* name, const char* what, Bo
 
 void spawn_time_check(const ThreadContext& context)
 {
-    context.spawn([&state = context.state] {
-        sync::check_server_time([&state](state::Instant server_time) {
+    context.spawn([&state = context.state, &api = context.api] {
+        sync::check_server_time(api, [&state](state::Instant server_time) {
             state::set_clock_correction(state, server_time);
         });
     });

@@ -19,6 +19,7 @@
 #include "platform/tick_clock.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
+#include "sync/api_client.hpp"
 
 namespace tamsel::shell {
 
@@ -38,6 +39,8 @@ struct ThreadContext {
     // The engine's view of the tray icon.
     platform::TrayTitle& tray;
     SpawnTask spawn;
+    // The account-server client of the background tasks.
+    const sync::ApiClient& api;
     // The file the hosts access writes; its directory is watched.
     std::filesystem::path hosts_path;
 };

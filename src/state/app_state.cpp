@@ -1,7 +1,5 @@
 #include "state/app_state.hpp"
 
-#include <unistd.h>
-
 #include "base/log.hpp"
 #include "state/store.hpp"
 
@@ -18,18 +16,7 @@ AppState::AppState(std::filesystem::path data_dir, Data data, bool dry_run)
 void request_sync(AppState& state)
 {
     auto timers = state.lock_sync_timers();
-    if (!timers->wanted_since)
-        timers->wanted_since = std::chrono::steady_clock::now();
-}
-
-void sign_out(AppState& state)
-{
-    // A missing session file is no failure: the account is forgotten either way.
-    ::unlink((state.data_dir() / "session").c_str());
-    auto data = state.lock_data();
-    data->account = AccountData{};
-    data->pending.clear();
-    save_state(state.data_dir(), *data);
+    if (!timers->wanted_since) timers->wanted_since = std::chrono::steady_clock::now();
 }
 
 int64_t correction_for(Instant server_time, Instant system_time)
@@ -43,8 +30,7 @@ int64_t correction_for(Instant server_time, Instant system_time)
 void set_clock_correction(AppState& state, Instant server_time)
 {
     int64_t correction = correction_for(server_time, system_now());
-    if (correction == clock_correction_ms())
-        return;
+    if (correction == clock_correction_ms()) return;
     log::info(log::TARGET_STATE, "clock correction now {} ms (server time)", correction);
     store_clock_correction(correction);
     auto data = state.lock_data();

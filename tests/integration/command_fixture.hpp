@@ -74,7 +74,7 @@ protected:
         : app_(dir_.path(), state::default_data(), false),
           context_{app_,
                    app::Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
-                   [](std::function<void()> task) { task(); }, dir_.path() / "hosts"},
+                   [](std::function<void()> task) { task(); }, api_, dir_.path() / "hosts"},
           dispatcher_(context_, commands::command_table())
     {
     }
@@ -144,6 +144,8 @@ protected:
     std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
     platform::ManualClock clock_;
     platform::sim::ManualTickClock tick_clock_;
+    // No account server listens here; the commands of these tests never call one.
+    sync::ApiClient api_{"http://127.0.0.1:1"};
     app::AppContext context_;
     app::Dispatcher dispatcher_;
 };

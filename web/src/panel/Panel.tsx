@@ -131,8 +131,11 @@ export function Panel() {
         route = startRoute(first, visible);
       }
       seenSession.current = first.focus?.session_id ?? null;
+      const opening = startAt(route);
       setSnapshotState(first);
-      setNav(startAt(route));
+      setNav(opening);
+      // The first screen shows at once: there is no earlier one to fade out.
+      setShown(opening.current);
     } catch (error) {
       setLoadError(panelErrorText(error));
     }

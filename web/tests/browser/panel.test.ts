@@ -111,6 +111,33 @@ describe("panel frame", () => {
     await arrow.waitFor({ state: "detached", timeout: DEADLINE_MS });
   });
 
+  it("draws the arrow under the tray icon and shows the running block on Quit", async () => {
+    const app = await startWithoutPlanner();
+    await app.open();
+    await waitForRoute(app.page, "today");
+    const arrowAt = () =>
+      app.page.evaluate(() => document.querySelector<HTMLElement>(".tm-arrow")?.style.left ?? null);
+    const panelX = async () => {
+      const windows = (await (await app.sim.request("/control/windows")).json()) as Array<{ label: string; x: number }>;
+      return windows.find((w) => w.label === "panel")!.x;
+    };
+
+    // A click in the middle of the menu bar: the panel is centred under the mouse.
+    let response = await app.sim.request("/control/tray/click", { method: "POST", body: JSON.stringify({ x: 700, y: 12 }) });
+    expect(response.status).toBe(200);
+    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(`${700 - (await panelX())}px`);
+    // Opened from the tray menu the panel has no arrow.
+    await app.sim.request("/control/window-event", { method: "POST", body: JSON.stringify({ label: "panel", event: "focus_lost" }) });
+    await app.sim.request("/control/tray/menu", { method: "POST", body: JSON.stringify({ id: "open" }) });
+    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(null);
+
+    await app.sim.invoke("start_quick_block", { minutes: 30 });
+    response = await app.sim.request("/control/tray/menu", { method: "POST", body: JSON.stringify({ id: "quit" }) });
+    expect(response.status).toBe(200);
+    await waitForRoute(app.page, "blocked");
+    expect(await litTab(app.page)).toBe("Blocker");
+  });
+
   it("sizes its window to the content, between 200 and 460 high, 640 wide", async () => {
     const app = await startWithoutPlanner();
     const calls = setSizeCalls(app.page);
