@@ -27,6 +27,7 @@
 #include "platform/linux/system_tick_clock.hpp"
 #include "platform/sim/desktop_assets.hpp"
 #include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_activity.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
@@ -34,6 +35,7 @@
 #include "platform/sim/sim_token.hpp"
 #include "shell/setup.hpp"
 #include "shell/shell.hpp"
+#include "shell/shell_extensions.hpp"
 #include "shell/startup.hpp"
 #include "shell/threads.hpp"
 #include "shell/tray.hpp"
@@ -135,10 +137,20 @@ Result<int> run(int argc, char** argv)
         *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, *clock, *tick_clock},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
         hosts_path};
-    app::Dispatcher dispatcher(context, commands::command_table());
+    platform::sim::SimActivity activity;
+    shell::ShellExtensions extensions(
+        shell, context.command_context(),
+        shell::ExtensionPorts{activity.apps, activity.apps, activity.presence, activity.sounds,
+                              activity.automation, activity.shortcuts, activity.links,
+                              activity.apps, hosts, nullptr, nullptr, context.spawn});
+    std::vector<app::AddedCommand> shell_commands;
+    auto shell_rows = extensions.command_rows();
+    for (const auto& row : shell_rows) shell_commands.push_back({row.name, row.run});
+    app::Dispatcher dispatcher(context, commands::command_table(), shell_commands);
 
     platform::sim::ControlRoutes control;
     platform::sim::add_desktop_routes(control, desktop);
+    platform::sim::add_activity_routes(control, activity, desktop.main_loop, hosts);
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
     platform::sim::PageServerConfig config;
@@ -178,7 +190,7 @@ Result<int> run(int argc, char** argv)
     shell::RunningThreads threads;
     std::optional<Error> setup_failed;
     desktop.main_loop.post([&] {
-        auto done = shell::setup(shell, threads, thread_context, shell::LaterSteps{});
+        auto done = shell::setup(shell, threads, thread_context, extensions.later_steps());
         if (!done) {
             setup_failed = done.error();
             desktop.main_loop.stop(1);
@@ -192,6 +204,7 @@ Result<int> run(int argc, char** argv)
     // An orderly stop: the engine, the hosts worker, then the watch. The managed
     // sections stay in the hosts file, and every answered command is already saved.
     threads.stop();
+    extensions.stop();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
