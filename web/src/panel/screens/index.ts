@@ -1,14 +1,18 @@
 // The screen of each route.
 import type { ComponentType } from "react";
 import type { RouteName } from "../routes";
+import { Active } from "./Active";
 import { EmptyScreen } from "./EmptyScreen";
+import { Recap } from "./Recap";
+import { TaskScreen } from "./TaskScreen";
+import { Today } from "./Today";
 
 export const SCREENS: Record<RouteName, ComponentType> = {
-  today: EmptyScreen,
-  task: EmptyScreen,
+  today: Today,
+  task: TaskScreen,
   block_now: EmptyScreen,
-  active: EmptyScreen,
-  recap: EmptyScreen,
+  active: Active,
+  recap: Recap,
   blocker: EmptyScreen,
   schedules: EmptyScreen,
   schedule_edit: EmptyScreen,
