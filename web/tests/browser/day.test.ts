@@ -34,16 +34,8 @@ async function shot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: `${artifactsDir()}/screen-${name}.png` });
 }
 
-async function advance(app: App, seconds: number): Promise<void> {
-  const response = await app.sim.request("/control/clock", {
-    method: "POST",
-    body: JSON.stringify({ advance_s: seconds }),
-  });
-  expect(response.status).toBe(200);
-}
-
 describe("a working day", () => {
-  it("adds tasks up to the limit, focuses on one with a block, and ends it on the recap", async () => {
+  it("adds tasks up to the limit and focuses on one with a block", async () => {
     const app = await startToday();
     const { page } = app;
     expect(await page.getByText("Nothing here yet. Add up to 7 tasks for today.").count()).toBe(1);
@@ -101,17 +93,34 @@ describe("a working day", () => {
     await page.getByText("Focusing").waitFor({ timeout: DEADLINE_MS });
     await shot(page, "active");
 
-    // Let the half hour pass on the simulated clock: the session ends and the recap shows.
-    await advance(app, 31 * 60);
+  });
+
+  it("ends a session as not done and offers more time, then dismisses the recap", async () => {
+    const app = await startToday();
+    const { page } = app;
+    await addTask(page, "Write report");
+    await addTask(page, "Answer mail");
+    await page.locator(".tm-action").click();
+    await waitForRoute(page, "active");
+    await page.getByRole("button", { name: "End session" }).click();
+    await page.getByRole("tab", { name: "Not done" }).click();
+    expect(await page.getByText("Stops the timer. The task stays on Today for later.").count()).toBe(1);
+    await page.locator(".tm-action", { hasText: "End session" }).click();
+
     await waitForRoute(page, "recap");
-    await page.getByText(/^Time's up\. 30 minutes on Write report\.$/).waitFor({ timeout: DEADLINE_MS });
+    await page.getByText(/^Good work\. 1 minute on Write report\.$/).waitFor({ timeout: DEADLINE_MS });
+    expect(await page.getByText("It stays on Today for later.").count()).toBe(1);
     expect(await page.getByRole("tab", { name: "Add more time" }).getAttribute("aria-selected")).toBe("true");
-    await shot(page, "recap");
-    // Marking it done moves the choice to the next task.
-    await page.getByRole("button", { name: "Mark as done" }).click();
-    await page.getByText(/^Done! 30 minutes on Write report\.$/).waitFor({ timeout: DEADLINE_MS });
-    expect(await page.getByRole("tab", { name: "Next task" }).getAttribute("aria-selected")).toBe("true");
+    expect(await page.locator(".tm-action").textContent()).toBe("Add 30 min");
+    await page.getByRole("tab", { name: "Custom" }).click();
+    await page.locator("#tm-more-min").fill("7");
+    await page.locator(".tm-action", { hasText: "Add 7 min" }).waitFor({ timeout: DEADLINE_MS });
+    await page.locator("#tm-more-min").fill("300");
+    await page.locator(".tm-action", { hasText: "Add more time" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await page.locator(".tm-action").isDisabled()).toBe(true);
+    await page.getByRole("tab", { name: "Next task" }).click();
     expect(await page.getByText("Starts Answer mail (25m). Your block stays on.").count()).toBe(1);
+    await shot(page, "recap");
 
     // Going back dismisses the recap.
     await page.getByRole("button", { name: "Back from Session ended" }).click();
