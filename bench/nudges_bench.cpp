@@ -15,6 +15,7 @@
 #include "platform/sim/sim_front_app.hpp"
 #include "platform/sim/sim_presence.hpp"
 #include "shell/nudges.hpp"
+#include "shell/nudges_thread.hpp"
 #include "state/focus.hpp"
 
 namespace {
@@ -98,6 +99,13 @@ void BM_NudgesMinute(benchmark::State& st)
     st.SetLabel(drifting ? "drifting" : "on task");
 }
 BENCHMARK(BM_NudgesMinute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The chime's reading of the local time, once per pass.
+void BM_LocalTime(benchmark::State& st)
+{
+    for (auto _ : st) benchmark::DoNotOptimize(shell::local_time_now());
+}
+BENCHMARK(BM_LocalTime);
 
 }  // namespace
 
