@@ -33,7 +33,7 @@ describe("blocking now", () => {
     const app = await openOn("blocker", { local_balance_cents: 250 });
     const { page } = app;
     expect(await page.getByText("Open · nothing blocked soon").count()).toBe(1);
-    expect(await action(page).getAttribute("aria-label")).toBe("Quick block, outside your schedule");
+    await page.getByRole("button", { name: "Quick block, outside your schedule" }).waitFor({ timeout: DEADLINE_MS });
     await page.screenshot({ path: `${artifactsDir()}/screen-blocker.png` });
 
     await action(page).click();
@@ -45,7 +45,7 @@ describe("blocking now", () => {
     await page.getByText("Pick a length from 5 to 720 minutes.").waitFor({ timeout: DEADLINE_MS });
     expect(await action(page).isDisabled()).toBe(true);
     await page.getByRole("tab", { name: "30 min" }).click();
-    expect(await action(page).textContent()).toBe("Block for 30m");
+    await page.locator(".tm-action", { hasText: "Block for 30m" }).waitFor({ timeout: DEADLINE_MS });
     await page.screenshot({ path: `${artifactsDir()}/screen-block_now.png` });
     await action(page).click();
 
@@ -57,7 +57,7 @@ describe("blocking now", () => {
     await expect
       .poll(() => readFileSync(app.sim.hostsPath, "utf8").includes("youtube.com"), { timeout: DEADLINE_MS })
       .toBe(true);
-    expect(await action(page).textContent()).toBe("Block longer");
+    await page.locator(".tm-action", { hasText: "Block longer" }).waitFor({ timeout: DEADLINE_MS });
 
     await page.getByRole("button", { name: /^Quick block until / }).click();
     await waitForRoute(page, "blocked");

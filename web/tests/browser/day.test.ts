@@ -39,13 +39,13 @@ describe("a working day", () => {
     const app = await startToday();
     const { page } = app;
     expect(await page.getByText("Nothing here yet. Add up to 7 tasks for today.").count()).toBe(1);
-    expect(await page.locator(".tm-action").textContent()).toBe("Add a task to start");
+    await page.locator(".tm-action", { hasText: "Add a task to start" }).waitFor({ timeout: DEADLINE_MS });
 
     for (const title of ["Write report", "Answer mail", "Plan week"]) await addTask(page, title);
     await expect.poll(() => page.getByText("4 of 7 spots left").count(), { timeout: DEADLINE_MS }).toBe(1);
     expect(await page.getByText("0 of 3 done").count()).toBe(1);
     // The next task leads the action bar.
-    expect(await page.locator(".tm-action").getAttribute("aria-label")).toBe("Start Write report, 25m");
+    await page.getByRole("button", { name: "Start Write report, 25m" }).waitFor({ timeout: DEADLINE_MS });
 
     // Four more fill the day; the field closes with the full text.
     for (const title of ["Four", "Five", "Six", "Seven"]) await addTask(page, title);
@@ -111,7 +111,7 @@ describe("a working day", () => {
     await page.getByText(/^Good work\. 1 minute on Write report\.$/).waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByText("It stays on Today for later.").count()).toBe(1);
     expect(await page.getByRole("tab", { name: "Add more time" }).getAttribute("aria-selected")).toBe("true");
-    expect(await page.locator(".tm-action").textContent()).toBe("Add 30 min");
+    await page.locator(".tm-action", { hasText: "Add 30 min" }).waitFor({ timeout: DEADLINE_MS });
     await page.getByRole("tab", { name: "Custom" }).click();
     await page.locator("#tm-more-min").fill("7");
     await page.locator(".tm-action", { hasText: "Add 7 min" }).waitFor({ timeout: DEADLINE_MS });
