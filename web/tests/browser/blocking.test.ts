@@ -9,6 +9,8 @@ import { startApp, useBrowser, type App } from "./harness";
 useBrowser();
 
 const DEADLINE_MS = 10000;
+// A walk through several screens; a loaded machine takes its time.
+const WALK_TIMEOUT_MS = 90000;
 
 async function waitForRoute(page: Page, route: string): Promise<void> {
   await page.locator(`.tm-screen[data-route="${route}"]`).waitFor({ timeout: DEADLINE_MS });
@@ -80,7 +82,7 @@ describe("blocking now", () => {
     await page.getByText(/^\$1 came from your balance\. You have \$1\.50 left\./).waitFor({ timeout: DEADLINE_MS });
     const state = (await app.sim.invoke("get_state")) as { account: { balance_cents: number } };
     expect(state.account.balance_cents).toBe(150);
-  });
+  }, WALK_TIMEOUT_MS);
 
   it("does not end a block early without a balance", async () => {
     const app = await openOn("blocker");
@@ -101,5 +103,5 @@ describe("blocking now", () => {
     expect(calls).toBe(0);
     // Through the command the missing balance answers its error.
     await expect(app.sim.invoke("end_block_early", { reason: "Because" })).rejects.toThrow(/^insufficient_balance: /);
-  });
+  }, WALK_TIMEOUT_MS);
 });

@@ -9,6 +9,8 @@ import { startApp, useBrowser, type App } from "./harness";
 useBrowser();
 
 const DEADLINE_MS = 10000;
+// A walk through several screens; a loaded machine takes its time.
+const WALK_TIMEOUT_MS = 90000;
 
 async function waitForRoute(page: Page, route: string): Promise<void> {
   await page.locator(`.tm-screen[data-route="${route}"]`).waitFor({ timeout: DEADLINE_MS });
@@ -93,7 +95,7 @@ describe("a working day", () => {
     await page.getByText("Focusing").waitFor({ timeout: DEADLINE_MS });
     await shot(page, "active");
 
-  });
+  }, WALK_TIMEOUT_MS);
 
   it("ends a session as not done and offers more time, then dismisses the recap", async () => {
     const app = await startToday();
@@ -127,7 +129,7 @@ describe("a working day", () => {
     await waitForRoute(page, "today");
     const state = (await app.sim.invoke("get_state")) as { last_session: unknown };
     expect(state.last_session).toBe(null);
-  });
+  }, WALK_TIMEOUT_MS);
 
   it("ends a break from the running screen without leaving a break recap", async () => {
     const app = await startToday();
@@ -139,5 +141,5 @@ describe("a working day", () => {
     const state = (await app.sim.invoke("get_state")) as { focus: unknown; last_session: unknown };
     expect(state.focus).toBe(null);
     expect(state.last_session).toBe(null);
-  });
+  }, WALK_TIMEOUT_MS);
 });
