@@ -21,13 +21,13 @@
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
-#include "platform/linux/steady_clock.hpp"
-#include "platform/linux/system_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
+#include "state/clock.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace {
@@ -97,6 +97,11 @@ Result<int> run(int argc, char** argv)
     // A page that goes away mid-reply must not kill the process.
     signal(SIGPIPE, SIG_IGN);
 
+    // The simulated desktop's clock runs with the real time until a test moves it on.
+    // Installed before the state is loaded: loading stamps repairs with the time.
+    platform::sim::SimClock clock;
+    state::install_clock(&clock);
+
     std::unique_ptr<state::AppState> app_state = app::load_app_state();
     std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
 
@@ -107,13 +112,10 @@ Result<int> run(int argc, char** argv)
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
-    std::unique_ptr<platform::MonotonicClock> clock = platform::make_steady_clock();
-    std::unique_ptr<platform::TickClock> tick_clock =
-        platform::linux_desktop::make_system_tick_clock();
 
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, *clock, *tick_clock},
+        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, clock},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
     app::Dispatcher dispatcher(context, commands::command_table());
 
@@ -123,6 +125,7 @@ Result<int> run(int argc, char** argv)
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
+    config.clock = &clock;
     config.invoke = [&dispatcher](const std::string& cmd, const json::Value& args,
                                   const std::string& window) {
         auto reply = dispatcher.invoke_and_wait(app::PageCall{cmd, args, window});
@@ -135,8 +138,7 @@ Result<int> run(int argc, char** argv)
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    if (auto started = app::start_threads(context); !started)
-        return fail(started.error());
+    if (auto started = app::start_threads(context); !started) return fail(started.error());
 
     wait_for_stop_signal(stop_signals);
 }

@@ -93,9 +93,9 @@ Result<void> start_engine(const AppContext& app, engine::HostsPlanSender plans)
     engine::EngineHooks hooks;
     hooks.spawn_time_check = time_check_starter(app);
     auto engine = std::make_shared<engine::Engine>(
-        app.state, engine::EnginePorts{ports.events, ports.notifier, ports.tray, ports.tick_clock},
+        app.state, engine::EnginePorts{ports.events, ports.notifier, ports.tray, ports.clock},
         std::move(hooks), std::move(plans));
-    return spawn_named("tamsel-engine", "spawn engine", [engine, &clock = ports.tick_clock] {
+    return spawn_named("tamsel-engine", "spawn engine", [engine, &clock = ports.clock] {
         // Never stopped: the engine runs as long as the process.
         engine::run_engine(*engine, clock, std::stop_token());
     });

@@ -18,8 +18,7 @@ AppState::AppState(std::filesystem::path data_dir, Data data, bool dry_run)
 void request_sync(AppState& state)
 {
     auto timers = state.lock_sync_timers();
-    if (!timers->wanted_since)
-        timers->wanted_since = std::chrono::steady_clock::now();
+    if (!timers->wanted_since) timers->wanted_since = monotonic_now();
 }
 
 void sign_out(AppState& state)
@@ -43,8 +42,7 @@ int64_t correction_for(Instant server_time, Instant system_time)
 void set_clock_correction(AppState& state, Instant server_time)
 {
     int64_t correction = correction_for(server_time, system_now());
-    if (correction == clock_correction_ms())
-        return;
+    if (correction == clock_correction_ms()) return;
     log::info(log::TARGET_STATE, "clock correction now {} ms (server time)", correction);
     store_clock_correction(correction);
     auto data = state.lock_data();

@@ -9,6 +9,7 @@
 #include "base/json_parse.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "platform/sim/sim_clock_route.hpp"
 #include "platform/sim/sim_token.hpp"
 
 namespace tamsel::platform::sim {
@@ -121,13 +122,18 @@ struct SimPageServer::Impl {
         return true;
     }
 
+    bool bearer_token_ok(const httplib::Request& req) const
+    {
+        static constexpr std::string_view BEARER = "Bearer ";
+        std::string auth = req.get_header_value("Authorization");
+        return auth.rfind(BEARER, 0) == 0 &&
+               token_equals(std::string_view(auth).substr(BEARER.size()), config.token);
+    }
+
     void handle_invoke(const httplib::Request& req, httplib::Response& res)
     {
         if (!origin_allowed(req, res)) return;
-        static constexpr std::string_view BEARER = "Bearer ";
-        std::string auth = req.get_header_value("Authorization");
-        if (auth.rfind(BEARER, 0) != 0 ||
-            !token_equals(std::string_view(auth).substr(BEARER.size()), config.token)) {
+        if (!bearer_token_ok(req)) {
             refuse(res, 401, "missing or wrong token");
             return;
         }
@@ -174,6 +180,20 @@ struct SimPageServer::Impl {
             [stream](bool) { stream->close(); });
     }
 
+    // A control call that changes something takes the token as a bearer header or
+    // in the query.
+    void handle_clock(const httplib::Request& req, httplib::Response& res)
+    {
+        if (!origin_allowed(req, res)) return;
+        if (!bearer_token_ok(req) && !token_equals(req.get_param_value("token"), config.token)) {
+            refuse(res, 401, "missing or wrong token");
+            return;
+        }
+        ControlReply reply = advance_clock(*config.clock, req.body);
+        res.status = reply.status;
+        res.set_content(reply.body, reply.content_type);
+    }
+
     void handle_notifications(const httplib::Request& req, httplib::Response& res)
     {
         if (!query_token_ok(req, res)) return;
@@ -217,6 +237,10 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
                [self](const httplib::Request& req, httplib::Response& res) {
                    self->handle_notifications(req, res);
                });
+    if (self->config.clock)
+        server.Post("/control/clock", [self](const httplib::Request& req, httplib::Response& res) {
+            self->handle_clock(req, res);
+        });
 
     if (self->config.port == 0) {
         impl->port = server.bind_to_any_port(LOOPBACK);

@@ -6,6 +6,7 @@
 //   POST /invoke                 {"cmd", "args", "window"} -> {"ok": value} | {"err": text}
 //   GET  /events?token&window    server-sent events of that window
 //   GET  /control/notifications?token   the notifications posted so far
+//   POST /control/clock          {"advance_s"} moves the simulated clock (sim_clock_route.hpp)
 //
 // Every request needs the token (a bearer header for /invoke, the query for the
 // others); a request whose Origin header names another origin is refused, so a
@@ -18,6 +19,7 @@
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 
 namespace tamsel::platform::sim {
@@ -39,6 +41,7 @@ struct PageServerConfig {
     InvokeHandler invoke;
     SimEventStreams* events = nullptr;
     RecordingNotifier* notifier = nullptr;
+    SimClock* clock = nullptr;  // none: no clock route
 };
 
 class SimPageServer {
