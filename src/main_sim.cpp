@@ -12,22 +12,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
-#include "app/startup.hpp"
-#include "app/threads.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_clock.hpp"
+#include "platform/sim/sim_clock_route.hpp"
+#include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
-#include "state/clock.hpp"
+#include "shell/setup.hpp"
+#include "shell/shell.hpp"
+#include "shell/startup.hpp"
+#include "shell/threads.hpp"
+#include "shell/tray.hpp"
+#include "sync/api_client.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace {
@@ -70,18 +76,18 @@ Result<Options> parse_options(int argc, char** argv)
     return options;
 }
 
-// Waits for SIGTERM or SIGINT. Both are blocked in every thread (the mask is set
-// before the first thread starts and inherited), so only this wait receives them.
-[[noreturn]] void wait_for_stop_signal(const sigset_t& stop_signals)
+// Waits for SIGTERM or SIGINT on a thread of its own, then ends the main loop
+// with status 0. Both are blocked in every thread (the mask is set before the
+// first thread starts and inherited), so only this wait receives them.
+std::thread watch_stop_signals(const sigset_t& stop_signals, platform::sim::SimMainLoop& loop)
 {
-    int received = 0;
-    while (sigwait(&stop_signals, &received) != 0) {
-    }
-    // Nothing is torn down: the managed sections stay in the hosts file, and every
-    // answered command has already been saved.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
+    return std::thread([stop_signals, &loop] {
+        pthread_setname_np(pthread_self(), "tamsel-signals");
+        int received = 0;
+        while (sigwait(&stop_signals, &received) != 0) {
+        }
+        loop.stop(0);
+    });
 }
 
 Result<int> run(int argc, char** argv)
@@ -102,22 +108,36 @@ Result<int> run(int argc, char** argv)
     platform::sim::SimClock clock;
     state::install_clock(&clock);
 
-    std::unique_ptr<state::AppState> app_state = app::load_app_state();
+    std::unique_ptr<state::AppState> app_state = TAMSEL_TRY(shell::load_app_state());
     std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
 
     platform::sim::SimEventStreams events;
     platform::sim::RecordingNotifier notifier;
-    platform::sim::RecordingTray tray;
+    platform::sim::SimDesktop desktop(events);
     platform::SimHostsAccess hosts(hosts_path);
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
 
+    shell::Shell shell(*app_state,
+                       shell::ShellPorts{desktop.windows, desktop.tray, desktop.screens,
+                                         desktop.main_loop, clock, desktop.launch_at_login},
+                       [&desktop](int status) { desktop.main_loop.stop(status); });
+    shell::ShellTrayTitle tray_title(shell);
+    desktop.tray.set_flashing_probe(
+        [&shell] { return shell.state.flash_until.lock()->has_value(); });
+
+    sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray, hosts, *watcher, clock},
-        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, hosts_path};
+        *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, clock},
+        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
+        hosts_path};
     app::Dispatcher dispatcher(context, commands::command_table());
+
+    platform::sim::ControlRoutes control;
+    platform::sim::add_desktop_routes(control, desktop);
+    platform::sim::add_clock_routes(control, clock);
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
     platform::sim::PageServerConfig config;
@@ -125,7 +145,7 @@ Result<int> run(int argc, char** argv)
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
-    config.clock = &clock;
+    config.control = &control;
     config.invoke = [&dispatcher](const std::string& cmd, const json::Value& args,
                                   const std::string& window) {
         auto reply = dispatcher.invoke_and_wait(app::PageCall{cmd, args, window});
@@ -136,11 +156,32 @@ Result<int> run(int argc, char** argv)
     auto server = TAMSEL_TRY(platform::sim::SimPageServer::start(std::move(config)));
 
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
+    std::printf("open http://127.0.0.1:%d/?token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    if (auto started = app::start_threads(context); !started) return fail(started.error());
+    shell::ThreadContext thread_context{*app_state, hosts,         *watcher, clock,
+                                        events,     notifier,      tray_title, context.spawn,
+                                        api,        hosts_path};
+    shell::RunningThreads threads;
+    std::optional<Error> setup_failed;
+    desktop.main_loop.post([&] {
+        auto done = shell::setup(shell, threads, thread_context, shell::LaterSteps{});
+        if (!done) {
+            setup_failed = done.error();
+            desktop.main_loop.stop(1);
+        }
+    });
+    std::thread signals = watch_stop_signals(stop_signals, desktop.main_loop);
+    signals.detach();
 
-    wait_for_stop_signal(stop_signals);
+    const int status = desktop.main_loop.run();
+    if (setup_failed) return fail(*setup_failed);
+    // An orderly stop: the engine, the hosts worker, then the watch. The managed
+    // sections stay in the hosts file, and every answered command is already saved.
+    threads.stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
 }
 
 }  // namespace

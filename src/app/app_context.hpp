@@ -15,6 +15,7 @@
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
+#include "sync/api_client.hpp"
 
 namespace tamsel::app {
 
@@ -39,6 +40,8 @@ struct AppContext {
     state::AppState& state;
     Ports ports;
     SpawnTask spawn;
+    // The account-server client, its base address read once at start.
+    const sync::ApiClient& api;
     // The file the hosts access writes; its directory is watched.
     std::filesystem::path hosts_path;
 

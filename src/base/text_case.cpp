@@ -210,4 +210,37 @@ std::string_view trim_ascii_space(std::string_view text)
     return text;
 }
 
+std::string_view first_chars(std::string_view text, size_t count)
+{
+    // A character starts at every byte that does not continue a UTF-8 sequence.
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+        if (seen == count) return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+}  // namespace tamsel
+
+namespace tamsel {
+
+std::string to_lower(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        auto d = decode_first(text);
+        if (!d) {
+            out += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        append_lower(out, d->code);
+        text.remove_prefix(d->length);
+    }
+    return out;
+}
+
 }  // namespace tamsel

@@ -12,6 +12,8 @@ std::string upper_first(std::string_view text);
 // The UTF-8 text with its first character in lower case and the rest unchanged.
 // Text that does not start with valid UTF-8 is returned unchanged.
 std::string lower_first(std::string_view text);
+// The whole UTF-8 text in lower case; bytes that are not valid UTF-8 are kept.
+std::string to_lower(std::string_view text);
 // Whether the character at `index` (counted in characters, not bytes) is an
 // upper-case letter. False past the end or at invalid UTF-8.
 bool is_upper_at(std::string_view text, size_t index);
@@ -22,5 +24,8 @@ std::string_view trim_space(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 // The text without the ASCII white space (blank, tab, line feed, CR, FF, VT) around it.
 std::string_view trim_ascii_space(std::string_view text);
+// The first `count` characters (Unicode scalar values, not bytes) of UTF-8 text;
+// the whole text when it has no more.
+std::string_view first_chars(std::string_view text, size_t count);
 
 }  // namespace tamsel

@@ -15,6 +15,7 @@
 #include "state/blocks.hpp"
 #include "state/lock_ops.hpp"
 #include "sync/api_client.hpp"
+#include "sync/session.hpp"
 
 namespace tamsel::commands {
 namespace {
@@ -68,10 +69,11 @@ Error insufficient_balance()
                          "Ending early costs $1. Top up your balance first.");
 }
 
-Result<Charge> charge_on_server(state::AppState& app, const EndEarlyPlan& plan,
+Result<Charge> charge_on_server(CommandContext& context, const EndEarlyPlan& plan,
                                 const std::string& reason)
 {
-    auto token = TAMSEL_TRY(sync::require_token(sync::read_session_token(app.data_dir())));
+    auto token =
+        TAMSEL_TRY(sync::require_token(sync::read_session_token(context.state.data_dir())));
     json::Value::Array ids;
     for (const auto& id : plan.source_ids) ids.emplace_back(id);
     json::Value body = json::Value::object();
@@ -81,7 +83,7 @@ Result<Charge> charge_on_server(state::AppState& app, const EndEarlyPlan& plan,
                              .method = sync::Method::Post,
                              .path = "/v1/blocks/end-early",
                              .token = token};
-    auto reply = sync::api_call<sync::EndEarlyResp>(request);
+    auto reply = sync::api_call<sync::EndEarlyResp>(context.api, request);
     if (!reply) return tl::unexpected(reply.error().to_error());
     // A wait the server wrote unreadably still ends the block, after the local wait.
     Instant wait_until =
@@ -165,7 +167,7 @@ Reply end_block_early(CommandContext& context, const json::Value& args)
             return {};
         });
     }
-    Charge paid = TAMSEL_TRY(charge_on_server(context.state, *plan, reason));
+    Charge paid = TAMSEL_TRY(charge_on_server(context, *plan, reason));
     return run_in_transaction(context, [&](Data& data, Instant then) -> Result<void> {
         apply_end_early(data, then, *plan, paid, reason);
         return {};

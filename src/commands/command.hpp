@@ -9,15 +9,17 @@
 #include "platform/events.hpp"
 #include "platform/notifier.hpp"
 #include "state/app_state.hpp"
+#include "sync/api_client.hpp"
 
 namespace tamsel::commands {
 
-// The services a command reaches: the one AppState and the shell-facing ports.
-// Grows as commands need more (the API client, the shell); pass it by reference.
+// The services a command reaches: the one AppState, the shell-facing ports and the
+// account-server client. Grows as commands need more (the shell); pass it by reference.
 struct CommandContext {
     state::AppState& state;
     platform::EventSink& events;
     platform::Notifier& notifier;
+    const sync::ApiClient& api;
 };
 
 // A command's answer: the reply value as JSON text (a Snapshot, a list, null), or

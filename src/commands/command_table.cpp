@@ -2,8 +2,16 @@
 
 #include <array>
 
+#include "commands/alarm_commands.hpp"
 #include "commands/block_commands.hpp"
+#include "commands/flag_commands.hpp"
+#include "commands/focus_commands.hpp"
 #include "commands/frame.hpp"
+#include "commands/request_commands.hpp"
+#include "commands/schedule_commands.hpp"
+#include "commands/settings_commands.hpp"
+#include "commands/site_commands.hpp"
+#include "commands/task_commands.hpp"
 
 namespace tamsel::commands {
 namespace {
@@ -14,42 +22,42 @@ constexpr auto INLINE = Runs::Inline;
 // One row per command; a command is added by naming its function in its row.
 constexpr auto COMMANDS = std::to_array<CommandEntry>({
     {"get_state", TASK, get_state},
-    {"add_task", TASK, nullptr},
-    {"rename_task", TASK, nullptr},
-    {"set_task_minutes", TASK, nullptr},
-    {"set_task_done", TASK, nullptr},
-    {"delete_task", TASK, nullptr},
-    {"start_focus", TASK, nullptr},
-    {"pause_focus", TASK, nullptr},
-    {"resume_focus", TASK, nullptr},
-    {"stop_focus", TASK, nullptr},
-    {"start_break", TASK, nullptr},
-    {"add_focus_time", TASK, nullptr},
-    {"dismiss_recap", TASK, nullptr},
+    {"add_task", TASK, add_task},
+    {"rename_task", TASK, rename_task},
+    {"set_task_minutes", TASK, set_task_minutes},
+    {"set_task_done", TASK, set_task_done},
+    {"delete_task", TASK, delete_task},
+    {"start_focus", TASK, start_focus},
+    {"pause_focus", TASK, pause_focus},
+    {"resume_focus", TASK, resume_focus},
+    {"stop_focus", TASK, stop_focus},
+    {"start_break", TASK, start_break},
+    {"add_focus_time", TASK, add_focus_time},
+    {"dismiss_recap", TASK, dismiss_recap},
     {"start_quick_block", TASK, start_quick_block},
     {"extend_block", TASK, extend_block},
     {"end_block_early", TASK, end_block_early},
-    {"upsert_schedule", TASK, nullptr},
-    {"delete_schedule", TASK, nullptr},
-    {"set_slot_on", TASK, nullptr},
-    {"set_site_on", TASK, nullptr},
-    {"add_site", TASK, nullptr},
-    {"add_lifetime", TASK, nullptr},
-    {"search_adult_list", TASK, nullptr},
-    {"request_unblock", TASK, nullptr},
-    {"cancel_request", TASK, nullptr},
+    {"upsert_schedule", TASK, upsert_schedule},
+    {"delete_schedule", TASK, delete_schedule},
+    {"set_slot_on", TASK, set_slot_on},
+    {"set_site_on", TASK, set_site_on},
+    {"add_site", TASK, add_site},
+    {"add_lifetime", TASK, add_lifetime},
+    {"search_adult_list", TASK, search_adult_list},
+    {"request_unblock", TASK, request_unblock},
+    {"cancel_request", TASK, cancel_request},
     {"get_balance", TASK, nullptr},
     {"top_up", TASK, nullptr},
-    {"update_settings", TASK, nullptr},
-    {"upsert_alarm", TASK, nullptr},
-    {"delete_alarm", TASK, nullptr},
+    {"update_settings", TASK, update_settings},
+    {"upsert_alarm", TASK, upsert_alarm},
+    {"delete_alarm", TASK, delete_alarm},
     {"register", TASK, nullptr},
     {"login", TASK, nullptr},
     {"logout", TASK, nullptr},
     {"sync_now", TASK, nullptr},
-    {"complete_onboarding", TASK, nullptr},
-    {"set_day_plan", TASK, nullptr},
-    {"set_presenting", TASK, nullptr},
+    {"complete_onboarding", TASK, complete_onboarding},
+    {"set_day_plan", TASK, set_day_plan},
+    {"set_presenting", TASK, set_presenting},
     {"show_panel", INLINE, nullptr},
     {"hide_panel", INLINE, nullptr},
     {"finish_onboarding_window", INLINE, nullptr},

@@ -39,9 +39,9 @@ void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsE
     }
 }
 
-void run_hosts_watcher(platform::DirectoryWatcher& watcher, const std::filesystem::path& hosts_path,
-                       std::shared_ptr<std::atomic<bool>> hosts_dirty,
-                       const std::function<void()>& park)
+std::unique_ptr<platform::Watch> watch_hosts_file(platform::DirectoryWatcher& watcher,
+                                                  const std::filesystem::path& hosts_path,
+                                                  std::shared_ptr<std::atomic<bool>> hosts_dirty)
 {
     const std::filesystem::path directory =
         hosts_path.has_parent_path() ? hosts_path.parent_path() : hosts_path;
@@ -52,17 +52,9 @@ void run_hosts_watcher(platform::DirectoryWatcher& watcher, const std::filesyste
     if (!watch) {
         log::warn(log::TARGET_WATCHER, "can't watch {}: {}", directory.string(),
                   watch.error().message);
-        return;
+        return nullptr;
     }
-    park();
-}
-
-void park_forever()
-{
-    std::mutex mutex;
-    std::condition_variable never;
-    std::unique_lock lock(mutex);
-    never.wait(lock, [] { return false; });
+    return std::move(*watch);
 }
 
 }  // namespace tamsel::engine

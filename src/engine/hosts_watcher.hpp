@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,15 +29,11 @@ HostsEventHandler make_hosts_event_handler(const std::filesystem::path& hosts_pa
 // watched name is found, sets the flag. The kind of change is not looked at.
 void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsEvent>& event);
 
-// The body of the thread tamsel-hosts-watcher: watches the directory of
-// `hosts_path` (not recursively), then calls `park`, which in the program never
-// returns; the watch lives as long as park runs. When the directory cannot be
-// watched, logs "can't watch {}: {}" and returns at once.
-void run_hosts_watcher(platform::DirectoryWatcher& watcher, const std::filesystem::path& hosts_path,
-                       std::shared_ptr<std::atomic<bool>> hosts_dirty,
-                       const std::function<void()>& park);
-
-// A park that never returns.
-void park_forever();
+// Watches the directory of `hosts_path` (not recursively) for as long as the
+// answered watch lives; the notices arrive on the watcher's own thread. When the
+// directory cannot be watched, logs "can't watch {}: {}" and answers none.
+std::unique_ptr<platform::Watch> watch_hosts_file(platform::DirectoryWatcher& watcher,
+                                                  const std::filesystem::path& hosts_path,
+                                                  std::shared_ptr<std::atomic<bool>> hosts_dirty);
 
 }  // namespace tamsel::engine

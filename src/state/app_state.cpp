@@ -1,7 +1,5 @@
 #include "state/app_state.hpp"
 
-#include <unistd.h>
-
 #include "base/log.hpp"
 #include "state/store.hpp"
 
@@ -19,16 +17,6 @@ void request_sync(AppState& state)
 {
     auto timers = state.lock_sync_timers();
     if (!timers->wanted_since) timers->wanted_since = monotonic_now();
-}
-
-void sign_out(AppState& state)
-{
-    // A missing session file is no failure: the account is forgotten either way.
-    ::unlink((state.data_dir() / "session").c_str());
-    auto data = state.lock_data();
-    data->account = AccountData{};
-    data->pending.clear();
-    save_state(state.data_dir(), *data);
 }
 
 int64_t correction_for(Instant server_time, Instant system_time)

@@ -85,10 +85,6 @@ private:
 // Requires: the state lock is not held.
 void request_sync(AppState& state);
 
-// Forgets the account: deletes the session file, resets `account`, empties
-// `pending` and saves. Emits nothing; callers refresh the pages.
-void sign_out(AppState& state);
-
 // Learns the clock correction from a server instant: differences within the
 // threshold count as none; an unchanged correction writes nothing; otherwise the
 // correction is stored, then written into Data and saved under the state lock.

@@ -1,8 +1,6 @@
 #include "sync/api_client.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "base/text_case.hpp"
 
@@ -16,35 +14,29 @@ std::string without_trailing_slashes(std::string text)
     return text;
 }
 
-// The text without Unicode white space at either end; nothing when it is not UTF-8.
-std::optional<std::string> trim_utf8(std::string_view text)
-{
-    if (!is_valid_utf8(text)) return std::nullopt;
-    return std::string(trim_space(text));
-}
-
 }  // namespace
 
-std::string api_base_url()
+std::string api_base_url_from(const std::optional<std::string>& env_value)
 {
-    // A value that is not UTF-8 counts as unset, as one that is blank does.
-    const char* env = std::getenv("TAMSEL_API_URL");
-    if (env != nullptr) {
-        auto trimmed = trim_utf8(env);
-        if (trimmed && !trimmed->empty()) return without_trailing_slashes(env);
-    }
+    if (env_value && is_valid_utf8(*env_value) && !trim_space(*env_value).empty())
+        return without_trailing_slashes(*env_value);
     return without_trailing_slashes(std::string(DEFAULT_API_BASE_URL));
 }
 
-std::optional<std::string> read_session_token(const std::filesystem::path& data_dir)
+std::string api_base_url()
 {
-    std::ifstream in(data_dir / "session", std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    auto token = trim_utf8(content);
-    if (!token || token->empty()) return std::nullopt;
-    return token;
+    const char* env = std::getenv("TAMSEL_API_URL");
+    return api_base_url_from(env != nullptr ? std::optional<std::string>(env) : std::nullopt);
+}
+
+ApiClient::ApiClient(std::string base_url, ApiTimeouts timeouts)
+    : base_url_(std::move(base_url)), timeouts_(timeouts)
+{
+}
+
+tl::expected<HttpReply, ApiError> ApiClient::send(const ApiRequest& request) const
+{
+    return send_http(connections_, base_url_ + std::string(request.path), timeouts_, request);
 }
 
 Result<std::string> require_token(const std::optional<std::string>& token)

@@ -4,60 +4,15 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "base/json_writer.hpp"
-#include "sync/api_client.hpp"
 
 namespace tamsel::sync {
 
 namespace {
-
-std::atomic<int64_t> connect_timeout_ms{ApiTimeouts{}.connect.count()};
-std::atomic<int64_t> total_timeout_ms{ApiTimeouts{}.total.count()};
-
-// Shares connections, DNS answers and TLS sessions between the requests of all
-// threads. Created once and never destroyed: requests may still run on other
-// threads while the process ends.
-class SharedClient {
-public:
-    static SharedClient& get()
-    {
-        static SharedClient* client = new SharedClient();
-        return *client;
-    }
-
-    CURLSH* share() const { return share_; }
-
-private:
-    SharedClient()
-    {
-        // Not expected to fail; a client without sharing would still work.
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedClient::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedClient::unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    }
-
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
-    {
-        static_cast<SharedClient*>(self)->mutexes_[data % CURL_LOCK_DATA_LAST].lock();
-    }
-    static void unlock(CURL*, curl_lock_data data, void* self)
-    {
-        static_cast<SharedClient*>(self)->mutexes_[data % CURL_LOCK_DATA_LAST].unlock();
-    }
-
-    CURLSH* share_ = nullptr;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
-};
 
 struct EasyDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -120,16 +75,41 @@ bool iequals(std::string_view a, std::string_view b)
 
 }  // namespace
 
-ApiTimeouts api_timeouts()
+struct ConnectionCache::Impl {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<Impl*>(self)->mutexes[data % CURL_LOCK_DATA_LAST].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<Impl*>(self)->mutexes[data % CURL_LOCK_DATA_LAST].unlock();
+    }
+};
+
+ConnectionCache::ConnectionCache() : impl_(std::make_unique<Impl>())
 {
-    return ApiTimeouts{std::chrono::milliseconds(connect_timeout_ms.load()),
-                       std::chrono::milliseconds(total_timeout_ms.load())};
+    // curl's global set-up is not thread-safe in older releases: once per process.
+    static std::once_flag global_init;
+    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    // Not expected to fail; without sharing every request would still work.
+    CURLSH* share = curl_share_init();
+    if (share == nullptr) return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, impl_.get());
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    impl_->share = share;
 }
 
-void set_api_timeouts(ApiTimeouts timeouts)
+ConnectionCache::~ConnectionCache()
 {
-    connect_timeout_ms.store(timeouts.connect.count());
-    total_timeout_ms.store(timeouts.total.count());
+    // Requires: no request through this cache is still running.
+    if (impl_->share != nullptr) curl_share_cleanup(impl_->share);
 }
 
 std::optional<std::string_view> HttpReply::header(std::string_view name) const
@@ -140,11 +120,10 @@ std::optional<std::string_view> HttpReply::header(std::string_view name) const
     return std::nullopt;
 }
 
-tl::expected<HttpReply, ApiError> send_request(const ApiRequest& request)
+tl::expected<HttpReply, ApiError> send_http(const ConnectionCache& connections,
+                                            const std::string& url, const ApiTimeouts& limits,
+                                            const ApiRequest& request)
 {
-    SharedClient& client = SharedClient::get();
-    std::string url = api_base_url() + std::string(request.path);
-
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return tl::unexpected(cant_reach("the HTTP client could not start"));
     CURL* h = curl.get();
@@ -169,7 +148,8 @@ tl::expected<HttpReply, ApiError> send_request(const ApiRequest& request)
 
     std::array<char, CURL_ERROR_SIZE> error_text{};
     HttpReply reply;
-    curl_easy_setopt(h, CURLOPT_SHARE, client.share());
+    if (connections.impl().share != nullptr)
+        curl_easy_setopt(h, CURLOPT_SHARE, connections.impl().share);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT.data());
@@ -177,7 +157,6 @@ tl::expected<HttpReply, ApiError> send_request(const ApiRequest& request)
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // Timeouts in a threaded program must not use signals.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    ApiTimeouts limits = api_timeouts();
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text.data());

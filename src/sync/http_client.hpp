@@ -1,13 +1,12 @@
 #pragma once
 
-// The one HTTP client of the process, over libcurl: created on first use, then
-// used by every thread at once without a lock of ours (curl's share handle takes
-// its own). TLS is verified; proxies come from the environment as curl reads them;
-// the user agent is USER_AGENT. Callers build on send_request; api_call and the
-// server-time check are its only users.
+// The HTTP transport of the account-server client, over libcurl: one request, one
+// whole reply. TLS is verified; proxies come from the environment as curl reads
+// them; the user agent is USER_AGENT. ApiClient is its only user.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +33,6 @@ struct ApiTimeouts {
     std::chrono::milliseconds total{20'000};
 };
 
-ApiTimeouts api_timeouts();
-// Changes the limits of every later request (tests shorten them).
-void set_api_timeouts(ApiTimeouts timeouts);
-
 enum class Method { Get, Post };
 
 // What a caller asks for; the texts and the body are borrowed for the one call.
@@ -58,10 +53,29 @@ struct HttpReply {
     std::optional<std::string_view> header(std::string_view name) const;
 };
 
-// Sends one request to api_base_url() + path and reads the whole reply, whatever
-// its status. A failure to send or to read it, a timeout included, is an `offline`
-// error "Can't reach Tamsel ({})." with the transport's text and no status. The
-// token never appears in an error text or a log line.
-[[nodiscard]] tl::expected<HttpReply, ApiError> send_request(const ApiRequest& request);
+// Connections, DNS answers and TLS sessions shared by every request sent through
+// it, from any number of threads at once (it takes its own locks).
+class ConnectionCache {
+public:
+    ConnectionCache();
+    ~ConnectionCache();
+    ConnectionCache(const ConnectionCache&) = delete;
+    ConnectionCache& operator=(const ConnectionCache&) = delete;
+
+    struct Impl;
+    Impl& impl() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Sends one request to `url` and reads the whole reply, whatever its status. A
+// failure to send or to read it, a timeout included, is an `offline` error "Can't
+// reach Tamsel ({})." with the transport's text and no status. The token never
+// appears in an error text or a log line.
+[[nodiscard]] tl::expected<HttpReply, ApiError> send_http(const ConnectionCache& connections,
+                                                          const std::string& url,
+                                                          const ApiTimeouts& limits,
+                                                          const ApiRequest& request);
 
 }  // namespace tamsel::sync

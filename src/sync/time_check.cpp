@@ -1,7 +1,6 @@
 #include "sync/time_check.hpp"
 
 #include "base/log.hpp"
-#include "sync/http_client.hpp"
 #include "sync/http_date.hpp"
 
 namespace tamsel::sync {
@@ -18,10 +17,10 @@ bool is_visible_text(std::string_view text)
 
 }  // namespace
 
-Result<state::Instant> fetch_server_time()
+Result<state::Instant> fetch_server_time(const ApiClient& client)
 {
     ApiRequest request{.body = nullptr, .method = Method::Get, .path = "/healthz", .token = {}};
-    auto reply = send_request(request);
+    auto reply = client.send(request);
     if (!reply) return fail(reply.error().to_error());
     auto date = reply->header("Date");
     if (date && is_visible_text(*date)) {
@@ -30,9 +29,9 @@ Result<state::Instant> fetch_server_time()
     return fail("offline", "No time from Tamsel.");
 }
 
-void check_server_time(const ServerTimeSink& set_correction)
+void check_server_time(const ApiClient& client, const ServerTimeSink& set_correction)
 {
-    auto server_time = fetch_server_time();
+    auto server_time = fetch_server_time(client);
     if (!server_time) {
         log::debug(log::TARGET_STATE, "time check failed, keeping clock correction: {}",
                    server_time.error().text());
@@ -41,10 +40,11 @@ void check_server_time(const ServerTimeSink& set_correction)
     set_correction(*server_time);
 }
 
-void spawn_time_check(TaskRuntime& runtime, ServerTimeSink set_correction)
+void spawn_time_check(TaskRuntime& runtime, const ApiClient& client, ServerTimeSink set_correction)
 {
-    runtime.spawn(
-        [set_correction = std::move(set_correction)]() { check_server_time(set_correction); });
+    runtime.spawn([&client, set_correction = std::move(set_correction)]() {
+        check_server_time(client, set_correction);
+    });
 }
 
 }  // namespace tamsel::sync

@@ -390,5 +390,36 @@ TEST_F(TamselSim, KillRightAfterACommandLosesNothingOfIt)
     EXPECT_TRUE(after.find("block_stretch")->is_object());
 }
 
+TEST_F(TamselSim, FocusWithBlockingOnANewTaskReachesTheHostsFile)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    std::filesystem::create_directories(hosts.parent_path());
+    write_file(hosts, "127.0.0.1 localhost\n");
+    start({"--hosts", hosts.string()});
+
+    json::Value added =
+        ok_value(invoke(R"({"cmd":"add_task","args":{"title":"Write report","est_minutes":25}})"));
+    ASSERT_TRUE(added.find("tasks"));
+    ASSERT_EQ(added.find("tasks")->as_array().size(), 1u);
+    const json::Value* id = added.find("tasks")->as_array().front().find("id");
+    ASSERT_TRUE(id && id->is_string());
+
+    json::Value focusing = ok_value(invoke(R"({"cmd":"start_focus","args":{"task_id":")" +
+                                           id->as_string() +
+                                           R"(","minutes":25,"block_distractions":true}})"));
+    ASSERT_TRUE(focusing.find("focus"));
+    ASSERT_TRUE(focusing.find("focus")->is_object());
+    EXPECT_EQ(*focusing.find("focus")->find("task_title"), json::Value("Write report"));
+    EXPECT_TRUE(focusing.find("focus")->find("lock_id")->is_string());
+
+    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+
+    // A refusal comes back in the command-error form.
+    auto res = invoke(R"({"cmd":"start_focus","args":{"task_id":"nope","minutes":25,)"
+                      R"("block_distractions":true}})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"err":"invalid: That task doesn't exist."})");
+}
+
 }  // namespace
 }  // namespace tamsel::testing

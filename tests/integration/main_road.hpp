@@ -71,7 +71,9 @@ public:
 
     commands::Reply start_quick_block(uint32_t minutes)
     {
-        commands::CommandContext context{*app_, events_, notifier_};
+        // No account: nothing here reaches the server.
+        sync::ApiClient api("http://127.0.0.1:1");
+        commands::CommandContext context{*app_, events_, notifier_, api};
         auto args = json::parse_json("{\"minutes\": " + std::to_string(minutes) + "}");
         return commands::start_quick_block(context, *args);
     }

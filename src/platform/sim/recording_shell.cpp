@@ -11,8 +11,7 @@ void RecordingEvents::record(RecordedEvent e)
         listener = listener_;
     }
     // Called without the lock so a listener may read the record back.
-    if (listener)
-        listener(e);
+    if (listener) listener(e);
 }
 
 void RecordingEvents::emit(std::string_view event, std::string_view payload_json)
@@ -43,8 +42,7 @@ void RecordingNotifier::notify(const std::string& title, const std::string& body
 {
     std::lock_guard lock(mutex_);
     std::optional<std::string> kept;
-    if (sound && !sound->empty())
-        kept = sound;
+    if (sound && !sound->empty()) kept = sound;
     notifications_.push_back(RecordedNotification{title, body, kept});
 }
 

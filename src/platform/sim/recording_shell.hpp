@@ -43,7 +43,7 @@ private:
     void record(RecordedEvent e);
 
     mutable std::mutex mutex_;
-    std::vector<RecordedEvent> events_;  // Guarded by mutex_.
+    std::vector<RecordedEvent> events_;                   // Guarded by mutex_.
     std::function<void(const RecordedEvent&)> listener_;  // Guarded by mutex_.
 };
 

@@ -9,7 +9,6 @@
 #include "base/json_parse.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
-#include "platform/sim/sim_clock_route.hpp"
 #include "platform/sim/sim_token.hpp"
 
 namespace tamsel::platform::sim {
@@ -122,18 +121,13 @@ struct SimPageServer::Impl {
         return true;
     }
 
-    bool bearer_token_ok(const httplib::Request& req) const
-    {
-        static constexpr std::string_view BEARER = "Bearer ";
-        std::string auth = req.get_header_value("Authorization");
-        return auth.rfind(BEARER, 0) == 0 &&
-               token_equals(std::string_view(auth).substr(BEARER.size()), config.token);
-    }
-
     void handle_invoke(const httplib::Request& req, httplib::Response& res)
     {
         if (!origin_allowed(req, res)) return;
-        if (!bearer_token_ok(req)) {
+        static constexpr std::string_view BEARER = "Bearer ";
+        std::string auth = req.get_header_value("Authorization");
+        if (auth.rfind(BEARER, 0) != 0 ||
+            !token_equals(std::string_view(auth).substr(BEARER.size()), config.token)) {
             refuse(res, 401, "missing or wrong token");
             return;
         }
@@ -180,24 +174,45 @@ struct SimPageServer::Impl {
             [stream](bool) { stream->close(); });
     }
 
-    // A control call that changes something takes the token as a bearer header or
-    // in the query.
-    void handle_clock(const httplib::Request& req, httplib::Response& res)
-    {
-        if (!origin_allowed(req, res)) return;
-        if (!bearer_token_ok(req) && !token_equals(req.get_param_value("token"), config.token)) {
-            refuse(res, 401, "missing or wrong token");
-            return;
-        }
-        ControlReply reply = advance_clock(*config.clock, req.body);
-        res.status = reply.status;
-        res.set_content(reply.body, reply.content_type);
-    }
-
     void handle_notifications(const httplib::Request& req, httplib::Response& res)
     {
         if (!query_token_ok(req, res)) return;
         res.set_content(notifications_json(config.notifier->notifications()), "application/json");
+    }
+
+    void handle_control(const httplib::Request& req, httplib::Response& res)
+    {
+        if (!origin_allowed(req, res)) return;
+        static constexpr std::string_view BEARER = "Bearer ";
+        std::string auth = req.get_header_value("Authorization");
+        const bool bearer_ok =
+            auth.rfind(BEARER, 0) == 0 &&
+            token_equals(std::string_view(auth).substr(BEARER.size()), config.token);
+        if (!bearer_ok && !token_equals(req.get_param_value("token"), config.token)) {
+            refuse(res, 401, "missing or wrong token");
+            return;
+        }
+        const ControlHandler* handler =
+            config.control ? config.control->find(req.method, req.path) : nullptr;
+        if (!handler) {
+            refuse(res, 404, "no such control route");
+            return;
+        }
+        ControlRequest request;
+        request.method = req.method;
+        request.path = req.path;
+        for (const auto& [k, v] : req.params) request.query[k] = v;
+        if (!req.body.empty()) {
+            auto parsed = json::parse_json(req.body);
+            if (!parsed) {
+                refuse(res, 400, "the body is not JSON");
+                return;
+            }
+            request.body = std::move(*parsed);
+        }
+        ControlReply reply = (*handler)(request);
+        res.status = reply.status;
+        res.set_content(reply.json, "application/json");
     }
 };
 
@@ -237,10 +252,12 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
                [self](const httplib::Request& req, httplib::Response& res) {
                    self->handle_notifications(req, res);
                });
-    if (self->config.clock)
-        server.Post("/control/clock", [self](const httplib::Request& req, httplib::Response& res) {
-            self->handle_clock(req, res);
-        });
+
+    auto control = [self](const httplib::Request& req, httplib::Response& res) {
+        self->handle_control(req, res);
+    };
+    server.Get("/control/.+", control);
+    server.Post("/control/.+", control);
 
     if (self->config.port == 0) {
         impl->port = server.bind_to_any_port(LOOPBACK);

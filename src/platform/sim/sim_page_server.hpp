@@ -6,7 +6,6 @@
 //   POST /invoke                 {"cmd", "args", "window"} -> {"ok": value} | {"err": text}
 //   GET  /events?token&window    server-sent events of that window
 //   GET  /control/notifications?token   the notifications posted so far
-//   POST /control/clock          {"advance_s"} moves the simulated clock (sim_clock_route.hpp)
 //
 // Every request needs the token (a bearer header for /invoke, the query for the
 // others); a request whose Origin header names another origin is refused, so a
@@ -18,8 +17,8 @@
 
 #include "base/json_value.hpp"
 #include "base/result.hpp"
+#include "platform/sim/control_routes.hpp"
 #include "platform/sim/recording_shell.hpp"
-#include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 
 namespace tamsel::platform::sim {
@@ -41,7 +40,8 @@ struct PageServerConfig {
     InvokeHandler invoke;
     SimEventStreams* events = nullptr;
     RecordingNotifier* notifier = nullptr;
-    SimClock* clock = nullptr;  // none: no clock route
+    // The `/control/*` routes besides the notifications; none: only those.
+    const ControlRoutes* control = nullptr;
 };
 
 class SimPageServer {

@@ -66,7 +66,7 @@ protected:
     DispatcherTest()
         : state_(dir_.path(), state::default_data(), false),
           context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
-                   [this](std::function<void()> task) { queued_.push_back(std::move(task)); },
+                   [this](std::function<void()> task) { queued_.push_back(std::move(task)); }, api_,
                    dir_.path() / "hosts"},
           dispatcher_(context_, rows_, IMPLS)
     {
@@ -93,6 +93,7 @@ protected:
     platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
     std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
     platform::ManualClock clock_;
+    sync::ApiClient api_{"http://127.0.0.1:1"};
     std::vector<std::function<void()>> queued_;
     std::vector<commands::CommandEntry> rows_ = empty_rows();
     AppContext context_;
@@ -196,7 +197,7 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
     std::vector<std::thread> threads;
     AppContext threaded{
         state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
-        [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); },
+        [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }, api_,
         dir_.path() / "hosts"};
     Dispatcher dispatcher(threaded, rows_, IMPLS);
     auto reply = dispatcher.invoke_and_wait(PageCall{"start_quick_block", minutes(45), "panel"});

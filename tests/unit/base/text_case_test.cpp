@@ -35,7 +35,10 @@ TEST(TextCase, LowerFirstAndUpperCaseTests)
     EXPECT_EQ(lower_first("Write"), "write");
     EXPECT_EQ(lower_first("\u00c9cole"), "\u00e9cole");
     EXPECT_EQ(lower_first("\u0130x"), "i\u0307x");  // dotted capital I -> i + combining dot
-    EXPECT_EQ(lower_first("\xFF" "A"), "\xFF" "A");
+    EXPECT_EQ(lower_first("\xFF"
+                          "A"),
+              "\xFF"
+              "A");
     EXPECT_EQ(lower_first(""), "");
 
     EXPECT_TRUE(is_upper_at("PR", 1));
@@ -47,6 +50,17 @@ TEST(TextCase, LowerFirstAndUpperCaseTests)
     EXPECT_FALSE(is_upper_at("P\xFF", 1));
 }
 
+TEST(TextCase, ToLowerMapsEveryCharacter)
+{
+    EXPECT_EQ(to_lower("HTTPS://WWW.Example.COM"), "https://www.example.com");
+    EXPECT_EQ(to_lower("\u00c9COLE \u0414\u0410"), "\u00e9cole \u0434\u0430");
+    EXPECT_EQ(to_lower("\u212a"), "k");            // the Kelvin sign lowers to ASCII
+    EXPECT_EQ(to_lower("A\u0130B"), "ai\u0307b");  // one character to two
+    EXPECT_EQ(to_lower(std::string("A\xFF") + "B\xC3"),
+              std::string("a\xFF") + "b\xC3");  // stray bytes kept in place
+    EXPECT_EQ(to_lower(""), "");
+}
+
 TEST(TextCase, TrimSpaceRemovesUnicodeWhiteSpace)
 {
     EXPECT_EQ(trim_space(" \t a b \n"), "a b");
@@ -54,6 +68,17 @@ TEST(TextCase, TrimSpaceRemovesUnicodeWhiteSpace)
     EXPECT_EQ(trim_space("\u00a0"), "");
     EXPECT_EQ(trim_space("x\xA0"), "x\xA0");  // a lone continuation byte is not a space
     EXPECT_EQ(trim_space("\u00e9"), "\u00e9");
+}
+
+TEST(TextCase, FirstCharsCountsCharactersNotBytes)
+{
+    EXPECT_EQ(first_chars("abc", 2), "ab");
+    EXPECT_EQ(first_chars("abc", 3), "abc");
+    EXPECT_EQ(first_chars("abc", 9), "abc");
+    EXPECT_EQ(first_chars("abc", 0), "");
+    // Two-, three- and four-byte characters are never cut in the middle.
+    EXPECT_EQ(first_chars("\u00e9\u20ac\U0001F600x", 3), "\u00e9\u20ac\U0001F600");
+    EXPECT_EQ(first_chars("\U0001F600\U0001F600", 1), "\U0001F600");
 }
 
 }  // namespace

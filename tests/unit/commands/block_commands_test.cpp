@@ -14,7 +14,7 @@
 #include "platform/sim/recording_shell.hpp"
 #include "state/store.hpp"
 #include "support/testing.hpp"
-#include "sync/http_client.hpp"
+#include "sync/api_client.hpp"
 #include "unit/sync/fake_server.hpp"
 
 namespace tamsel::commands {
@@ -43,9 +43,15 @@ protected:
     state::AppState app_{dir_.path(), state::Data{}, false};
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
-    CommandContext context_{app_, events_, notifier_};
+    // Nothing listens here: a test that reaches the server gives its own client.
+    sync::ApiClient offline_api_{"http://127.0.0.1:1"};
+    virtual const sync::ApiClient& api() const { return offline_api_; }
 
-    Reply call(CommandFn command, std::string_view args) { return command(context_, parse(args)); }
+    Reply call(CommandFn command, std::string_view args)
+    {
+        CommandContext context{app_, events_, notifier_, api()};
+        return command(context, parse(args));
+    }
     state::Data data() { return *app_.lock_data(); }
     template <typename F>
     void edit(F&& change)
@@ -226,9 +232,11 @@ class SignedInEndEarly : public BlockCommands {
 protected:
     sync::testing::FakeServer server_;
 
+    sync::ApiClient api_{server_.base_url(), {2s, 5s}};
+    const sync::ApiClient& api() const override { return api_; }
+
     void SetUp() override
     {
-        sync::set_api_timeouts({2s, 5s});
         testing::write_file(dir_.path() / "session", "tok-9\n");
         two_blocks_running();
         edit([](state::Data& d) {
@@ -237,7 +245,6 @@ protected:
             d.local_balance_cents = 40;
         });
     }
-    void TearDown() override { sync::set_api_timeouts({}); }
 };
 
 TEST_F(SignedInEndEarly, TheServerChargesAndItsBalanceAndWaitAreKept)

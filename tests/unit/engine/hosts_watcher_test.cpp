@@ -111,32 +111,37 @@ TEST_F(HostsWatcherDirectory, WritesAndRenamesOfTheHostsFileSetTheFlag)
     EXPECT_TRUE(flag_->exchange(false));
 }
 
-TEST(HostsWatcherRun, WarnsAndReturnsWhenTheDirectoryCannotBeWatched)
+TEST(HostsWatcherRun, WarnsAndAnswersNoWatchWhenTheDirectoryCannotBeWatched)
 {
     testing::TempDir dir;
     testing::start_log_capture();
     auto watcher = platform::make_inotify_watcher();
-    bool parked = false;
-    run_hosts_watcher(*watcher, dir.path() / "missing" / "hosts",
-                      std::make_shared<std::atomic<bool>>(false), [&] { parked = true; });
-    EXPECT_FALSE(parked);
+    auto watch = watch_hosts_file(*watcher, dir.path() / "missing" / "hosts",
+                                  std::make_shared<std::atomic<bool>>(false));
+    EXPECT_EQ(watch, nullptr);
     EXPECT_EQ(testing::captured_log(),
               std::vector<std::string>{"[WARN] can't watch " + (dir.path() / "missing").string() +
                                        ": inotify_add_watch: No such file or directory"});
 }
 
-TEST(HostsWatcherRun, WatchesWhileParked)
+TEST(HostsWatcherRun, WatchesWhileTheWatchLives)
 {
     testing::TempDir dir;
     auto flag = std::make_shared<std::atomic<bool>>(false);
     auto watcher = platform::make_inotify_watcher();
-    run_hosts_watcher(*watcher, dir.path() / "hosts", flag, [&] {
-        testing::write_file(dir.path() / "hosts", "x\n");
-        // Bounded wait for the watcher's thread; it never needs more than a moment.
-        for (int i = 0; i < 10000 && !flag->load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    auto watch = watch_hosts_file(*watcher, dir.path() / "hosts", flag);
+    ASSERT_NE(watch, nullptr);
+    testing::write_file(dir.path() / "hosts", "x\n");
+    // Bounded wait for the watcher's thread; it never needs more than a moment.
+    for (int i = 0; i < 10000 && !flag->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(flag->load());
+
+    watch.reset();
+    flag->store(false);
+    testing::write_file(dir.path() / "hosts", "y\n");
+    sync();
+    EXPECT_FALSE(flag->load());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/sim/sim_clock_route.hpp"
 #include "platform/sim/sim_page_server.hpp"
+#include "base/json_parse.hpp"
 
 namespace tamsel::platform::sim {
 namespace {
@@ -114,26 +115,37 @@ TEST(SimClock, AnAdvanceEndsAWaitOnTheCallersConditionVariable)
     waiter.join();
 }
 
+// A POST of `body` to the route, read as the page server reads it.
+ControlRequest clock_request(const std::string& body)
+{
+    ControlRequest request;
+    request.method = "POST";
+    request.path = "/control/clock";
+    if (!body.empty()) request.body = *json::parse_json(body);
+    return request;
+}
+
 TEST(ClockRoute, MovesTheClockByWholeSeconds)
 {
     SimClock clock;
     const int64_t before = clock.wall_ms();
-    ControlReply reply = advance_clock(clock, R"({"advance_s": 7200})");
+    ControlReply reply = advance_clock(clock, clock_request(R"({"advance_s": 7200})"));
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.content_type, "application/json");
     const int64_t moved = clock.wall_ms() - before;
     EXPECT_GE(moved, 7'200'000);
     EXPECT_LT(moved, 7'200'000 + SLACK_MS);
-    EXPECT_EQ(reply.body.rfind("{\"wall_ms\":", 0), 0u) << reply.body;
+    auto answered = json::parse_json(reply.json);
+    ASSERT_TRUE(answered && answered->find("wall_ms")) << reply.json;
+    EXPECT_GE(answered->find("wall_ms")->as_int(), before + 7'200'000);
 
-    EXPECT_EQ(advance_clock(clock, R"({"advance_s": 0})").status, 200);
-    EXPECT_EQ(advance_clock(clock, R"({"advance_s": 315360000})").status, 200);
+    EXPECT_EQ(advance_clock(clock, clock_request(R"({"advance_s": 0})")).status, 200);
+    EXPECT_EQ(advance_clock(clock, clock_request(R"({"advance_s": 315360000})")).status, 200);
 }
 
 TEST(ClockRoute, RefusesAnythingButAWholeNumberOfSecondsAndMovesNothing)
 {
     const std::string range =
-        "invalid: `advance_s` must be a whole number of seconds from 0 to 315360000\n";
+        R"({"error":"`advance_s` must be a whole number of seconds from 0 to 315360000"})";
     struct Case {
         const char* body;
         std::string error;
@@ -144,22 +156,16 @@ TEST(ClockRoute, RefusesAnythingButAWholeNumberOfSecondsAndMovesNothing)
         {R"({"advance_s": null})", range},
         {R"({"advance_s": 315360001})", range},
         {R"({"advance_s": 18446744073709551615})", range},
-        {R"({"advance_s": 1e400})", ""},
-        {R"({"advance":60})", "invalid: `advance_s` is missing\n"},
-        {"[60]", "invalid: the body is not a JSON object\n"},
-        {"", ""},
-        {"advance_s=60", ""},
+        {R"({"advance":60})", R"({"error":"`advance_s` is missing"})"},
+        {"[60]", R"({"error":"the body is not a JSON object"})"},
+        {"", R"({"error":"the body is not a JSON object"})"},
     };
     SimClock clock;
     for (const auto& c : cases) {
         const int64_t before = clock.wall_ms();
-        ControlReply reply = advance_clock(clock, c.body);
+        ControlReply reply = advance_clock(clock, clock_request(c.body));
         EXPECT_EQ(reply.status, 400) << c.body;
-        EXPECT_EQ(reply.content_type, "text/plain") << c.body;
-        if (!c.error.empty()) {
-            EXPECT_EQ(reply.body, c.error) << c.body;
-        }
-        EXPECT_FALSE(reply.body.empty()) << c.body;
+        EXPECT_EQ(reply.json, c.error) << c.body;
         EXPECT_LT(clock.wall_ms() - before, SLACK_MS) << c.body;
     }
 }
@@ -170,11 +176,13 @@ TEST(ClockRoute, IsServedOnlyWithTheToken)
     SimEventStreams events;
     RecordingNotifier notifier;
     SimClock clock;
+    ControlRoutes routes;
+    add_clock_routes(routes, clock);
     PageServerConfig config;
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
-    config.clock = &clock;
+    config.control = &routes;
     config.invoke = [](const std::string&, const json::Value&, const std::string&) {
         return PageAnswer{true, "null"};
     };
@@ -201,11 +209,11 @@ TEST(ClockRoute, IsServedOnlyWithTheToken)
     auto by_query = client.Post("/control/clock?token=" + token, body, "application/json");
     ASSERT_TRUE(by_query);
     EXPECT_EQ(by_query->status, 200);
-    auto bad =
-        client.Post("/control/clock?token=" + token, R"({"advance_s": -5})", "application/json");
-    ASSERT_TRUE(bad);
-    EXPECT_EQ(bad->status, 400);
-    EXPECT_NE(bad->body.find("advance_s"), std::string::npos);
+    for (const char* bad : {R"({"advance_s": -5})", "advance_s=60"}) {
+        auto res = client.Post("/control/clock?token=" + token, bad, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << bad;
+    }
 
     const int64_t moved = clock.wall_ms() - start;
     EXPECT_GE(moved, 2 * 3'600'000);

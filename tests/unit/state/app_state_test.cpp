@@ -30,8 +30,12 @@ TEST(Transaction, SuccessSwapsSavesEmitsAndRequestsASync)
     AppState state(tmp.path(), default_data(), false);
     std::vector<uint32_t> emitted;
     auto view = run_transaction(
-        state, [](Data& d, Instant) -> Result<void> { d.streak = 5; return {}; }, build_view,
-        [&](const View& v) { emitted.push_back(v.streak); });
+        state,
+        [](Data& d, Instant) -> Result<void> {
+            d.streak = 5;
+            return {};
+        },
+        build_view, [&](const View& v) { emitted.push_back(v.streak); });
     ASSERT_OK(view);
     EXPECT_EQ(view->streak, 5u);
     EXPECT_EQ(emitted, std::vector<uint32_t>{5});
@@ -44,8 +48,12 @@ TEST(Transaction, FailureLeavesDataFileAndPagesUntouched)
     TempDir tmp;
     AppState state(tmp.path(), default_data(), false);
     auto first = run_transaction(
-        state, [](Data& d, Instant) -> Result<void> { d.streak = 1; return {}; }, build_view,
-        [](const View&) {});
+        state,
+        [](Data& d, Instant) -> Result<void> {
+            d.streak = 1;
+            return {};
+        },
+        build_view, [](const View&) {});
     ASSERT_OK(first);
     state.lock_sync_timers()->wanted_since.reset();
     std::string saved = read_file(tmp.path() / "state.json");
@@ -75,8 +83,12 @@ TEST(Transaction, ConcurrentTransactionsEachSeeTheOthersResult)
     auto work = [&] {
         for (int i = 0; i < PER_THREAD; ++i) {
             auto r = run_transaction(
-                state, [](Data& d, Instant) -> Result<void> { ++d.streak; return {}; }, build_view,
-                [](const View&) {});
+                state,
+                [](Data& d, Instant) -> Result<void> {
+                    ++d.streak;
+                    return {};
+                },
+                build_view, [](const View&) {});
             ASSERT_TRUE(r.has_value());
         }
     };
@@ -99,30 +111,6 @@ TEST(AppState, RequestSyncKeepsTheFirstInstant)
     EXPECT_EQ(state.lock_sync_timers()->wanted_since, first);
 }
 
-TEST(AppState, SignOutForgetsTheAccountAndTheQueue)
-{
-    TempDir tmp;
-    Data d = default_data();
-    d.account.signed_in = true;
-    d.account.email = "a@example.com";
-    d.account.balance_cents = 500;
-    d.local_balance_cents = 300;
-    d.pending.push_back(Change{"task", "a", json::Value(), "t", false});
-    AppState state(tmp.path(), d, false);
-    testing::write_file(tmp.path() / "session", "token");
-
-    sign_out(state);
-    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "session"));
-    Data saved = load_state(tmp.path());
-    EXPECT_FALSE(saved.account.signed_in);
-    EXPECT_FALSE(saved.account.email.has_value());
-    EXPECT_EQ(saved.account.balance_cents, 0);
-    EXPECT_EQ(saved.local_balance_cents, 300);
-    EXPECT_TRUE(saved.pending.empty());
-    sign_out(state);  // no session file: still fine
-    EXPECT_FALSE(state.lock_data()->account.signed_in);
-}
-
 TEST(ClockCorrection, ThresholdTable)
 {
     Instant system = *parse_instant("2026-03-01T12:00:00.000Z");
@@ -135,7 +123,8 @@ TEST(ClockCorrection, ThresholdTable)
         {-120001, -120001}, {-600000, -600000}, {0, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(correction_for(system + milliseconds(c.server_minus_system), system), c.correction)
+        EXPECT_EQ(correction_for(system + milliseconds(c.server_minus_system), system),
+                  c.correction)
             << c.server_minus_system;
 }
 

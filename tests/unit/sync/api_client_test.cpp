@@ -10,6 +10,7 @@
 
 #include "fake_server.hpp"
 #include "support/testing.hpp"
+#include "sync/session.hpp"
 
 namespace tamsel::sync {
 namespace {
@@ -45,13 +46,17 @@ TEST(ApiCall, DecidesOnEveryKindOfReply)
         {500, R"({"error": {"code": "boom"}})", "offline",
          "Unexpected reply from Tamsel (HTTP 500)."},
         {400, R"({"data": {"url": "u"}})", "invalid", "Unexpected reply from Tamsel (HTTP 400)."},
+        // One JSON object only: an envelope given as an array of its values is no reply.
+        {200, R"([{"url": "u"}, null])", "invalid", "Unexpected reply from Tamsel (HTTP 200)."},
+        {200, R"([null, {"code": "x", "message": "y"}])", "invalid",
+         "Unexpected reply from Tamsel (HTTP 200)."},
         {201, R"({"data": {"url": "u"}})", nullptr, nullptr},
         {200, R"({"error": null, "data": {"url": "u", "extra": [1]}, "meta": 3})", nullptr,
          nullptr},
     };
     for (const auto& c : cases) {
         server.reply(c.status, c.body);
-        auto r = api_call<UrlResp>(GET_ME);
+        auto r = api_call<UrlResp>(server.client(), GET_ME);
         if (c.code == nullptr) {
             ASSERT_TRUE(r.has_value()) << c.body << " -> " << r.error().text();
             EXPECT_EQ(r->url, "u");
@@ -67,9 +72,11 @@ TEST(ApiCall, AnyValueExceptNullIsFreeData)
 {
     FakeServer server;
     server.reply(200, R"({"data": {"seen": true}})");
-    EXPECT_OK(api_call<json::Value>(GET_ME).map_error([](ApiError e) { return e.to_error(); }));
+    EXPECT_OK(api_call<json::Value>(server.client(), GET_ME).map_error([](ApiError e) {
+        return e.to_error();
+    }));
     server.reply(200, R"({"data": null})");
-    auto r = api_call<json::Value>(GET_ME);
+    auto r = api_call<json::Value>(server.client(), GET_ME);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "invalid");
 }
@@ -78,12 +85,12 @@ TEST(ApiCall, SendsTheTokenOnlyWhenGivenAndTheAgentAlways)
 {
     FakeServer server;
     server.reply(200, R"({"data": {}})");
-    (void)api_call<json::Value>(GET_ME);  // the reply does not matter here
+    (void)api_call<json::Value>(server.client(), GET_ME);  // the reply does not matter here
     ApiRequest anonymous{.body = nullptr,
                          .method = Method::Get,
                          .path = "/v1/blocklist/adult",
                          .token = std::nullopt};
-    (void)api_call<json::Value>(anonymous);
+    (void)api_call<json::Value>(server.client(), anonymous);
     auto got = server.received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].method, "GET");
@@ -113,7 +120,7 @@ TEST(ApiCall, PostsCompactBodiesWithKeysInByteOrderAtEveryLevel)
     body.push("device_id", "d");
     body.push("changes", json::Value(json::Value::Array{std::move(change)}));
     ApiRequest post{.body = &body, .method = Method::Post, .path = "/v1/sync", .token = "tok-1"};
-    auto r = api_call<SyncResp>(post);
+    auto r = api_call<SyncResp>(server.client(), post);
     ASSERT_TRUE(r.has_value()) << r.error().text();
     EXPECT_EQ(r->server_time, "2026-03-01T08:30:00.000Z");
 
@@ -141,22 +148,20 @@ TEST(ApiBaseUrl, TrimsTrailingSlashesAndIgnoresBlankValues)
         {" https://example.test/", " https://example.test"},  // used as given otherwise
     };
     for (const auto& c : cases) {
-        if (c.env == nullptr)
-            unsetenv("TAMSEL_API_URL");
-        else
-            setenv("TAMSEL_API_URL", c.env, 1);
-        EXPECT_EQ(api_base_url(), c.expected) << (c.env ? c.env : "(unset)");
+        auto env = c.env ? std::optional<std::string>(c.env) : std::nullopt;
+        EXPECT_EQ(api_base_url_from(env), c.expected) << (c.env ? c.env : "(unset)");
     }
-    unsetenv("TAMSEL_API_URL");
+    EXPECT_EQ(api_base_url_from(std::string("https://x.test/\xff")),
+              std::string(DEFAULT_API_BASE_URL));  // not UTF-8
     EXPECT_EQ(DEFAULT_API_BASE_URL.substr(0, 8), "https://");
 }
 
 TEST(ApiBaseUrl, PathFollowsABaseGivenWithSlashes)
 {
     FakeServer server;
-    setenv("TAMSEL_API_URL", (server.base_url() + "///").c_str(), 1);
+    ApiClient client(api_base_url_from(server.base_url() + "///"));
     server.reply(200, R"({"data": {"id": "u1", "email": "a@b.c"}})");
-    auto r = api_call<User>(GET_ME);
+    auto r = api_call<User>(client, GET_ME);
     ASSERT_TRUE(r.has_value()) << r.error().text();
     EXPECT_EQ(r->id, "u1");
     ASSERT_EQ(server.received().size(), 1u);
@@ -189,11 +194,9 @@ void expect_cant_reach(const ApiResult<User>& r)
 
 TEST(ApiCall, UnreachableServerIsOffline)
 {
-    setenv("TAMSEL_API_URL", fmt::format("http://127.0.0.1:{}", closed_port()).c_str(), 1);
-    expect_cant_reach(api_call<User>(GET_ME));
-    setenv("TAMSEL_API_URL", "gopher://127.0.0.1:1", 1);
-    expect_cant_reach(api_call<User>(GET_ME));
-    unsetenv("TAMSEL_API_URL");
+    expect_cant_reach(
+        api_call<User>(ApiClient(fmt::format("http://127.0.0.1:{}", closed_port())), GET_ME));
+    expect_cant_reach(api_call<User>(ApiClient("gopher://127.0.0.1:1"), GET_ME));
 }
 
 TEST(ApiCall, HungRequestTimesOutAsOffline)
@@ -207,12 +210,11 @@ TEST(ApiCall, HungRequestTimesOutAsOffline)
         cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
         res.status = 200;
     });
-    ApiTimeouts before = api_timeouts();
-    set_api_timeouts({std::chrono::milliseconds(500), std::chrono::milliseconds(400)});
+    ApiClient client(server.base_url(),
+                     {std::chrono::milliseconds(500), std::chrono::milliseconds(400)});
     auto start = std::chrono::steady_clock::now();
-    auto r = api_call<User>(GET_ME);
+    auto r = api_call<User>(client, GET_ME);
     auto waited = std::chrono::steady_clock::now() - start;
-    set_api_timeouts(before);
     {
         std::lock_guard lock(mutex);
         released = true;
@@ -229,7 +231,7 @@ TEST(ApiCall, TokenThatWouldSplitTheHeaderIsNotSent)
     server.reply(200, R"({"data": {"id": "u1", "email": "a@b.c"}})");
     ApiRequest bad = GET_ME;
     bad.token = "tok-1\r\nX-Injected: yes";
-    expect_cant_reach(api_call<User>(bad));
+    expect_cant_reach(api_call<User>(server.client(), bad));
     EXPECT_TRUE(server.received().empty());
 }
 

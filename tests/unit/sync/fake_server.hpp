@@ -1,16 +1,18 @@
 #pragma once
 
 // An account server on 127.0.0.1 for tests: answers every request with the reply
-// the test set, records what it received, and points TAMSEL_API_URL at itself.
+// the test set, records what it received, and hands out a client pointed at itself.
 
 #include <httplib.h>
 
-#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "sync/api_client.hpp"
 
 namespace tamsel::sync::testing {
 
@@ -47,16 +49,14 @@ public:
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() does nothing until the accept loop runs, and a loop started after
         // it would never end: wait for it before the test can finish.
-        while (!server_.is_running())
-            std::this_thread::yield();
-        setenv("TAMSEL_API_URL", base_url().c_str(), 1);
+        while (!server_.is_running()) std::this_thread::yield();
+        client_ = std::make_unique<ApiClient>(base_url());
     }
 
     ~FakeServer()
     {
         server_.stop();
         thread_.join();
-        unsetenv("TAMSEL_API_URL");
     }
 
     FakeServer(const FakeServer&) = delete;
@@ -64,6 +64,8 @@ public:
 
     std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int port() const { return port_; }
+    // A client of this server with the default limits.
+    const ApiClient& client() const { return *client_; }
 
     void on_request(Handler handler)
     {
@@ -93,6 +95,7 @@ private:
     mutable std::mutex mutex_;
     Handler handler_ = [](const httplib::Request&, httplib::Response& res) { res.status = 204; };
     std::vector<Received> received_;  // Guarded by mutex_.
+    std::unique_ptr<ApiClient> client_;
 };
 
 }  // namespace tamsel::sync::testing

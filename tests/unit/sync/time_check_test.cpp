@@ -94,7 +94,7 @@ TEST(TimeCheck, ServerTenMinutesBehindGivesItsTime)
         res.set_header("Date", http_date(state::system_now() - 10min));
     });
     std::optional<Instant> learned;
-    check_server_time([&](Instant t) { learned = t; });
+    check_server_time(server.client(), [&](Instant t) { learned = t; });
     ASSERT_TRUE(learned.has_value());
     auto correction = *learned - state::system_now();
     EXPECT_GT(correction, -600s - 2s);
@@ -118,7 +118,7 @@ TEST(TimeCheck, NoUsableDateKeepsTheCorrectionAndLogsWhy)
             if (date) res.set_header("Date", *date);
         });
         bool called = false;
-        check_server_time([&](Instant) { called = true; });
+        check_server_time(server.client(), [&](Instant) { called = true; });
         EXPECT_FALSE(called);
         EXPECT_EQ(logger.take(), (std::vector<std::string>{
                                      "DEBUG tamsel_desktop_lib::state time check failed, keeping "
@@ -130,12 +130,11 @@ TEST(TimeCheck, UnreachableServerLogsTheClientError)
 {
     RecordingLogger& logger = recording_logger();
     logger.take();
-    setenv("TAMSEL_API_URL", "http://127.0.0.1:1", 1);
+    ApiClient client("http://127.0.0.1:1");
     TaskRuntime runtime(2);
     bool called = false;
-    spawn_time_check(runtime, [&](Instant) { called = true; });
+    spawn_time_check(runtime, client, [&](Instant) { called = true; });
     runtime.join();
-    unsetenv("TAMSEL_API_URL");
     EXPECT_FALSE(called);
     auto lines = logger.take();
     ASSERT_EQ(lines.size(), 1u);

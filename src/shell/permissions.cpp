@@ -1,0 +1,113 @@
+#include "shell/permissions.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/json_writer.hpp"
+#include "base/log.hpp"
+#include "commands/command_error.hpp"
+#include "shell/frontapp.hpp"
+
+namespace tamsel::shell {
+
+namespace {
+
+using platform::AutomationAnswer;
+
+constexpr std::string_view SYSTEM_EVENTS = "com.apple.systemevents";
+constexpr std::string_view SYSTEM_EVENTS_SCRIPT =
+    "tell application \"System Events\" to get name of first process";
+constexpr auto SYSTEM_EVENTS_TIMEOUT = std::chrono::seconds(60);
+
+std::vector<AutomationAnswer> ask_browsers(platform::AutomationGrants& grants, bool ask)
+{
+    std::vector<AutomationAnswer> answers;
+    for (const auto& browser : BROWSERS)
+        answers.push_back(grants.automation_permission(browser.bundle_id, ask));
+    return answers;
+}
+
+bool all_errors(const std::vector<AutomationAnswer>& answers)
+{
+    return std::all_of(answers.begin(), answers.end(),
+                       [](AutomationAnswer a) { return a == AutomationAnswer::Error; });
+}
+
+bool automation_granted(platform::AutomationGrants& grants)
+{
+    std::vector<AutomationAnswer> answers = ask_browsers(grants, false);
+    auto has = [&](AutomationAnswer wanted) {
+        return std::find(answers.begin(), answers.end(), wanted) != answers.end();
+    };
+    if (has(AutomationAnswer::Denied) || has(AutomationAnswer::Undetermined)) return false;
+    if (has(AutomationAnswer::Granted)) return true;
+    return grants.automation_permission(SYSTEM_EVENTS, false) == AutomationAnswer::Granted;
+}
+
+// Holds the panel open for as long as it lives.
+class PanelHold {
+public:
+    explicit PanelHold(PermissionsContext& context) : context_(context)
+    {
+        context_.take_panel_hold();
+    }
+    ~PanelHold() { context_.drop_panel_hold(); }
+    PanelHold(const PanelHold&) = delete;
+    PanelHold& operator=(const PanelHold&) = delete;
+
+private:
+    PermissionsContext& context_;
+};
+
+}  // namespace
+
+std::string permissions_json(const Permissions& permissions)
+{
+    std::string out;
+    json::TextWriter w(out, false);
+    w.begin_object();
+    w.key("hosts");
+    w.boolean(permissions.hosts);
+    w.key("notifications");
+    w.boolean(permissions.notifications);
+    w.key("automation");
+    w.boolean(permissions.automation);
+    w.end_object();
+    return out;
+}
+
+Permissions permission_status(PermissionsContext& context)
+{
+    return Permissions{context.hosts.hosts_helper_installed(), true,
+                       automation_granted(context.grants)};
+}
+
+void request_automation(PermissionsContext& context)
+{
+    if (!all_errors(ask_browsers(context.grants, true))) return;
+    // No supported browser answered: asking System Events makes the system prompt
+    // for Automation at all. Its output does not matter.
+    (void)context.scripts.run_script(SYSTEM_EVENTS_SCRIPT, SYSTEM_EVENTS_TIMEOUT);
+}
+
+Result<Permissions> request_permission(PermissionsContext& context, std::string_view which)
+{
+    PanelHold hold(context);
+    if (which == "hosts") {
+        if (auto installed = context.hosts.install_sudoers_rule(); !installed)
+            log::warn(log::TARGET_SHELL_COMMANDS,
+                      "hosts privilege setup failed or was cancelled: {}",
+                      installed.error().message);
+    } else if (which == "notifications") {
+        context.grants.request_notification_permission();
+    } else if (which == "automation") {
+        request_automation(context);
+    } else {
+        return tl::unexpected(commands::err_invalid(fmt::format("unknown permission {}", which)));
+    }
+    return permission_status(context);
+}
+
+}  // namespace tamsel::shell

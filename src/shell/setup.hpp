@@ -1,0 +1,37 @@
+#pragma once
+
+// Setup: runs once on the main thread when the event loop starts, and creates
+// everything the user sees and every long-lived thread, in this order: the tray
+// icon and its menu, the windows panel, banner and marquee (and onboarding while
+// onboarding is not done), the global shortcuts, the nudges thread, the link
+// listener, launch at login, the watch on the hosts file, the server-time check,
+// the hosts worker and the engine.
+
+#include <functional>
+
+#include "base/result.hpp"
+#include "shell/shell.hpp"
+#include "shell/threads.hpp"
+
+namespace tamsel::shell {
+
+// Steps that other parts of the shell provide; empty ones are skipped.
+struct LaterSteps {
+    // Step 8: the global shortcuts (failures are logged there).
+    std::function<void()> register_shortcuts;
+    // Step 9: the nudges thread; a failure stops the start ("spawn nudge thread").
+    std::function<Result<void>()> start_nudges;
+    // Step 10: the listener for tamsel:// links.
+    std::function<void()> listen_for_links;
+};
+
+// Fails when the tray icon, panel, banner or marquee cannot be created, the
+// marquee cannot let the mouse through, or a thread cannot be started.
+[[nodiscard]] Result<void> setup(Shell& shell, RunningThreads& threads,
+                                 const ThreadContext& thread_context, const LaterSteps& later);
+
+// Step 11: enables launch at login unless it is on already; a failure to enable is
+// logged as "couldn't enable launch at login: {}".
+void ensure_launch_at_login(platform::LaunchAtLogin& launch_at_login);
+
+}  // namespace tamsel::shell

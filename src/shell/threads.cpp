@@ -1,0 +1,101 @@
+#include "shell/threads.hpp"
+
+#include <pthread.h>
+
+#include <memory>
+#include <system_error>
+
+#include "base/log.hpp"
+#include "engine/engine_loop.hpp"
+#include "engine/hosts_watcher.hpp"
+#include "engine/hosts_worker.hpp"
+#include "state/clock.hpp"
+#include "sync/time_check.hpp"
+
+namespace tamsel::shell {
+
+namespace {
+
+// Starts a thread named `name`; a failure to start is the error `what`.
+template <typename ThreadT, typename Body>
+Result<void> start_named(ThreadT& thread, const char* name, const char* what, Body body)
+{
+    try {
+        thread = ThreadT([name, body = std::move(body)](auto&&... stop) mutable {
+            pthread_setname_np(pthread_self(), name);
+            body(stop...);
+        });
+        return {};
+    } catch (const std::system_error& e) {
+        return fail(what, e.what());
+    }
+}
+
+}  // namespace
+
+void spawn_time_check(const ThreadContext& context)
+{
+    context.spawn([&state = context.state, &api = context.api] {
+        sync::check_server_time(api, [&state](state::Instant server_time) {
+            state::set_clock_correction(state, server_time);
+        });
+    });
+}
+
+void RunningThreads::watch_hosts_file(const ThreadContext& context)
+{
+    watch_ =
+        engine::watch_hosts_file(context.watcher, context.hosts_path, context.state.hosts_dirty);
+}
+
+Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context)
+{
+    if (state::clock_correction_ms() != 0) spawn_time_check(context);
+    if (context.state.dry_run())
+        log::info(log::TARGET_ENGINE,
+                  "TAMSEL_DRY_RUN is on: hosts changes are logged, not written");
+
+    engine::HostsPlanChannel channel = engine::make_hosts_plan_channel();
+
+    engine::HostsWorkerContext worker_context;
+    worker_context.dry_run = context.state.dry_run();
+    worker_context.hosts_dirty = context.state.hosts_dirty.get();
+    worker_context.hosts_ok = &context.state.hosts_ok;
+    worker_context.onboarding_done = [&state = context.state] {
+        return state.lock_data()->onboarding_done;
+    };
+    // std::function needs a copyable body; the receiver itself is move-only.
+    auto receiver = std::make_shared<engine::HostsPlanReceiver>(std::move(channel.receiver));
+    auto worker_started = start_named(
+        hosts_worker_, "tamsel-hosts", "spawn hosts worker",
+        [worker_context, receiver, &access = context.hosts, &clock = context.clock] {
+            engine::run_hosts_worker(worker_context, access, clock, std::move(*receiver));
+        });
+    if (!worker_started) return worker_started;
+
+    engine::EngineHooks hooks;
+    hooks.spawn_time_check = [context] { spawn_time_check(context); };
+    // The engine owns the sending end: when its thread ends, the channel closes.
+    auto engine = std::make_unique<engine::Engine>(
+        context.state,
+        engine::EnginePorts{context.events, context.notifier, context.tray, context.clock},
+        std::move(hooks), std::move(channel.sender));
+    auto body = [engine = std::shared_ptr<engine::Engine>(std::move(engine)),
+                 &clock = context.clock](std::stop_token stop) mutable {
+        engine::run_engine(*engine, clock, stop);
+        engine.reset();
+    };
+    return start_named(engine_, "tamsel-engine", "spawn engine", std::move(body));
+}
+
+void RunningThreads::stop()
+{
+    if (engine_.joinable()) {
+        engine_.request_stop();
+        engine_.join();
+    }
+    if (hosts_worker_.joinable()) hosts_worker_.join();
+    watch_.reset();
+}
+
+}  // namespace tamsel::shell

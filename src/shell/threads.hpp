@@ -1,0 +1,79 @@
+#pragma once
+
+// The long-lived work of the program that setup starts last: the watch on the
+// hosts file's directory, the hosts worker and the engine; and their orderly
+// stop when the process is asked to end.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "base/result.hpp"
+#include "engine/hosts_plan.hpp"
+#include "platform/directory_watcher.hpp"
+#include "platform/events.hpp"
+#include "platform/hosts_access.hpp"
+#include "platform/clock.hpp"
+#include "platform/notifier.hpp"
+#include "platform/tray.hpp"
+#include "state/app_state.hpp"
+#include "sync/api_client.hpp"
+
+namespace tamsel::shell {
+
+// Starts a task on the asynchronous runtime and returns at once. A task that is
+// never run is destroyed instead.
+using SpawnTask = std::function<void(std::function<void()>)>;
+
+// What the threads reach. Everything must outlive the RunningThreads.
+struct ThreadContext {
+    state::AppState& state;
+    platform::HostsAccess& hosts;
+    platform::DirectoryWatcher& watcher;
+    // The engine's and the worker's clock, installed as the process's too.
+    platform::Clock& clock;
+    platform::EventSink& events;
+    platform::Notifier& notifier;
+    // The engine's view of the tray icon.
+    platform::TrayTitle& tray;
+    SpawnTask spawn;
+    // The account-server client of the background tasks.
+    const sync::ApiClient& api;
+    // The file the hosts access writes; its directory is watched.
+    std::filesystem::path hosts_path;
+};
+
+// The watch, the hosts worker and the engine while they run. `stop` (or the
+// destructor) ends them in that order: the engine first, whose end closes the
+// plan channel so that the worker ends after its last plan, then the watch.
+class RunningThreads {
+public:
+    RunningThreads() = default;
+    ~RunningThreads() { stop(); }
+    RunningThreads(const RunningThreads&) = delete;
+    RunningThreads& operator=(const RunningThreads&) = delete;
+
+    // Setup's steps, in their order:
+    // the watch on the hosts file's directory; "can't watch {}: {}" is logged and
+    // the program goes on without it when the directory cannot be watched;
+    void watch_hosts_file(const ThreadContext& context);
+    // the server-time check, when a clock correction is stored, and the dry-run
+    // notice; then the hosts worker ("spawn hosts worker") and the engine
+    // ("spawn engine") on one plan channel.
+    [[nodiscard]] Result<void> start_hosts_and_engine(const ThreadContext& context);
+
+    // Requires: not called on one of these threads. Waits at most about a second,
+    // the engine's longest sleep.
+    void stop();
+
+private:
+    std::unique_ptr<platform::Watch> watch_;
+    std::thread hosts_worker_;
+    std::jthread engine_;
+};
+
+// Starts the server-time check on the runtime; the correction it learns is stored.
+void spawn_time_check(const ThreadContext& context);
+
+}  // namespace tamsel::shell

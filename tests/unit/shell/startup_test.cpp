@@ -1,0 +1,83 @@
+#include "shell/startup.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "support/testing.hpp"
+
+namespace tamsel::shell {
+namespace {
+
+TEST(Startup, DataDirectory)
+{
+    const std::filesystem::path home = "/home/ann";
+    const std::filesystem::path in_home = "/home/ann/.local/share/com.tamsel.desktop";
+    using P = std::optional<std::filesystem::path>;
+    struct Case {
+        DataDirSources sources;
+        P want;
+    };
+    const Case cases[] = {
+        {{std::nullopt, std::nullopt, home, std::nullopt}, in_home},
+        {{"", std::nullopt, home, std::nullopt}, in_home},
+        {{"   \t", std::nullopt, home, std::nullopt}, in_home},
+        {{"/data/t", "/xdg", home, "/run/user/1"}, P("/data/t")},
+        {{"/data/t ", std::nullopt, home, std::nullopt}, P("/data/t ")},  // kept untrimmed
+        {{" rel", std::nullopt, home, std::nullopt}, P(" rel")},
+        {{std::nullopt, "/xdg", home, std::nullopt}, P("/xdg/com.tamsel.desktop")},
+        // A relative or empty XDG_DATA_HOME is ignored, as the XDG rules say.
+        {{std::nullopt, "xdg", home, std::nullopt}, in_home},
+        {{std::nullopt, "", home, std::nullopt}, in_home},
+        // No home: the user's runtime directory, never a shared temporary one.
+        {{std::nullopt, std::nullopt, std::nullopt, "/run/user/1"},
+         P("/run/user/1/com.tamsel.desktop")},
+        {{" ", std::nullopt, std::nullopt, "/run/user/1"}, P("/run/user/1/com.tamsel.desktop")},
+        {{std::nullopt, std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+        {{std::nullopt, std::nullopt, std::nullopt, "run"}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data_dir_from(c.sources), c.want)
+            << (c.sources.data_dir_env ? *c.sources.data_dir_env : "(unset)");
+}
+
+TEST(Startup, DryRunFlag)
+{
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, false}, {"", false},  {"1", true},           {"true", true},
+        {" YES ", true},       {"On", true}, {"TRUE\n", true},      {"0", false},
+        {"off", false},        {"2", false}, {"yes please", false},
+    };
+    for (const auto& [env, want] : cases)
+        EXPECT_EQ(dry_run_from(env), want) << (env ? *env : "(unset)");
+}
+
+TEST(Startup, EnvironmentTextMustBeValidUtf8)
+{
+    ::setenv("TAMSEL_TEST_ENV", "caf\xc3\xa9", 1);
+    EXPECT_EQ(env_text("TAMSEL_TEST_ENV"), "caf\xc3\xa9");
+    for (const char* bad : {"\xff", "caf\xc3", "\xc0\xaf", "\xed\xa0\x80"}) {
+        ::setenv("TAMSEL_TEST_ENV", bad, 1);
+        EXPECT_EQ(env_text("TAMSEL_TEST_ENV"), std::nullopt);
+    }
+    ::unsetenv("TAMSEL_TEST_ENV");
+    EXPECT_EQ(env_text("TAMSEL_TEST_ENV"), std::nullopt);
+}
+
+TEST(Startup, LoadsTheStateOfTheDataDirectory)
+{
+    testing::TempDir dir;
+    ::setenv("TAMSEL_DATA_DIR", dir.path().c_str(), 1);
+    ::setenv("TAMSEL_DRY_RUN", " yes", 1);
+    auto loaded = load_app_state();
+    ::unsetenv("TAMSEL_DATA_DIR");
+    ::unsetenv("TAMSEL_DRY_RUN");
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    auto& state = *loaded;
+    EXPECT_EQ(state->data_dir(), dir.path());
+    EXPECT_TRUE(state->dry_run());
+    EXPECT_TRUE(state->hosts_dirty->load());
+    EXPECT_FALSE(state->hosts_ok.load());
+}
+
+}  // namespace
+}  // namespace tamsel::shell

@@ -1,0 +1,52 @@
+// The pill under the screen with the screen's one primary action.
+import type { PrimaryAction } from "./screen";
+
+export type ActionIcon = "play" | "block" | "check";
+
+const ICONS: Record<ActionIcon, string> = {
+  play: "M7 5.5v13l11-6.5z",
+  block: "M12 3a9 9 0 100 18 9 9 0 000-18zm-6.36 12.95A7 7 0 0115.95 5.64zM8.05 18.36l9.9-9.9A7 7 0 018.05 18.36z",
+  check: "M5 12.5l4.5 4.5L19 7.5",
+};
+
+function Icon({ icon }: { icon: ActionIcon }) {
+  const stroke = icon === "check";
+  return (
+    <svg className="tm-action-icon" viewBox="0 0 24 24" width={16} height={16} aria-hidden="true">
+      <path
+        d={ICONS[icon]}
+        fill={stroke ? "none" : "currentColor"}
+        stroke={stroke ? "currentColor" : "none"}
+        strokeWidth={stroke ? 2.4 : 0}
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      />
+    </svg>
+  );
+}
+
+export function ActionBar({ action }: { action: PrimaryAction | null }) {
+  if (!action) return <div className="tm-actionbar is-empty" />;
+  const inert = action.disabled || action.busy;
+  const classes = ["tm-action", "tm-btn", action.shake ? "is-shaking" : "", action.busy ? "is-busy" : ""]
+    .filter(Boolean)
+    .join(" ");
+  return (
+    <div className="tm-actionbar">
+      <button
+        type="button"
+        className={classes}
+        aria-label={action.ariaLabel}
+        aria-disabled={inert || undefined}
+        aria-busy={action.busy || undefined}
+        disabled={action.disabled}
+        onClick={() => {
+          if (!inert) action.onPress();
+        }}
+      >
+        {action.icon && <Icon icon={action.icon} />}
+        <span>{action.label}</span>
+      </button>
+    </div>
+  );
+}

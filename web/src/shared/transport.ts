@@ -1,0 +1,114 @@
+// The page's side of the bridge to the native program: call a named command with
+// an object of arguments, listen to pushed events, and the two window calls the
+// panel makes. One interface; the simulated desktop's transport is below, the
+// browser preview has none (its commands are `previewCommands`).
+
+export type EventHandler = (payload: unknown) => void;
+
+export interface Transport {
+  /** The page's window: "panel", "onboarding", "banner" or "marquee". */
+  readonly window: string;
+  /** Resolves with the command's reply; rejects with its error text. */
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Starts delivering `event` to `handler`; resolves with the listener's id. */
+  listen(event: string, handler: EventHandler): Promise<number>;
+  /** Stops the listener `id` of `event`. */
+  unlisten(event: string, id: number): Promise<void>;
+}
+
+/** The page's window, named after the page's file (/panel.html is "panel"). */
+export function windowOfPath(pathname: string): string {
+  const match = /\/([A-Za-z0-9_-]+)(\.html)?$/.exec(pathname);
+  return match ? match[1] : "panel";
+}
+
+function errorTextOf(reason: unknown): string {
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+/**
+ * The simulated desktop's transport: commands go as `POST /invoke` with
+ * {cmd, args, window}, events arrive on one `EventSource` for the page's window.
+ * The session cookie that the page server set when the page was opened with its
+ * token authorises both; the page itself never sees the token.
+ */
+export class HttpTransport implements Transport {
+  readonly window: string;
+  private readonly base: string;
+  private source: EventSource | null = null;
+  private readonly handlers = new Map<string, Map<number, EventHandler>>();
+  private nextId = 1;
+
+  constructor(window: string, base = "") {
+    this.window = window;
+    this.base = base;
+  }
+
+  async invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    let response: Response;
+    try {
+      response = await fetch(`${this.base}/invoke`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        credentials: "same-origin",
+        body: JSON.stringify({ cmd, args, window: this.window }),
+      });
+    } catch (reason) {
+      throw `offline: ${errorTextOf(reason)}`;
+    }
+    const text = await response.text();
+    if (!response.ok) throw text.trim() || `HTTP ${response.status}`;
+    let body: unknown;
+    try {
+      body = JSON.parse(text);
+    } catch {
+      throw `invalid: unreadable reply to ${cmd}`;
+    }
+    if (body && typeof body === "object") {
+      const reply = body as { ok?: unknown; err?: unknown };
+      if ("err" in reply) throw typeof reply.err === "string" ? reply.err : String(reply.err);
+      if ("ok" in reply) return reply.ok;
+    }
+    throw `invalid: unreadable reply to ${cmd}`;
+  }
+
+  async listen(event: string, handler: EventHandler): Promise<number> {
+    const id = this.nextId++;
+    let forEvent = this.handlers.get(event);
+    if (!forEvent) {
+      forEvent = new Map();
+      this.handlers.set(event, forEvent);
+      this.stream().addEventListener(event, (message) => this.deliver(event, message));
+    }
+    forEvent.set(id, handler);
+    return id;
+  }
+
+  async unlisten(event: string, id: number): Promise<void> {
+    this.handlers.get(event)?.delete(id);
+  }
+
+  private stream(): EventSource {
+    if (!this.source) {
+      const window = encodeURIComponent(this.window);
+      this.source = new EventSource(`${this.base}/events?window=${window}`, {
+        withCredentials: true,
+      });
+    }
+    return this.source;
+  }
+
+  private deliver(event: string, message: Event): void {
+    const data = (message as MessageEvent<string>).data;
+    let payload: unknown;
+    try {
+      payload = JSON.parse(data);
+    } catch {
+      return;
+    }
+    // Copied first: a handler may unlisten while the event is delivered.
+    const forEvent = [...(this.handlers.get(event)?.values() ?? [])];
+    for (const handler of forEvent) handler(payload);
+  }
+}

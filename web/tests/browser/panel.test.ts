@@ -1,0 +1,190 @@
+// The panel frame in Chromium against tamsel-sim.
+import type { Page, Request } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { startApp, useBrowser, type App } from "./harness";
+
+useBrowser();
+
+const DEADLINE_MS = 10000;
+
+async function waitForRoute(page: Page, route: string): Promise<void> {
+  await page.locator(`.tm-screen[data-route="${route}"]`).waitFor({ timeout: DEADLINE_MS });
+}
+
+async function litTab(page: Page): Promise<string | null> {
+  const lit = page.locator('.tm-tabs [role="tab"][aria-selected="true"]');
+  return (await lit.count()) ? lit.textContent() : null;
+}
+
+/** A panel that has already shown the planner today, so the start rule decides by the state. */
+async function startWithoutPlanner(options: { standIn?: boolean } = {}): Promise<App> {
+  const app = await startApp(options);
+  const snapshot = (await app.sim.invoke("get_state")) as { today: string };
+  await app.page.addInitScript((today: string) => {
+    localStorage.setItem("tm.planner.seen", today);
+  }, snapshot.today);
+  return app;
+}
+
+function setSizeCalls(page: Page): Array<{ width: number; height: number }> {
+  const calls: Array<{ width: number; height: number }> = [];
+  page.on("request", (request: Request) => {
+    if (!request.url().endsWith("/invoke") || request.method() !== "POST") return;
+    const body = JSON.parse(request.postData() ?? "{}");
+    if (body.cmd === "plugin:window|set_size") calls.push(body.args.value.Logical);
+  });
+  return calls;
+}
+
+describe("panel frame", () => {
+  it("loads the Snapshot and opens on the route it calls for", async () => {
+    const app = await startWithoutPlanner();
+    await app.open();
+    await waitForRoute(app.page, "today");
+    expect(await litTab(app.page)).toBe("Today");
+    expect(await app.page.locator("main").getAttribute("aria-label")).toBe("Tamsel menu");
+
+    await app.sim.invoke("start_quick_block", { minutes: 30 });
+    await app.page.reload();
+    await waitForRoute(app.page, "blocked");
+    expect(await litTab(app.page)).toBe("Blocker");
+  });
+
+  it("opens the planner on the first open of a day without a day plan", async () => {
+    const app = await startApp();
+    await app.open();
+    await waitForRoute(app.page, "planner");
+    expect(await app.page.locator(".tm-topbar").count()).toBe(0);
+    expect(await app.page.locator(".tm-guide").count()).toBe(0);
+    // Once a day: the next load starts on Today.
+    await app.page.reload();
+    await waitForRoute(app.page, "today");
+    expect(await app.page.locator(".tm-guide").count()).toBe(1);
+  });
+
+  it("shows the error of a failed first load and loads again on Try again", async () => {
+    const app = await startWithoutPlanner();
+    await app.page.route("**/invoke", (route) => route.abort());
+    await app.open();
+    const alert = app.page.getByRole("alert");
+    await alert.waitFor({ timeout: DEADLINE_MS });
+    expect(await alert.locator("p").textContent()).toBe(
+      "Can't reach Tamsel right now. Check your connection and try again.",
+    );
+    await app.page.unroute("**/invoke");
+    await app.page.getByRole("button", { name: "Try again" }).click();
+    await waitForRoute(app.page, "today");
+  });
+
+  it("follows navigate and draws the arrow where panel_anchor points", async () => {
+    // The stand-in host pushes the two events as the desktop shell sends them.
+    const app = await startWithoutPlanner({ standIn: true });
+    const emit = app.host.emit!;
+    await app.open();
+    await waitForRoute(app.page, "today");
+
+    emit("panel", "navigate", { route: "settings" });
+    await waitForRoute(app.page, "settings");
+    expect(await app.page.getByRole("button", { name: "Settings" }).getAttribute("aria-pressed")).toBe("true");
+    expect(await litTab(app.page)).toBe(null);
+
+    // An unknown route is ignored; the next known one is followed.
+    emit("panel", "navigate", { route: "nowhere" });
+    emit("panel", "navigate", { route: "forever" });
+    await waitForRoute(app.page, "forever");
+    expect(await litTab(app.page)).toBe("Blocker");
+
+    const arrow = app.page.locator(".tm-arrow");
+    expect(await arrow.count()).toBe(0);
+    emit("panel", "panel_anchor", { x: 300 });
+    await arrow.waitFor({ timeout: DEADLINE_MS });
+    expect(await arrow.evaluate((e) => getComputedStyle(e).left)).toBe("300px");
+    emit("panel", "panel_anchor", { x: 700 });
+    await app.page.waitForFunction(() => document.querySelector<HTMLElement>(".tm-arrow")?.style.left === "612px");
+    emit("panel", "panel_anchor", { x: null });
+    await arrow.waitFor({ state: "detached", timeout: DEADLINE_MS });
+  });
+
+  it("draws the arrow under the tray icon and shows the running block on Quit", async () => {
+    const app = await startWithoutPlanner();
+    await app.open();
+    await waitForRoute(app.page, "today");
+    const arrowAt = () =>
+      app.page.evaluate(() => document.querySelector<HTMLElement>(".tm-arrow")?.style.left ?? null);
+    const panelX = async () => {
+      const windows = (await (await app.sim.request("/control/windows")).json()) as Array<{ label: string; x: number }>;
+      return windows.find((w) => w.label === "panel")!.x;
+    };
+
+    // A click in the middle of the menu bar: the panel is centred under the mouse.
+    let response = await app.sim.request("/control/tray/click", { method: "POST", body: JSON.stringify({ x: 700, y: 12 }) });
+    expect(response.status).toBe(200);
+    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(`${700 - (await panelX())}px`);
+    // Opened from the tray menu the panel has no arrow.
+    await app.sim.request("/control/window-event", { method: "POST", body: JSON.stringify({ label: "panel", event: "focus_lost" }) });
+    await app.sim.request("/control/tray/menu", { method: "POST", body: JSON.stringify({ id: "open" }) });
+    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(null);
+
+    await app.sim.invoke("start_quick_block", { minutes: 30 });
+    response = await app.sim.request("/control/tray/menu", { method: "POST", body: JSON.stringify({ id: "quit" }) });
+    expect(response.status).toBe(200);
+    await waitForRoute(app.page, "blocked");
+    expect(await litTab(app.page)).toBe("Blocker");
+  });
+
+  it("sizes its window to the content, between 200 and 460 high, 640 wide", async () => {
+    const app = await startWithoutPlanner();
+    const calls = setSizeCalls(app.page);
+    await app.open();
+    await waitForRoute(app.page, "today");
+    const grow = (px: number) =>
+      app.page.evaluate((h) => {
+        const screen = document.querySelector(".tm-screen")!;
+        screen.querySelector("#tm-filler")?.remove();
+        const filler = document.createElement("div");
+        filler.id = "tm-filler";
+        filler.style.height = `${h}px`;
+        screen.appendChild(filler);
+      }, px);
+    const last = async (height: number) => {
+      await expect.poll(() => calls.at(-1), { timeout: DEADLINE_MS }).toEqual({ width: 640, height });
+    };
+    await last(200);
+    await grow(600);
+    await last(460);
+    // 100 px of content comes to less than 200 in all.
+    await grow(100);
+    await last(200);
+    // Between the bounds the height is the sum of the three parts plus 12.
+    const parts = await app.page.evaluate(() => {
+      const h = (s: string) => document.querySelector(s)?.getBoundingClientRect().height ?? 0;
+      return { top: h(".tm-topbar"), bar: h(".tm-actionbar") };
+    });
+    await grow(300);
+    const screen = await app.page.evaluate(() => document.querySelector(".tm-screen")!.getBoundingClientRect().height);
+    await last(Math.round(parts.top + screen + parts.bar + 12));
+  });
+
+  it("goes back on Escape, hides the panel from Today, and opens Today on Control+T", async () => {
+    const app = await startWithoutPlanner();
+    const commands: string[] = [];
+    app.page.on("request", (r) => {
+      if (r.url().endsWith("/invoke")) commands.push(JSON.parse(r.postData() ?? "{}").cmd);
+    });
+    await app.open();
+    await waitForRoute(app.page, "today");
+    await app.page.getByRole("tab", { name: "Blocker" }).click();
+    await waitForRoute(app.page, "blocker");
+    await app.page.getByRole("button", { name: "Settings" }).click();
+    await waitForRoute(app.page, "settings");
+    await app.page.keyboard.press("Escape");
+    await waitForRoute(app.page, "today");
+    await app.page.keyboard.press("Escape");
+    await expect.poll(() => commands.includes("hide_panel"), { timeout: DEADLINE_MS }).toBe(true);
+    await app.page.getByRole("button", { name: "Need help?" }).click();
+    await waitForRoute(app.page, "help");
+    expect(await app.page.locator(".tm-guide").count()).toBe(0);
+    await app.page.keyboard.press("Control+t");
+    await waitForRoute(app.page, "today");
+  });
+});
