@@ -16,6 +16,7 @@
 #include "state/clock.hpp"
 #include "state/data.hpp"
 #include "support/testing.hpp"
+#include "sync/api_client.hpp"
 
 namespace tamsel::commands {
 
@@ -63,7 +64,9 @@ protected:
     state::AppState app_{dir_.path(), state::Data{}, false};
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
-    CommandContext context_{app_, events_, notifier_};
+    // Nothing listens here: these commands never reach the account server.
+    sync::ApiClient offline_api_{"http://127.0.0.1:1"};
+    CommandContext context_{app_, events_, notifier_, offline_api_};
 };
 
 }  // namespace tamsel::commands

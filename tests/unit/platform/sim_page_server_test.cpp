@@ -38,11 +38,13 @@ protected:
         config.events = &events_;
         config.notifier = &notifier_;
         config.invoke = [this](const std::string& cmd, const json::Value& args,
-                               const std::string& window) {
-            std::lock_guard lock(mutex_);
-            calls_.push_back(Call{cmd, json::to_compact(args), window});
-            if (cmd == "fails") return PageAnswer{false, "invalid: a \"quoted\" reason"};
-            return PageAnswer{true, "{\"echo\":" + json::to_compact(args) + "}"};
+                               const std::string& window, InvokeDone done) {
+            {
+                std::lock_guard lock(mutex_);
+                calls_.push_back(Call{cmd, json::to_compact(args), window});
+            }
+            if (cmd == "fails") return done(PageAnswer{false, "invalid: a \"quoted\" reason"});
+            done(PageAnswer{true, "{\"echo\":" + json::to_compact(args) + "}"});
         };
         auto started = SimPageServer::start(std::move(config));
         ASSERT_TRUE(started) << started.error().text();

@@ -52,6 +52,12 @@ describe("panel frame", () => {
 
   it("opens the planner on the first open of a day without a day plan", async () => {
     const app = await startApp();
+    // The planner opens only in a panel that is shown: a click on the tray icon shows it.
+    const click = await fetch(new URL(`/control/tray/click?token=${app.sim.token}`, app.sim.url), {
+      method: "POST",
+      body: "{}",
+    });
+    expect(click.status).toBe(200);
     await app.open();
     await waitForRoute(app.page, "planner");
     expect(await app.page.locator(".tm-topbar").count()).toBe(0);
