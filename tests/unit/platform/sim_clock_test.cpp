@@ -183,9 +183,8 @@ TEST(ClockRoute, IsServedOnlyWithTheToken)
     config.events = &events;
     config.notifier = &notifier;
     config.control = &routes;
-    config.invoke = [](const std::string&, const json::Value&, const std::string&) {
-        return PageAnswer{true, "null"};
-    };
+    config.invoke = [](const std::string&, const json::Value&, const std::string&,
+                       std::function<void(PageAnswer)> answer) { answer({true, "null"}); };
     auto server = SimPageServer::start(std::move(config));
     ASSERT_TRUE(server) << server.error().text();
     httplib::Client client("127.0.0.1", (*server)->port());
