@@ -506,7 +506,9 @@ struct SimPageServer::Impl {
         }
         if (!asset) return text_reply(404, "not found");
         Reply reply;
-        reply.type = std::string(content_type_for(asset->path));
+        // "/" names no file; the desktop page it stands for is HTML.
+        reply.type =
+            path == "/" ? "text/html; charset=utf-8" : std::string(content_type_for(asset->path));
         reply.headers.emplace_back("Vary", "Accept-Encoding");
         reply.headers.emplace_back("Cache-Control", "no-cache");
         const char* accept = header(c, "Accept-Encoding");
