@@ -7,10 +7,22 @@
 #include <mutex>
 
 #include "base/text_case.hpp"
+#include "platform/clock.hpp"
 
 namespace tamsel::state {
 
 std::atomic<int64_t> CLOCK_CORRECTION_MS{0};
+
+namespace {
+
+std::atomic<platform::Clock*> PROCESS_CLOCK{nullptr};
+
+}  // namespace
+
+void install_clock(platform::Clock* clock)
+{
+    PROCESS_CLOCK.store(clock, std::memory_order_release);
+}
 
 const Instant EARLIEST_CORRECTED{date::sys_days{date::year{1} / 1 / 1}};
 const Instant LATEST_CORRECTED{date::sys_days{date::year{9999} / 1 / 1} -
@@ -36,7 +48,17 @@ int64_t store_clock_correction(int64_t ms)
 
 Instant system_now()
 {
-    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    if (platform::Clock* clock = PROCESS_CLOCK.load(std::memory_order_acquire))
+        return Instant(std::chrono::milliseconds(clock->wall_ms()));
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now());
+}
+
+std::chrono::steady_clock::time_point monotonic_now()
+{
+    if (platform::Clock* clock = PROCESS_CLOCK.load(std::memory_order_acquire))
+        return clock->monotonic_now();
+    return std::chrono::steady_clock::now();
 }
 
 Instant clock_now()
@@ -47,7 +69,10 @@ Instant clock_now()
     return std::clamp(corrected, EARLIEST_CORRECTED, LATEST_CORRECTED);
 }
 
-std::string now_rfc3339() { return to_rfc3339(clock_now()); }
+std::string now_rfc3339()
+{
+    return to_rfc3339(clock_now());
+}
 
 std::string to_rfc3339(Instant instant)
 {
@@ -64,13 +89,11 @@ namespace {
 
 bool read_digits(std::string_view text, size_t& pos, size_t count, int& out)
 {
-    if (pos + count > text.size())
-        return false;
+    if (pos + count > text.size()) return false;
     int value = 0;
     for (size_t i = 0; i < count; ++i) {
         char c = text[pos + i];
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
     pos += count;
@@ -80,8 +103,7 @@ bool read_digits(std::string_view text, size_t& pos, size_t count, int& out)
 
 bool expect(std::string_view text, size_t& pos, char c)
 {
-    if (pos >= text.size() || text[pos] != c)
-        return false;
+    if (pos >= text.size() || text[pos] != c) return false;
     ++pos;
     return true;
 }
@@ -92,9 +114,9 @@ std::optional<Day> read_date(std::string_view text, size_t& pos)
     if (!read_digits(text, pos, 4, y) || !expect(text, pos, '-') || !read_digits(text, pos, 2, m) ||
         !expect(text, pos, '-') || !read_digits(text, pos, 2, d))
         return std::nullopt;
-    Day day{date::year{y}, date::month{static_cast<unsigned>(m)}, date::day{static_cast<unsigned>(d)}};
-    if (!day.ok())
-        return std::nullopt;
+    Day day{date::year{y}, date::month{static_cast<unsigned>(m)},
+            date::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return std::nullopt;
     return day;
 }
 
@@ -104,37 +126,30 @@ std::optional<Instant> parse_instant(std::string_view text)
 {
     size_t pos = 0;
     auto day = read_date(text, pos);
-    if (!day)
-        return std::nullopt;
+    if (!day) return std::nullopt;
     if (pos >= text.size() || (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' '))
         return std::nullopt;
     ++pos;
     int hh = 0, mm = 0, ss = 0;
-    if (!read_digits(text, pos, 2, hh) || !expect(text, pos, ':') || !read_digits(text, pos, 2, mm) ||
-        !expect(text, pos, ':') || !read_digits(text, pos, 2, ss))
+    if (!read_digits(text, pos, 2, hh) || !expect(text, pos, ':') ||
+        !read_digits(text, pos, 2, mm) || !expect(text, pos, ':') || !read_digits(text, pos, 2, ss))
         return std::nullopt;
     // RFC 3339 allows a leap second; it is read as the last second of its minute.
-    if (hh > 23 || mm > 59 || ss > 60)
-        return std::nullopt;
-    if (ss == 60)
-        ss = 59;
+    if (hh > 23 || mm > 59 || ss > 60) return std::nullopt;
+    if (ss == 60) ss = 59;
     int64_t millis = 0;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
         size_t digits = 0;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            if (digits < 3)
-                millis = millis * 10 + (text[pos] - '0');
+            if (digits < 3) millis = millis * 10 + (text[pos] - '0');
             ++digits;
             ++pos;
         }
-        if (digits == 0)
-            return std::nullopt;
-        for (size_t i = digits; i < 3; ++i)
-            millis *= 10;
+        if (digits == 0) return std::nullopt;
+        for (size_t i = digits; i < 3; ++i) millis *= 10;
     }
-    if (pos >= text.size())
-        return std::nullopt;
+    if (pos >= text.size()) return std::nullopt;
     int offset_minutes = 0;
     if (text[pos] == 'Z' || text[pos] == 'z') {
         ++pos;
@@ -142,16 +157,15 @@ std::optional<Instant> parse_instant(std::string_view text)
         int sign = text[pos] == '-' ? -1 : 1;
         ++pos;
         int oh = 0, om = 0;
-        if (!read_digits(text, pos, 2, oh) || !expect(text, pos, ':') || !read_digits(text, pos, 2, om))
+        if (!read_digits(text, pos, 2, oh) || !expect(text, pos, ':') ||
+            !read_digits(text, pos, 2, om))
             return std::nullopt;
-        if (oh > 23 || om > 59)
-            return std::nullopt;
+        if (oh > 23 || om > 59) return std::nullopt;
         offset_minutes = sign * (oh * 60 + om);
     } else {
         return std::nullopt;
     }
-    if (pos != text.size())
-        return std::nullopt;
+    if (pos != text.size()) return std::nullopt;
     Instant local = date::sys_days{*day} + std::chrono::hours(hh) + std::chrono::minutes(mm) +
                     std::chrono::seconds(ss) + std::chrono::milliseconds(millis);
     return local - std::chrono::minutes(offset_minutes);
@@ -165,12 +179,10 @@ const date::time_zone* local_zone()
 
     const char* tz = std::getenv("TZ");
     std::string name = tz ? tz : "";
-    if (!name.empty() && name.front() == ':')
-        name.erase(0, 1);
+    if (!name.empty() && name.front() == ':') name.erase(0, 1);
 
     std::lock_guard lock(mutex);
-    if (cached_zone && name == cached_name)
-        return cached_zone;
+    if (cached_zone && name == cached_name) return cached_zone;
     const date::time_zone* zone = nullptr;
     if (!name.empty()) {
         try {
@@ -202,15 +214,17 @@ date::local_time<std::chrono::milliseconds> to_local(Instant instant)
     return local_zone()->to_local(instant);
 }
 
-Day local_day(Instant instant) { return Day{date::floor<date::days>(to_local(instant))}; }
+Day local_day(Instant instant)
+{
+    return Day{date::floor<date::days>(to_local(instant))};
+}
 
 std::optional<Day> parse_day(std::string_view text)
 {
     text = trim_ascii_space(text);
     size_t pos = 0;
     auto day = read_date(text, pos);
-    if (!day || pos != text.size())
-        return std::nullopt;
+    if (!day || pos != text.size()) return std::nullopt;
     return day;
 }
 

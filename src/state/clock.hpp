@@ -6,6 +6,10 @@
 // plus a correction in milliseconds learned from the account server. Rules take
 // the instant as an argument; only the transaction, the engine and a few named
 // places read the clock.
+//
+// The system's time comes from the process's clock port, installed once by the
+// executable before any thread starts (the simulated desktop's can be moved on);
+// with none installed, from the system's own clocks.
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -16,6 +20,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace tamsel::platform {
+class Clock;
+}
 
 namespace tamsel::state {
 
@@ -45,8 +53,15 @@ int64_t store_clock_correction(int64_t ms);
 // `ms` bounded as above against `system_time`.
 int64_t bounded_correction(int64_t ms, Instant system_time);
 
+// Makes `clock` the source of system_now() and monotonic_now(); null: the system's
+// own clocks. Requires: no other thread reads the clock meanwhile, and `clock`
+// outlives every reading.
+void install_clock(platform::Clock* clock);
+
 // The system's own UTC time, without the correction.
 Instant system_now();
+// The monotonic clock of the installed port, which the sync timers are read on.
+std::chrono::steady_clock::time_point monotonic_now();
 // The corrected current instant.
 Instant clock_now();
 // clock_now() as "2026-03-01T08:30:00.250Z": UTC, exactly three fraction digits, Z.

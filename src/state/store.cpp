@@ -12,6 +12,7 @@
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/log.hpp"
+#include "base/text_case.hpp"
 #include "base/record.hpp"
 #include "base/try.hpp"
 #include "state/change_queue.hpp"
@@ -135,7 +136,7 @@ Data load_state(const std::filesystem::path& data_dir)
     auto data = bytes ? read_data(*bytes) : Result<Data>(fail(bytes.error()));
     if (!data) {
         log::error(log::TARGET_STORE, "state.json unreadable ({}); starting fresh and keeping a backup",
-                   data.error().message);
+                   excerpt(data.error().message));
         std::error_code ec;
         std::filesystem::rename(path, data_dir / CORRUPT_FILE, ec);  // a failure leaves it in place
         return default_data();
