@@ -486,6 +486,7 @@ TEST_F(TamselSim, KillsDuringHostsRewritesNeverCutTheFile)
     EXPECT_GT(reads.load(), 100);
     // The program did get to write between the kills.
     EXPECT_GT(with_managed, 0);
+}
 
 TEST_F(TamselSim, AForeverBlockOfATypedAddressReachesThePermanentSection)
 {

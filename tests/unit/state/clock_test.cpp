@@ -115,6 +115,7 @@ TEST(Clock, ADamagedCorrectionSaturatesWithinTheWrittenYears)
         }
         EXPECT_TRUE(parse_instant(stamp)) << stamp;
     }
+}
 
 // A clock port that stands still at a pinned instant.
 class PinnedClock final : public platform::Clock {
