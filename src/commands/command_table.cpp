@@ -2,10 +2,15 @@
 
 #include <array>
 
+#include "commands/alarm_commands.hpp"
 #include "commands/block_commands.hpp"
 #include "commands/flag_commands.hpp"
 #include "commands/focus_commands.hpp"
 #include "commands/frame.hpp"
+#include "commands/request_commands.hpp"
+#include "commands/schedule_commands.hpp"
+#include "commands/settings_commands.hpp"
+#include "commands/site_commands.hpp"
 #include "commands/task_commands.hpp"
 
 namespace tamsel::commands {
@@ -32,20 +37,20 @@ constexpr auto COMMANDS = std::to_array<CommandEntry>({
     {"start_quick_block", TASK, start_quick_block},
     {"extend_block", TASK, extend_block},
     {"end_block_early", TASK, end_block_early},
-    {"upsert_schedule", TASK, nullptr},
-    {"delete_schedule", TASK, nullptr},
-    {"set_slot_on", TASK, nullptr},
-    {"set_site_on", TASK, nullptr},
-    {"add_site", TASK, nullptr},
-    {"add_lifetime", TASK, nullptr},
-    {"search_adult_list", TASK, nullptr},
-    {"request_unblock", TASK, nullptr},
-    {"cancel_request", TASK, nullptr},
+    {"upsert_schedule", TASK, upsert_schedule},
+    {"delete_schedule", TASK, delete_schedule},
+    {"set_slot_on", TASK, set_slot_on},
+    {"set_site_on", TASK, set_site_on},
+    {"add_site", TASK, add_site},
+    {"add_lifetime", TASK, add_lifetime},
+    {"search_adult_list", TASK, search_adult_list},
+    {"request_unblock", TASK, request_unblock},
+    {"cancel_request", TASK, cancel_request},
     {"get_balance", TASK, nullptr},
     {"top_up", TASK, nullptr},
-    {"update_settings", TASK, nullptr},
-    {"upsert_alarm", TASK, nullptr},
-    {"delete_alarm", TASK, nullptr},
+    {"update_settings", TASK, update_settings},
+    {"upsert_alarm", TASK, upsert_alarm},
+    {"delete_alarm", TASK, delete_alarm},
     {"register", TASK, nullptr},
     {"login", TASK, nullptr},
     {"logout", TASK, nullptr},

@@ -47,6 +47,7 @@ async function firstScreenTimes() {
   try {
     const { today } = (await sim.invoke("get_state")) as { today: string };
     const times: number[] = [];
+    const parts: Array<{ filesLoaded: number; stateAsked: number; stateAnswered: number }> = [];
     for (let i = 0; i < LOADS; i++) {
       const page = await browser.newPage();
       await page.addInitScript((day: string) => {
@@ -61,12 +62,30 @@ async function firstScreenTimes() {
       }, today);
       await page.goto(host.pageUrl("panel"));
       await page.waitForSelector(".tm-screen[data-route]");
-      times.push(await page.evaluate(() => (window as unknown as { __shownAt: number }).__shownAt));
+      const probe = await page.evaluate(() => {
+        const resources = performance.getEntriesByType("resource") as PerformanceResourceTiming[];
+        const scripts = resources.filter((r) => r.name.endsWith(".js") || r.name.endsWith(".css"));
+        const calls = resources.filter((r) => r.name.endsWith("/invoke"));
+        const firstCall = calls[0];
+        return {
+          shown: (window as unknown as { __shownAt: number }).__shownAt,
+          filesLoaded: Math.max(...scripts.map((r) => r.responseEnd)),
+          stateAsked: firstCall?.startTime ?? NaN,
+          stateAnswered: Math.max(...calls.slice(0, 2).map((r) => r.responseEnd)),
+        };
+      });
+      times.push(probe.shown);
+      parts.push(probe);
       await page.close();
     }
     console.log(`pages served by: ${host.kind === "sim" ? "tamsel-sim" : "the test stand-in (tamsel-sim without its page server)"}`);
     console.log(`navigation to the first screen, ${LOADS} loads (ms): ${times.map((t) => t.toFixed(1)).join(", ")}`);
     console.log(`median: ${median(times).toFixed(1)} ms`);
+    const med = (pick: (p: (typeof parts)[number]) => number) => median(parts.map(pick)).toFixed(1);
+    console.log(
+      `medians of the steps (ms from navigation): files loaded ${med((p) => p.filesLoaded)}, ` +
+        `first call sent ${med((p) => p.stateAsked)}, get_state and the visibility answered ${med((p) => p.stateAnswered)}`,
+    );
   } finally {
     await browser.close();
     await host.close();

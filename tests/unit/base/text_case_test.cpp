@@ -50,6 +50,17 @@ TEST(TextCase, LowerFirstAndUpperCaseTests)
     EXPECT_FALSE(is_upper_at("P\xFF", 1));
 }
 
+TEST(TextCase, ToLowerMapsEveryCharacter)
+{
+    EXPECT_EQ(to_lower("HTTPS://WWW.Example.COM"), "https://www.example.com");
+    EXPECT_EQ(to_lower("\u00c9COLE \u0414\u0410"), "\u00e9cole \u0434\u0430");
+    EXPECT_EQ(to_lower("\u212a"), "k");            // the Kelvin sign lowers to ASCII
+    EXPECT_EQ(to_lower("A\u0130B"), "ai\u0307b");  // one character to two
+    EXPECT_EQ(to_lower(std::string("A\xFF") + "B\xC3"),
+              std::string("a\xFF") + "b\xC3");  // stray bytes kept in place
+    EXPECT_EQ(to_lower(""), "");
+}
+
 TEST(TextCase, TrimSpaceRemovesUnicodeWhiteSpace)
 {
     EXPECT_EQ(trim_space(" \t a b \n"), "a b");

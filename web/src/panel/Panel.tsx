@@ -123,10 +123,12 @@ export function Panel() {
   const load = useCallback(async () => {
     setLoadError(null);
     try {
+      // Both questions at once: the visibility matters only for the start rule.
+      const visibility = isNative ? windowIsVisible() : Promise.resolve(true);
       const first = await api.getState();
       let route = isNative ? null : hashRoute();
       if (!route) {
-        const visible = isNative ? await windowIsVisible() : true;
+        const visible = await visibility;
         if (!visible) hiddenSince.current = 0;
         route = startRoute(first, visible);
       }
