@@ -26,6 +26,7 @@
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
+#include "platform/sim/sim_link_opener.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
 #include "shell/setup.hpp"
@@ -109,6 +110,7 @@ Result<int> run(int argc, char** argv)
     platform::sim::SimEventStreams events;
     platform::sim::RecordingNotifier notifier;
     platform::sim::SimDesktop desktop(events);
+    platform::sim::SimLinkOpener links;
     platform::SimHostsAccess hosts(hosts_path);
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
@@ -128,13 +130,15 @@ Result<int> run(int argc, char** argv)
     sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, *clock, *tick_clock},
+        *app_state,
+        app::Ports{events, notifier, tray_title, hosts, *watcher, *clock, *tick_clock, &links},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
         hosts_path};
     app::Dispatcher dispatcher(context, commands::command_table());
 
     platform::sim::ControlRoutes control;
     platform::sim::add_desktop_routes(control, desktop);
+    platform::sim::add_link_routes(control, links);
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
     platform::sim::PageServerConfig config;

@@ -11,6 +11,7 @@
 #include "platform/directory_watcher.hpp"
 #include "platform/events.hpp"
 #include "platform/hosts_access.hpp"
+#include "platform/link_opener.hpp"
 #include "platform/monotonic_clock.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tick_clock.hpp"
@@ -31,6 +32,8 @@ struct Ports {
     platform::MonotonicClock& clock;
     // The engine's wall and boot clocks and its sleep.
     platform::TickClock& tick_clock;
+    // The default browser (the checkout page); none where nothing can be opened.
+    platform::LinkOpener* links = nullptr;
 };
 
 // Starts a task on the asynchronous runtime and returns at once. A task that is
