@@ -14,15 +14,20 @@
 #include <string_view>
 #include <thread>
 
+#include "app/app_config.hpp"
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
+#include "app/framework_commands.hpp"
+#include "app/permissions.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/steady_clock.hpp"
 #include "platform/linux/system_tick_clock.hpp"
+#include "platform/sim/desktop_assets.hpp"
 #include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_activity.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
@@ -31,10 +36,12 @@
 #include "platform/sim/sim_token.hpp"
 #include "shell/setup.hpp"
 #include "shell/shell.hpp"
+#include "shell/shell_extensions.hpp"
 #include "shell/startup.hpp"
 #include "shell/threads.hpp"
 #include "shell/tray.hpp"
 #include "sync/api_client.hpp"
+#include "sync/sync_pass.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace {
@@ -134,10 +141,25 @@ Result<int> run(int argc, char** argv)
         app::Ports{events, notifier, tray_title, hosts, *watcher, *clock, *tick_clock, &links},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
         hosts_path};
-    app::Dispatcher dispatcher(context, commands::command_table());
+    platform::sim::SimActivity activity;
+    shell::ShellExtensions extensions(
+        shell, context.command_context(),
+        shell::ExtensionPorts{
+            activity.apps, activity.apps, activity.presence, activity.sounds, activity.automation,
+            activity.shortcuts, activity.links, activity.apps, hosts,
+            [&links](std::string_view url) { return links.open_link(std::string(url)); },
+            [&] {
+                return sync::sync_once(sync::SyncContext{*app_state, api, events, notifier});
+            },
+            context.spawn});
+    std::vector<app::AddedCommand> shell_commands;
+    auto shell_rows = extensions.command_rows();
+    for (const auto& row : shell_rows) shell_commands.push_back({row.name, row.run});
+    app::Dispatcher dispatcher(context, commands::command_table(), shell_commands);
 
     platform::sim::ControlRoutes control;
     platform::sim::add_desktop_routes(control, desktop);
+    platform::sim::add_activity_routes(control, activity, desktop.main_loop, hosts);
     platform::sim::add_link_routes(control, links);
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
@@ -147,12 +169,24 @@ Result<int> run(int argc, char** argv)
     config.events = &events;
     config.notifier = &notifier;
     config.control = &control;
-    config.invoke = [&dispatcher](const std::string& cmd, const json::Value& args,
-                                  const std::string& window) {
-        auto reply = dispatcher.invoke_and_wait(app::PageCall{cmd, args, window});
-        if (!reply) return platform::sim::PageAnswer{false, app::command_not_found(cmd)};
-        if (!*reply) return platform::sim::PageAnswer{false, reply->error().text()};
-        return platform::sim::PageAnswer{true, std::move(**reply)};
+    config.pages = app::build_app_context().assets;
+    config.desktop = platform::sim::desktop_assets();
+    config.invoke = [&dispatcher, &desktop](const std::string& cmd, const json::Value& args,
+                                            const std::string& window,
+                                            platform::sim::InvokeDone done) {
+        if (app::is_framework_command(cmd)) {
+            auto answer = app::run_framework_command(desktop.windows, cmd, args, window);
+            return done(platform::sim::PageAnswer{answer.ok, std::move(answer.text)});
+        }
+        auto shared_done = std::make_shared<platform::sim::InvokeDone>(std::move(done));
+        const bool known = dispatcher.dispatch(
+            app::PageCall{cmd, args, window}, [shared_done](commands::Reply reply) {
+                if (!reply)
+                    (*shared_done)(platform::sim::PageAnswer{false, reply.error().text()});
+                else
+                    (*shared_done)(platform::sim::PageAnswer{true, std::move(*reply)});
+            });
+        if (!known) (*shared_done)(platform::sim::PageAnswer{false, app::command_not_found(cmd)});
     };
     auto server = TAMSEL_TRY(platform::sim::SimPageServer::start(std::move(config)));
 
@@ -166,7 +200,7 @@ Result<int> run(int argc, char** argv)
     shell::RunningThreads threads;
     std::optional<Error> setup_failed;
     desktop.main_loop.post([&] {
-        auto done = shell::setup(shell, threads, thread_context, shell::LaterSteps{});
+        auto done = shell::setup(shell, threads, thread_context, extensions.later_steps());
         if (!done) {
             setup_failed = done.error();
             desktop.main_loop.stop(1);
@@ -180,6 +214,7 @@ Result<int> run(int argc, char** argv)
     // An orderly stop: the engine, the hosts worker, then the watch. The managed
     // sections stay in the hosts file, and every answered command is already saved.
     threads.stop();
+    extensions.stop();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);

@@ -33,16 +33,4 @@ public:
     [[nodiscard]] virtual Result<void> activate_app(std::string_view name) = 0;
 };
 
-// Ends the process with a status, as the desktop's quit does. Any thread may call.
-// The desktops do not return from it; a test's double may.
-class ProcessExit {
-public:
-    ProcessExit() = default;
-    virtual ~ProcessExit() = default;
-    ProcessExit(const ProcessExit&) = delete;
-    ProcessExit& operator=(const ProcessExit&) = delete;
-
-    virtual void exit_process(int status) = 0;
-};
-
 }  // namespace tamsel::platform

@@ -20,6 +20,10 @@ void on_deep_link(LinkContext& context, std::string_view payload_json)
 
 void sync_after_checkout(LinkContext& context)
 {
+    if (!context.sync_once) {
+        context.panel.navigate_panel("balance");
+        return;
+    }
     if (auto synced = context.sync_once(); !synced)
         log::debug(log::TARGET_LIB, "sync after checkout failed: {}", synced.error().text());
     context.panel.navigate_panel("balance");

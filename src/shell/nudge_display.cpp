@@ -20,9 +20,9 @@ std::optional<NudgeSlot>& slot_of(NudgeState& state, std::string_view label)
 
 NudgeFrame nudge_frame(std::string_view label, const NudgeMonitor& monitor, double inset)
 {
-    double s = monitor.scale;
+    double s = monitor.scale > 0 ? monitor.scale : 1;
     if (label == WINDOW_MARQUEE)
-        return {monitor.x, monitor.y + inset * s, monitor.width, MARQUEE_HEIGHT * s};
+        return {monitor.x, monitor.y + inset * s, monitor.width / s, MARQUEE_HEIGHT};
     return {std::round(monitor.x + (monitor.width - BANNER_WIDTH * s) / 2),
             std::round(monitor.y + (inset + BANNER_TOP_MARGIN) * s), std::nullopt, std::nullopt};
 }
@@ -41,8 +41,7 @@ void NudgeDisplay::show(std::string_view label, const Nudge& nudge, std::optiona
     if (!windows_.window_exists(label)) return;
     if (auto monitor = windows_.monitor_under_mouse()) {
         NudgeFrame frame = nudge_frame(label, *monitor, windows_.screen_top_inset(*monitor));
-        if (frame.width && frame.height)
-            windows_.set_physical_size(label, *frame.width, *frame.height);
+        if (frame.width && frame.height) windows_.set_size(label, *frame.width, *frame.height);
         windows_.set_physical_position(label, frame.x, frame.y);
         // The strip scrolls over whatever the user works in; clicks go through it.
         if (label == WINDOW_MARQUEE) windows_.set_ignore_cursor_events(label);

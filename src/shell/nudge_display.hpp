@@ -38,7 +38,8 @@ public:
     // The menu bar's height in points above the monitor's visible frame; 24 when
     // no screen matches or no answer came in time.
     virtual double screen_top_inset(const NudgeMonitor& monitor) = 0;
-    virtual void set_physical_size(std::string_view label, double width, double height) = 0;
+    // The size in points.
+    virtual void set_size(std::string_view label, double width, double height) = 0;
     virtual void set_physical_position(std::string_view label, double x, double y) = 0;
     virtual void set_ignore_cursor_events(std::string_view label) = 0;
     // Brings the window to the front without activating the program or taking focus.
@@ -48,11 +49,12 @@ public:
     virtual void run_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
-// Where a nudge window goes on a monitor with its menu bar `inset` points tall.
+// Where a nudge window goes on a monitor with its menu bar `inset` points tall:
+// its top-left corner in physical pixels and, for the strip only, its size in
+// points (the monitor's width, 120 tall).
 struct NudgeFrame {
     double x = 0;
     double y = 0;
-    // Only the strip is sized.
     std::optional<double> width;
     std::optional<double> height;
 };

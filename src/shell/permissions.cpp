@@ -46,21 +46,6 @@ bool automation_granted(platform::AutomationGrants& grants)
     return grants.automation_permission(SYSTEM_EVENTS, false) == AutomationAnswer::Granted;
 }
 
-// Holds the panel open for as long as it lives.
-class PanelHold {
-public:
-    explicit PanelHold(PermissionsContext& context) : context_(context)
-    {
-        context_.take_panel_hold();
-    }
-    ~PanelHold() { context_.drop_panel_hold(); }
-    PanelHold(const PanelHold&) = delete;
-    PanelHold& operator=(const PanelHold&) = delete;
-
-private:
-    PermissionsContext& context_;
-};
-
 }  // namespace
 
 std::string permissions_json(const Permissions& permissions)
@@ -94,7 +79,8 @@ void request_automation(PermissionsContext& context)
 
 Result<Permissions> request_permission(PermissionsContext& context, std::string_view which)
 {
-    PanelHold hold(context);
+    // Kept on every path out: a prompt may take the focus from the panel.
+    std::shared_ptr<void> hold = context.hold_panel();
     if (which == "hosts") {
         if (auto installed = context.hosts.install_sudoers_rule(); !installed)
             log::warn(log::TARGET_SHELL_COMMANDS,

@@ -6,6 +6,7 @@
 // panel is held open so that the prompt taking focus does not hide it.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,14 +29,13 @@ struct Permissions {
 // {"hosts", "notifications", "automation"} in this order.
 std::string permissions_json(const Permissions& permissions);
 
-// What the probes and requests reach. The hold functions keep the panel open
-// (Part of the panel's state); every take is matched by one drop.
+// What the probes and requests reach.
 struct PermissionsContext {
     platform::HostsAccess& hosts;
     platform::AutomationGrants& grants;
     platform::ScriptRunner& scripts;
-    std::function<void()> take_panel_hold;
-    std::function<void()> drop_panel_hold;
+    // Takes a panel hold, released when the answer is dropped.
+    std::function<std::shared_ptr<void>()> hold_panel;
 };
 
 // The probe: the rule file, notifications (always), and Automation: false when

@@ -104,7 +104,7 @@ commands::Reply quit_app(ShellCommandContext& context, const json::Value&)
     if (commands::is_block_running(context.commands.state))
         return tl::unexpected(commands::command_error(
             "block_running", "Tamsel can't quit while a block is running."));
-    context.exit.exit_process(0);
+    context.exit(0);
     return std::string(NULL_REPLY);
 }
 
@@ -122,7 +122,8 @@ void activate_app(ShellCommandContext& context, std::string_view target)
         if (site) {
             std::string address =
                 target.find("://") != std::string::npos ? target : "https://" + target;
-            done = context.open_url(address);
+            done = context.open_url ? context.open_url(address)
+                                    : Result<void>(fail("unsupported", "no browser to open it in"));
         } else {
             done = context.activation.activate_app(target);
         }

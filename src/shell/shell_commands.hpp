@@ -23,7 +23,8 @@ struct ShellCommandContext {
     platform::AppActivation& activation;
     // Opens an address in the default browser.
     std::function<Result<void>(std::string_view url)> open_url;
-    platform::ProcessExit& exit;
+    // Ends the process in an orderly way with this status; returns at once.
+    std::function<void(int status)> exit;
     // The monotonic clock of the nudges.
     std::function<MonoTime()> now;
     // Runs a task on a short thread of its own.

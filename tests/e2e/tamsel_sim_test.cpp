@@ -376,5 +376,28 @@ TEST_F(TamselSim, FocusWithBlockingOnANewTaskReachesTheHostsFile)
     EXPECT_EQ(res->body, R"({"err":"invalid: That task doesn't exist."})");
 }
 
+TEST_F(TamselSim, AForeverBlockOfATypedAddressReachesThePermanentSection)
+{
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    std::filesystem::create_directories(hosts.parent_path());
+    write_file(hosts, "127.0.0.1 localhost\n");
+    start({"--hosts", hosts.string()});
+
+    json::Value added = ok_value(invoke(
+        R"({"cmd":"add_lifetime","args":{"domain":"  HTTPS://www.Example.ORG:443/feed?x=1 "}})"));
+    ASSERT_TRUE(added.find("lifetime"));
+    const std::string section_start = "# === Tamsel Permanent Block -- DO NOT EDIT ===\n";
+    const std::string lines = "0.0.0.0 example.org\n0.0.0.0 www.example.org\n";
+    ASSERT_TRUE(file_contains(hosts, section_start + lines, 2s)) << read_file(hosts);
+    std::string text = read_file(hosts);
+    EXPECT_LT(text.find(lines), text.find("# === End Tamsel Permanent Block ===")) << text;
+
+    // What does not normalise is refused and never reaches the file.
+    auto res =
+        invoke(R"({"cmd":"add_lifetime","args":{"domain":"evil.example\n0.0.0.0 x.example"}})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"err":"invalid: Enter a site like youtube.com."})");
+}
+
 }  // namespace
 }  // namespace tamsel::testing

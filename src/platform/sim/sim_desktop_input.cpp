@@ -1,7 +1,6 @@
 #include "platform/sim/sim_desktop_input.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -124,13 +123,6 @@ std::vector<std::string> SimSounds::played() const
 {
     std::lock_guard lock(mutex_);
     return played_;
-}
-
-void SimProcessExit::exit_process(int status)
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
 }
 
 }  // namespace tamsel::platform::sim

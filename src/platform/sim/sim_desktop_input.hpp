@@ -1,6 +1,6 @@
 #pragma once
 
-// The simulated desktop's keyboard shortcuts, links, sounds and process exit:
+// The simulated desktop's keyboard shortcuts, links and sounds:
 // tests press keys and open links through the control API and read back the
 // sounds played.
 
@@ -56,12 +56,6 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> played_;  // Guarded by mutex_.
-};
-
-// Flushes the standard streams and ends the process at once, as a quit does.
-class SimProcessExit final : public ProcessExit {
-public:
-    void exit_process(int status) override;
 };
 
 }  // namespace tamsel::platform::sim

@@ -43,7 +43,7 @@ public:
         return NudgeMonitor{0, 0, 2880, 1800, 2};
     }
     double screen_top_inset(const NudgeMonitor&) override { return 24; }
-    void set_physical_size(std::string_view, double, double) override {}
+    void set_size(std::string_view, double, double) override {}
     void set_physical_position(std::string_view label, double x, double y) override
     {
         std::lock_guard lock(mutex_);

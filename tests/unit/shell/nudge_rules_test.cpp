@@ -260,9 +260,9 @@ TEST(NudgeFrame, BannerCentredBelowTheMenuBarStripAcrossTheTop)
     EXPECT_EQ(banner.x, 880);
     EXPECT_EQ(banner.y, 60);
     EXPECT_FALSE(banner.width);
-    NudgeFrame strip = nudge_frame(WINDOW_MARQUEE, NudgeMonitor{2880, 0, 1920, 1080, 1}, 25);
+    NudgeFrame strip = nudge_frame(WINDOW_MARQUEE, NudgeMonitor{2880, 0, 3840, 2160, 2}, 25);
     EXPECT_EQ(strip.x, 2880);
-    EXPECT_EQ(strip.y, 25);
+    EXPECT_EQ(strip.y, 50);
     EXPECT_EQ(strip.width, 1920);
     EXPECT_EQ(strip.height, 120);
 }

@@ -39,8 +39,11 @@ protected:
     platform::sim::SimFrontApp scripts_;
     int holds_ = 0;
     std::vector<int> holds_seen_;
-    PermissionsContext context_{hosts_, grants_, scripts_,
-                                [this] { holds_seen_.push_back(++holds_); }, [this] { --holds_; }};
+    PermissionsContext context_{hosts_, grants_, scripts_, [this] {
+                                    holds_seen_.push_back(++holds_);
+                                    return std::shared_ptr<void>(nullptr,
+                                                                 [this](void*) { --holds_; });
+                                }};
 
     void SetUp() override { tamsel::testing::start_log_capture(); }
     void browsers(AutomationAnswer safari, AutomationAnswer chrome, AutomationAnswer arc,

@@ -14,16 +14,10 @@ namespace {
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 
-class RecordingExit final : public platform::ProcessExit {
-public:
-    std::vector<int> statuses;
-    void exit_process(int status) override { statuses.push_back(status); }
-};
-
 class ShellCommands : public testing::NudgesFixture {
 protected:
     testing::FakePanel panel_;
-    RecordingExit exit_;
+    std::vector<int> exits_;
     Strings opened_;
     MonoTime now_ = t0_;
     ShellCommandContext shell_{commands_, panel_, display_, front_,
@@ -31,7 +25,8 @@ protected:
                                    opened_.emplace_back(url);
                                    return {};
                                },
-                               exit_, [this] { return now_; },
+                               [this](int status) { exits_.push_back(status); },
+                               [this] { return now_; },
                                // Bringing to the front runs at once here.
                                [](std::function<void()> task) { task(); }};
 
@@ -175,11 +170,11 @@ TEST_F(ShellCommands, QuitIsRefusedWhileABlockRuns)
     auto refused = call(quit_app, "{}");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "block_running: Tamsel can't quit while a block is running.");
-    EXPECT_TRUE(exit_.statuses.empty());
+    EXPECT_TRUE(exits_.empty());
 
     edit([](state::Data& d) { d.locks.clear(); });
     EXPECT_EQ(call(quit_app, "{}"), "null");
-    EXPECT_EQ(exit_.statuses, std::vector<int>{0});
+    EXPECT_EQ(exits_, std::vector<int>{0});
 }
 
 TEST_F(ShellCommands, DevTriggerNudgeNeverSucceeds)

@@ -1,0 +1,46 @@
+#pragma once
+
+// The simulated desktop beyond the program's own windows: the applications the
+// user works in, whether they present or share, the system's grants, the
+// keyboard, links opened elsewhere and the sounds played; and the control routes
+// through which a test acts as the user and the system would:
+//
+//   POST /control/front-app  {"name","bundle_id","pid","browser_url"}: the app in
+//                            front (browser_url null: no browser or no page)
+//   POST /control/quiet      {"presenting","sharing","in_call","dnd"} booleans
+//   POST /control/grants     {"automation": "granted"|"denied"|"undetermined"|"error",
+//                             "rule": bool}: what the probes and prompts will find
+//   POST /control/shortcut   {"keys": "Command+Option+N"}: a key press
+//   POST /control/link       {"url": "tamsel://open?..."}: a link opened
+//   GET  /control/sounds     [{"name"}] the sounds played, newest last
+//   GET  /control/activated  [{"name","bundle_id","pid"}] apps brought to the front,
+//                            newest last
+
+#include "platform/sim/control_routes.hpp"
+#include "platform/sim/sim_desktop_input.hpp"
+#include "platform/sim/sim_front_app.hpp"
+#include "platform/sim/sim_hosts_access.hpp"
+#include "platform/sim/sim_main_loop.hpp"
+#include "platform/sim/sim_presence.hpp"
+
+namespace tamsel::platform::sim {
+
+struct SimActivity {
+    SimActivity() = default;
+    SimActivity(const SimActivity&) = delete;
+    SimActivity& operator=(const SimActivity&) = delete;
+
+    SimFrontApp apps;
+    SimPresence presence;
+    SimAutomation automation;
+    SimShortcuts shortcuts;
+    SimLinks links;
+    SimSounds sounds;
+};
+
+// Key presses reach the shortcut handler on `main_loop`; the rule's presence is
+// that of `hosts`.
+void add_activity_routes(ControlRoutes& routes, SimActivity& activity, SimMainLoop& main_loop,
+                         SimHostsAccess& hosts);
+
+}  // namespace tamsel::platform::sim

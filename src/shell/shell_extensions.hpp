@@ -1,0 +1,91 @@
+#pragma once
+
+// The shell's nudges, shortcuts, links, permission commands and window commands
+// on one Shell: setup's steps 8 to 10 and the shell's rows of the command table.
+// Built by the executable after the Shell; lives as long as it.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "commands/command.hpp"
+#include "platform/automation.hpp"
+#include "platform/desktop_actions.hpp"
+#include "platform/front_app.hpp"
+#include "platform/global_shortcuts.hpp"
+#include "platform/hosts_access.hpp"
+#include "platform/presence.hpp"
+#include "shell/links.hpp"
+#include "shell/nudge_display.hpp"
+#include "shell/nudges.hpp"
+#include "shell/nudges_thread.hpp"
+#include "shell/panel_control.hpp"
+#include "shell/permissions.hpp"
+#include "shell/setup.hpp"
+#include "shell/shell.hpp"
+#include "shell/shell_commands.hpp"
+#include "shell/shortcuts.hpp"
+
+namespace tamsel::shell {
+
+// The desktop services beyond the Shell's own ports. All must outlive the extensions.
+struct ExtensionPorts {
+    platform::FrontAppProbe& front;
+    platform::ScriptRunner& scripts;
+    platform::PresenceSignals& presence;
+    platform::SoundPlayer& sounds;
+    platform::AutomationGrants& grants;
+    platform::GlobalShortcuts& shortcuts;
+    platform::LinkEvents& links;
+    platform::AppActivation& activation;
+    platform::HostsAccess& hosts;
+    // Opens an address in the default browser.
+    std::function<Result<void>(std::string_view url)> open_url;
+    // One sync with the account server; empty while the program has no sync.
+    std::function<Result<void>()> sync_once;
+    // Starts a task on the asynchronous runtime.
+    std::function<void(std::function<void()>)> spawn;
+};
+
+// A page command of the shell, for the command table's row of its name.
+struct ShellCommandRow {
+    std::string_view name;
+    std::function<commands::Reply(commands::CommandContext&, const json::Value&)> run;
+};
+
+class ShellExtensions {
+public:
+    // `commands` is what the shell's state changes emit through.
+    ShellExtensions(Shell& shell, commands::CommandContext commands, ExtensionPorts ports);
+    ~ShellExtensions();
+    ShellExtensions(const ShellExtensions&) = delete;
+    ShellExtensions& operator=(const ShellExtensions&) = delete;
+
+    // Setup's steps 8 (shortcuts), 9 (the nudges thread) and 10 (links).
+    LaterSteps later_steps();
+    // show_panel ... dev_trigger_nudge, check_permissions and request_permission.
+    std::vector<ShellCommandRow> command_rows();
+
+    // Stops the nudges thread. Requires: not called on it.
+    void stop();
+
+private:
+    class Windows;
+    class Panel;
+
+    Shell& shell_;
+    commands::CommandContext commands_;
+    ExtensionPorts ports_;
+    std::unique_ptr<Windows> windows_;
+    std::unique_ptr<Panel> panel_;
+    NudgeDisplay display_;
+    NudgesContext nudges_;
+    ShortcutContext shortcuts_;
+    LinkContext links_;
+    PermissionsContext permissions_;
+    ShellCommandContext shell_commands_;
+    std::unique_ptr<NudgesThread> thread_;
+};
+
+}  // namespace tamsel::shell
