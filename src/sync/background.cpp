@@ -86,7 +86,7 @@ void refresh_adult_list(state::AppState& state, const ApiClient& api,
         return;
     }
     state.lock_sync_timers()->next_adult_refresh =
-        std::chrono::steady_clock::now() + ADULT_REFRESH_AFTER_SUCCESS;
+        state::monotonic_now() + ADULT_REFRESH_AFTER_SUCCESS;
 
     std::optional<SharedList<std::string>> domains;
     if (!reply->domains.empty())

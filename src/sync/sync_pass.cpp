@@ -45,7 +45,7 @@ public:
     {
         state_.sync_running.store(false, std::memory_order_release);
         auto timers = state_.lock_sync_timers();
-        timers->last_sync = std::chrono::steady_clock::now();
+        timers->last_sync = state::monotonic_now();
         timers->wanted_since.reset();
     }
     PassGuard(const PassGuard&) = delete;
