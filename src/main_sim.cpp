@@ -14,14 +14,18 @@
 #include <string_view>
 #include <thread>
 
+#include "app/app_config.hpp"
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
+#include "app/framework_commands.hpp"
+#include "app/permissions.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/steady_clock.hpp"
 #include "platform/linux/system_tick_clock.hpp"
+#include "platform/sim/desktop_assets.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_activity.hpp"
 #include "platform/sim/sim_desktop.hpp"
@@ -155,12 +159,24 @@ Result<int> run(int argc, char** argv)
     config.events = &events;
     config.notifier = &notifier;
     config.control = &control;
-    config.invoke = [&dispatcher](const std::string& cmd, const json::Value& args,
-                                  const std::string& window) {
-        auto reply = dispatcher.invoke_and_wait(app::PageCall{cmd, args, window});
-        if (!reply) return platform::sim::PageAnswer{false, app::command_not_found(cmd)};
-        if (!*reply) return platform::sim::PageAnswer{false, reply->error().text()};
-        return platform::sim::PageAnswer{true, std::move(**reply)};
+    config.pages = app::build_app_context().assets;
+    config.desktop = platform::sim::desktop_assets();
+    config.invoke = [&dispatcher, &desktop](const std::string& cmd, const json::Value& args,
+                                            const std::string& window,
+                                            platform::sim::InvokeDone done) {
+        if (app::is_framework_command(cmd)) {
+            auto answer = app::run_framework_command(desktop.windows, cmd, args, window);
+            return done(platform::sim::PageAnswer{answer.ok, std::move(answer.text)});
+        }
+        auto shared_done = std::make_shared<platform::sim::InvokeDone>(std::move(done));
+        const bool known = dispatcher.dispatch(
+            app::PageCall{cmd, args, window}, [shared_done](commands::Reply reply) {
+                if (!reply)
+                    (*shared_done)(platform::sim::PageAnswer{false, reply.error().text()});
+                else
+                    (*shared_done)(platform::sim::PageAnswer{true, std::move(*reply)});
+            });
+        if (!known) (*shared_done)(platform::sim::PageAnswer{false, app::command_not_found(cmd)});
     };
     auto server = TAMSEL_TRY(platform::sim::SimPageServer::start(std::move(config)));
 

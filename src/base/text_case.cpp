@@ -222,6 +222,13 @@ std::string_view first_chars(std::string_view text, size_t count)
     return text;
 }
 
+std::string excerpt(std::string_view text, size_t count)
+{
+    std::string_view kept = first_chars(text, count);
+    if (kept.size() == text.size()) return std::string(text);
+    return std::string(kept) + "\u2026";
+}
+
 }  // namespace tamsel
 
 namespace tamsel {

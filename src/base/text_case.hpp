@@ -27,5 +27,8 @@ std::string_view trim_ascii_space(std::string_view text);
 // The first `count` characters (Unicode scalar values, not bytes) of UTF-8 text;
 // the whole text when it has no more.
 std::string_view first_chars(std::string_view text, size_t count);
+// At most `count` characters of a text quoted in a message or a log line, with
+// "…" when it was cut, so that no outside input makes a message unbounded.
+std::string excerpt(std::string_view text, size_t count = 160);
 
 }  // namespace tamsel

@@ -86,8 +86,7 @@ void ensure_launch_at_login(platform::LaunchAtLogin& launch_at_login)
         log::warn(log::TARGET_LIB, "couldn't enable launch at login: {}", done.error().text());
 }
 
-Result<void> setup(Shell& shell, RunningThreads& threads, const ThreadContext& thread_context,
-                   const LaterSteps& later)
+Result<void> setup_desktop(Shell& shell, const LaterSteps& later)
 {
     shell.ports.windows.set_accessory_activation_policy();
     if (auto tray = create_tray(shell); !tray) return tray;
@@ -101,6 +100,13 @@ Result<void> setup(Shell& shell, RunningThreads& threads, const ThreadContext& t
     }
     if (later.listen_for_links) later.listen_for_links();
     ensure_launch_at_login(shell.ports.launch_at_login);
+    return {};
+}
+
+Result<void> setup(Shell& shell, RunningThreads& threads, const ThreadContext& thread_context,
+                   const LaterSteps& later)
+{
+    if (auto desktop = setup_desktop(shell, later); !desktop) return desktop;
     threads.watch_hosts_file(thread_context);
     return threads.start_hosts_and_engine(thread_context);
 }

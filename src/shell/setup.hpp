@@ -25,8 +25,14 @@ struct LaterSteps {
     std::function<void()> listen_for_links;
 };
 
+// Steps 1 to 11: the tray, the windows, the steps of `later` and launch at login.
 // Fails when the tray icon, panel, banner or marquee cannot be created, the
-// marquee cannot let the mouse through, or a thread cannot be started.
+// marquee cannot let the mouse through, or the nudges thread cannot be started.
+[[nodiscard]] Result<void> setup_desktop(Shell& shell, const LaterSteps& later);
+
+// The whole setup: `setup_desktop`, then the watch on the hosts file, the
+// server-time check, the hosts worker and the engine. Fails as `setup_desktop`
+// does, or when a thread cannot be started.
 [[nodiscard]] Result<void> setup(Shell& shell, RunningThreads& threads,
                                  const ThreadContext& thread_context, const LaterSteps& later);
 

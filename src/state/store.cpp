@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "base/text_case.hpp"
 #include "base/record.hpp"
 #include "state/change_queue.hpp"
 #include "state/clock.hpp"
@@ -175,7 +176,7 @@ Data load_state(const std::filesystem::path& data_dir)
     auto data = read_data(*bytes);
     if (!data) {
         log::error(log::TARGET_STORE, "state.json unreadable ({}); starting fresh and keeping a backup",
-                   data.error().message);
+                   excerpt(data.error().message));
         std::error_code ec;
         std::filesystem::rename(path, data_dir / CORRUPT_FILE, ec);  // a failure leaves it in place
         return default_data();

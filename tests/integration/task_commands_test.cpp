@@ -4,6 +4,8 @@
 #include "commands/task_commands.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "command_fixture.hpp"
 #include "state/store.hpp"
@@ -203,6 +205,31 @@ TEST_F(TaskCommands, DeleteQueuesTheLastFormOnce)
     ok("delete_task", R"({"id": "b"})");
     EXPECT_EQ(data().pending, after.pending);
     EXPECT_EQ(data().tasks, after.tasks);
+}
+
+TEST_F(TaskCommands, ConcurrentAddsNeverPassSevenOpenTasks)
+{
+    std::atomic<int> added{0};
+    std::atomic<int> full{0};
+    std::vector<std::thread> pages;
+    for (int i = 0; i < 12; ++i)
+        pages.emplace_back([&, i] {
+            auto reply = invoke("add_task",
+                                R"({"title": "T)" + std::to_string(i) + R"(", "est_minutes": 30})");
+            if (reply)
+                ++added;
+            else if (reply.error().code == "list_full")
+                ++full;
+        });
+    for (auto& t : pages) t.join();
+    EXPECT_EQ(added.load(), 7);
+    EXPECT_EQ(full.load(), 5);
+    state::Data after = data();
+    EXPECT_EQ(after.tasks.size(), 7u);
+    EXPECT_EQ(after.pending.size(), 7u);
+    std::vector<int64_t> orders;
+    for (const auto& t : after.tasks) orders.push_back(t.sort_order);
+    EXPECT_EQ(orders, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(TaskCommands, RenamingTheRunningTaskRenamesItsSession)

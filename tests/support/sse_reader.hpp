@@ -72,7 +72,8 @@ public:
             status_ = -1;
             return;
         }
-        std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + ":" +
+                              std::to_string(port) + "\r\n\r\n";
         if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(request.size())) {
             ended_ = true;

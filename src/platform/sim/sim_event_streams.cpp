@@ -11,9 +11,11 @@ EventStream::EventStream(std::string window, size_t capacity)
 
 void EventStream::push(std::string frame)
 {
+    std::function<void()> waker;
     {
         std::lock_guard lock(mutex_);
         if (closed_) return;
+        waker = waker_;
         if (frames_.size() >= capacity_) {
             // A reader this far behind has lost track anyway; ending its stream makes
             // the page reconnect and fetch the whole state again.
@@ -24,16 +26,26 @@ void EventStream::push(std::string frame)
         }
     }
     ready_.notify_one();
+    if (waker) waker();
 }
 
 void EventStream::close()
 {
+    std::function<void()> waker;
     {
         std::lock_guard lock(mutex_);
+        if (!closed_) waker = waker_;
         closed_ = true;
         frames_.clear();
     }
     ready_.notify_all();
+    if (waker) waker();
+}
+
+void EventStream::set_waker(std::function<void()> waker)
+{
+    std::lock_guard lock(mutex_);
+    waker_ = std::move(waker);
 }
 
 bool EventStream::closed() const

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,11 @@ public:
     // timeout); none once the stream is closed.
     std::optional<std::vector<std::string>> wait(std::chrono::milliseconds timeout);
 
+    // Called after every push and on close, on the pushing or closing thread and
+    // without the stream's lock, so a reader that does not wait in `wait` (an
+    // event loop) learns of new frames. Empty: none.
+    void set_waker(std::function<void()> waker);
+
 private:
     const std::string window_;
     const size_t capacity_;
@@ -46,6 +52,7 @@ private:
     std::condition_variable ready_;
     std::deque<std::string> frames_;  // Guarded by mutex_.
     bool closed_ = false;             // Guarded by mutex_.
+    std::function<void()> waker_;     // Guarded by mutex_.
 };
 
 // The text of one event on the wire: "event: <name>", "data: <payload>" on one

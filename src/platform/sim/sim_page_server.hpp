@@ -1,20 +1,36 @@
 #pragma once
 
-// The page bridge of the simulated desktop: pages and tests reach the program
-// over HTTP on 127.0.0.1.
+// The page bridge of the simulated desktop, with the control API on the same
+// port: pages and tests reach the program over HTTP on 127.0.0.1.
 //
+//   GET  /                       the desktop page (menu bar, windows, toasts)
+//   GET  /panel.html, /assets/…  the embedded pages; a path not found is tried
+//                                again with ".html"; "?token=" sets the session
+//                                cookie and redirects to the address without it
 //   POST /invoke                 {"cmd", "args", "window"} -> {"ok": value} | {"err": text}
-//   GET  /events?token&window    server-sent events of that window
-//   GET  /control/notifications?token   the notifications posted so far
+//   GET  /events?window          server-sent events of that window
+//   GET  /control/notifications  the notifications posted so far
+//   *    /control/…              the routes of ControlRoutes
 //
-// Every request needs the token (a bearer header for /invoke, the query for the
-// others); a request whose Origin header names another origin is refused, so a
-// web page elsewhere in the same browser cannot drive the program.
+// /invoke, /events and /control/* need the token: the bearer header, the
+// `token` query or the session cookie. Every request must name this server in
+// its Host header (a page on another site cannot reach it through a rebound
+// name), and one that carries an Origin must carry this one.
+//
+// One event loop serves every connection, so streams never hold up calls: a call
+// waits for its command without holding the loop, and a stream waits for events
+// the same way. Each part of a request is bounded before it is accepted: request
+// line and headers by the connection's memory, bodies by the route's limit in
+// every transfer encoding, the number of streams and connections, and the time a
+// whole request may take to arrive. The token is checked before any body is read.
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "base/embedded_asset.hpp"
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "platform/sim/control_routes.hpp"
@@ -29,10 +45,26 @@ struct PageAnswer {
     std::string text;
 };
 
-// Runs one page call to its answer. Called on the server's worker threads, several
-// at once; it may block until the command is done.
-using InvokeHandler = std::function<PageAnswer(const std::string& cmd, const json::Value& args,
-                                               const std::string& window)>;
+// Starts one page call; `done` receives its answer exactly once, on any thread,
+// possibly before `InvokeHandler` returns. Called on the server's loop: it must
+// not wait for the command.
+using InvokeDone = std::function<void(PageAnswer)>;
+using InvokeHandler = std::function<void(const std::string& cmd, const json::Value& args,
+                                         const std::string& window, InvokeDone done)>;
+
+// The bounds of the bridge; the defaults are the program's.
+struct PageServerLimits {
+    size_t max_connections = 256;
+    size_t max_streams = 32;
+    // The request line and headers share this much memory per connection.
+    size_t connection_memory = 32 * 1024;
+    size_t max_invoke_body = 1 << 20;
+    size_t max_control_body = 64 * 1024;
+    // From the first byte of a request to its last.
+    std::chrono::milliseconds request_deadline{10000};
+    // A comment line this often lets a stream notice a reader that went away.
+    std::chrono::milliseconds keep_alive_every{10000};
+};
 
 struct PageServerConfig {
     int port = 0;  // 0: any free port
@@ -42,6 +74,10 @@ struct PageServerConfig {
     RecordingNotifier* notifier = nullptr;
     // The `/control/*` routes besides the notifications; none: only those.
     const ControlRoutes* control = nullptr;
+    // The embedded pages, and the desktop page at "/"; tables sorted by path.
+    std::span<const EmbeddedAsset> pages;
+    std::span<const EmbeddedAsset> desktop;
+    PageServerLimits limits;
 };
 
 class SimPageServer {
@@ -57,7 +93,7 @@ public:
     // "http://127.0.0.1:<port>"; the only Origin a request may carry.
     std::string origin() const;
 
-    // Stops accepting, ends the event streams and waits for the server threads.
+    // Ends the event streams, answers the calls still waiting, and stops.
     void stop();
 
     struct Impl;

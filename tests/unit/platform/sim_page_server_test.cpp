@@ -1,10 +1,16 @@
 #include "platform/sim/sim_page_server.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
+#include <thread>
 
+#include "base/embedded_asset.hpp"
 #include "base/json_parse.hpp"
 #include "base/json_writer.hpp"
 #include "platform/sim/sim_token.hpp"
@@ -23,6 +29,54 @@ namespace {
 
 const std::string TOKEN = "secret-token-0123456789abcdef";
 
+// "<p>hi</p>" as the Brotli encoder writes it at quality 11.
+const char PANEL_BR[] = "\x0b\x04\x80\x3c\x70\x3e\x68\x69\x3c\x2f\x70\x3e\x03";
+const EmbeddedAsset PAGES[] = {
+    {"/assets/app.js", {PANEL_BR, sizeof PANEL_BR - 1}, 9},
+    {"/panel.html", {PANEL_BR, sizeof PANEL_BR - 1}, 9},
+};
+const EmbeddedAsset DESKTOP[] = {{"/", {PANEL_BR, sizeof PANEL_BR - 1}, 9}};
+
+// One request written as raw bytes on a new connection; answers what came back
+// before the server closed it or `wait` passed.
+std::string raw_exchange(int port, const std::string& request,
+                         std::chrono::milliseconds wait = std::chrono::seconds(5))
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return "";
+    }
+    timeval tv{static_cast<time_t>(wait.count() / 1000),
+               static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answer.append(buf, static_cast<size_t>(n));
+        if (answer.find("\r\n\r\n") != std::string::npos &&
+            answer.find("Content-Length: ") != std::string::npos) {
+            // Enough for the status and headers of a short answer.
+            const auto len = std::stoul(answer.substr(answer.find("Content-Length: ") + 16));
+            if (answer.size() >= answer.find("\r\n\r\n") + 4 + len) break;
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+int status_of(const std::string& answer)
+{
+    return answer.size() > 12 ? std::atoi(answer.substr(9, 3).c_str()) : -1;
+}
+
 struct Call {
     std::string cmd;
     std::string args;
@@ -31,18 +85,27 @@ struct Call {
 
 class PageServerTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { start(); }
+
+    void start(PageServerLimits limits = {})
     {
+        if (server_) server_->stop();
+        server_.reset();
         PageServerConfig config;
+        config.limits = limits;
+        config.pages = PAGES;
+        config.desktop = DESKTOP;
         config.token = TOKEN;
         config.events = &events_;
         config.notifier = &notifier_;
         config.invoke = [this](const std::string& cmd, const json::Value& args,
-                               const std::string& window) {
-            std::lock_guard lock(mutex_);
-            calls_.push_back(Call{cmd, json::to_compact(args), window});
-            if (cmd == "fails") return PageAnswer{false, "invalid: a \"quoted\" reason"};
-            return PageAnswer{true, "{\"echo\":" + json::to_compact(args) + "}"};
+                               const std::string& window, InvokeDone done) {
+            {
+                std::lock_guard lock(mutex_);
+                calls_.push_back(Call{cmd, json::to_compact(args), window});
+            }
+            if (cmd == "fails") return done(PageAnswer{false, "invalid: a \"quoted\" reason"});
+            done(PageAnswer{true, "{\"echo\":" + json::to_compact(args) + "}"});
         };
         auto started = SimPageServer::start(std::move(config));
         ASSERT_TRUE(started) << started.error().text();
@@ -199,6 +262,235 @@ TEST_F(PageServerTest, NotificationsAreListedInOrder)
     EXPECT_EQ(res->body, R"([{"title":"Focus done","body":"Nice \"work\"","sound":"Glass"},)"
                          R"({"title":"Break over","body":"Back to it","sound":null},)"
                          R"({"title":"Quiet","body":"no sound","sound":null}])");
+}
+
+TEST_F(PageServerTest, StreamsAreBoundedAndNeverHoldUpCalls)
+{
+    // A parked stream learns that its reader left at its next keep-alive line.
+    PageServerLimits limits;
+    limits.keep_alive_every = std::chrono::milliseconds(100);
+    start(limits);
+    const int port = server_->port();
+    std::vector<std::unique_ptr<testing::SseReader>> readers;
+    for (int i = 0; i < 40; ++i)
+        readers.push_back(
+            std::make_unique<testing::SseReader>("127.0.0.1", port, "/events?token=" + TOKEN));
+    int connected = 0;
+    int refused = 0;
+    for (auto& r : readers) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!r->status() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (r->status() == 200) ++connected;
+        if (r->status() == 503) ++refused;
+    }
+    EXPECT_EQ(connected, 32);
+    EXPECT_EQ(refused, 8);
+
+    // Every stream is open and waiting; a call still gets its answer.
+    auto res = post(R"({"cmd":"get_state","args":{}})", bearer());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, R"({"ok":{"echo":{}}})");
+
+    // A stream whose reader left frees its place.
+    readers.front().reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::optional<int> status;
+    while (std::chrono::steady_clock::now() < until) {
+        testing::SseReader again("127.0.0.1", port, "/events?token=" + TOKEN);
+        while (!again.status() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        status = again.status();
+        if (status == 200) break;
+    }
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(PageServerTest, TheTokenIsCheckedBeforeAnyBodyIsRead)
+{
+    // A chunked body that would run to 64 MiB, without the token: refused at its
+    // headers, and only the first chunk was ever sent.
+    std::string request =
+        "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+        "\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(0x100000, 'x') + "\r\n";
+    const std::string answer = raw_exchange(server_->port(), request);
+    EXPECT_EQ(status_of(answer), 401) << answer.substr(0, 200);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(PageServerTest, ABodyPastItsLimitLosesItsConnectionInEveryEncoding)
+{
+    // Chunked: no length up front; the connection goes once 1 MiB has arrived.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    const std::string head =
+        "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+        "\r\nAuthorization: Bearer " + TOKEN + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    ASSERT_GT(send(fd, head.data(), head.size(), MSG_NOSIGNAL), 0);
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+    size_t sent = 0;
+    for (int i = 0; i < 1024; ++i) {  // up to 64 MiB
+        if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+        sent += 0x10000;
+    }
+    close(fd);
+    EXPECT_LT(sent, size_t{16} << 20) << "the server kept reading a body past its limit";
+    EXPECT_TRUE(calls().empty());
+
+    // With a length: refused from its headers.
+    const std::string long_one =
+        "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+        "\r\nAuthorization: Bearer " + TOKEN + "\r\nContent-Length: 67108864\r\n\r\n";
+    EXPECT_EQ(status_of(raw_exchange(server_->port(), long_one)), 413);
+}
+
+TEST_F(PageServerTest, RequestLinesAndHeadersAreBounded)
+{
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+    // A request line with no end, and thousands of headers.
+    const std::string long_line = "GET /" + std::string(200000, 'a');
+    std::string many = "GET /panel.html HTTP/1.1\r\n" + host;
+    for (int i = 0; i < 5000; ++i) many += "X-H" + std::to_string(i) + ": v\r\n";
+    many += "\r\n";
+    for (const std::string& request : {long_line, many}) {
+        const std::string answer = raw_exchange(server_->port(), request);
+        const int status = status_of(answer);
+        // Refused with an answer, or the connection closed: never served, never kept.
+        EXPECT_TRUE(status == -1 || status == 414 || status == 431 || status == 400)
+            << answer.substr(0, 120);
+    }
+    auto res = post(R"({"cmd":"get_state"})", bearer());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
+{
+    PageServerLimits limits;
+    limits.request_deadline = std::chrono::milliseconds(300);
+    start(limits);
+    // Headers that never end, one byte at a time for much longer than the deadline.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string start_line = "GET /panel.html HTTP/1.1\r\nX-Slow: ";
+    send(fd, start_line.data(), start_line.size(), MSG_NOSIGNAL);
+    bool cut = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        if (send(fd, "a", 1, MSG_NOSIGNAL) <= 0) {
+            cut = true;
+            break;
+        }
+        char b;
+        if (recv(fd, &b, 1, MSG_DONTWAIT) == 0) {
+            cut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    close(fd);
+    EXPECT_TRUE(cut);
+}
+
+TEST_F(PageServerTest, OnlyRequestsNamingThisServerAreServed)
+{
+    const int port = server_->port();
+    for (const std::string& host :
+         {std::string("evil.test"), std::string("evil.test:") + std::to_string(port),
+          std::string("127.0.0.1"), std::string("127.0.0.2:") + std::to_string(port)}) {
+        const std::string answer =
+            raw_exchange(port, "GET /panel.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+        EXPECT_EQ(status_of(answer), 403) << host;
+    }
+    for (const std::string& host : {std::string("127.0.0.1:") + std::to_string(port),
+                                    std::string("localhost:") + std::to_string(port)}) {
+        const std::string answer =
+            raw_exchange(port, "GET /panel.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+        EXPECT_EQ(status_of(answer), 200) << host;
+    }
+}
+
+TEST_F(PageServerTest, PagesComeFromTheTableWithTheHtmlRetry)
+{
+    httplib::Client client("127.0.0.1", server_->port());
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"/panel.html", 200, "text/html; charset=utf-8"},
+        {"/panel", 200, "text/html; charset=utf-8"},
+        {"/assets/app.js", 200, "text/javascript; charset=utf-8"},
+        {"/", 200, "text/html; charset=utf-8"},
+        {"/index.html", 404, nullptr},
+        {"/missing.css", 404, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto res = client.Get(c.path, httplib::Headers{{"Accept-Encoding", "identity"}});
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+        if (!c.type) continue;
+        EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.path;
+        EXPECT_EQ(res->body, "<p>hi</p>") << c.path;
+        EXPECT_FALSE(res->has_header("Content-Security-Policy"));
+    }
+    // A browser that takes Brotli gets the stored bytes as they are.
+    httplib::Client raw("127.0.0.1", server_->port());
+    raw.set_decompress(false);
+    auto res = raw.Get("/panel.html", httplib::Headers{{"Accept-Encoding", "gzip, br"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), "br");
+    EXPECT_EQ(res->body, std::string(PANEL_BR, sizeof PANEL_BR - 1));
+}
+
+TEST_F(PageServerTest, ATokenInAPageAddressBecomesASessionCookie)
+{
+    httplib::Client client("127.0.0.1", server_->port());
+    auto res = client.Get(("/panel.html?token=" + TOKEN + "&window=panel").c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 302);
+    EXPECT_EQ(res->get_header_value("Location"), "/panel.html?window=panel");
+    const std::string cookie = res->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+    const std::string pair = cookie.substr(0, cookie.find(';'));
+
+    auto listed = client.Get("/control/notifications", httplib::Headers{{"Cookie", pair}});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->status, 200);
+    auto called = client.Post("/invoke", httplib::Headers{{"Cookie", pair}},
+                              R"({"cmd":"get_state"})", "application/json");
+    ASSERT_TRUE(called);
+    EXPECT_EQ(called->status, 200);
+
+    auto wrong = client.Get("/panel.html?token=nope");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 401);
+    auto forged =
+        client.Get("/control/notifications", httplib::Headers{{"Cookie", "tamsel_session=nope"}});
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 401);
+}
+
+TEST_F(PageServerTest, ErrorTextsQuoteOnlyAnExcerptOfTheirInput)
+{
+    const std::string garbage = "{\"cmd\": " + std::string(500000, 'x');
+    auto res = post(garbage, bearer());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_LT(res->body.size(), 1000u);
 }
 
 TEST(SimToken, IsLongRandomHex)

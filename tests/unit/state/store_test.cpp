@@ -71,6 +71,20 @@ TEST(Store, UnreadableFileIsKeptAsBackupReplacingAnOlderOne)
     EXPECT_NE(err.find("); starting fresh and keeping a backup\n"), std::string::npos) << err;
 }
 
+TEST(Store, UnreadableFileLogsOnlyAnExcerptOfWhatItHolds)
+{
+    TempDir tmp;
+    // One long token of garbage: the reader's message quotes what it last read.
+    write_file(tmp.path() / "state.json", std::string(2 << 20, 'x'));
+    ::testing::internal::CaptureStderr();
+    tamsel::log::install_stderr_logger();
+    Data d = load_state(tmp.path());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[ERROR] state.json unreadable (", 0), 0u) << err.substr(0, 300);
+    EXPECT_LT(err.size(), 600u);
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "state.corrupt.json"));
+}
+
 TEST(Store, FailedSaveLogsOneLineAndKeepsTheLastGoodFile)
 {
     TempDir tmp;
