@@ -16,7 +16,6 @@
 #include "integration/main_road.hpp"
 #include "large_state.hpp"
 #include "platform/sim/manual_clock.hpp"
-#include "platform/sim/manual_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 
 namespace {
@@ -47,7 +46,7 @@ void IdleTick(benchmark::State& bench)
     const size_t permanent = data.adult_domains.size() + data.lifetime.size();
     state::AppState app(dir, std::move(data), false);
     NullShell shell;
-    platform::sim::ManualTickClock clock;
+    platform::ManualClock clock;
     auto channel = engine::make_hosts_plan_channel();
     engine::Engine engine(app, {shell, shell, shell, clock}, {}, std::move(channel.sender));
     platform::ManualClock waits;
@@ -57,7 +56,7 @@ void IdleTick(benchmark::State& bench)
         engine.tick();
         bench.PauseTiming();
         // Drain the channel as the worker would, outside the measured time.
-        channel.receiver.receive_newest(waits, waits.now());
+        channel.receiver.receive_newest(waits, waits.monotonic_now());
         bench.ResumeTiming();
     }
     bench.counters["permanent_domains"] = static_cast<double>(permanent);

@@ -23,11 +23,11 @@
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
-#include "platform/linux/steady_clock.hpp"
-#include "platform/linux/system_tick_clock.hpp"
 #include "platform/sim/desktop_assets.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_activity.hpp"
+#include "platform/sim/sim_clock.hpp"
+#include "platform/sim/sim_clock_route.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
@@ -109,6 +109,11 @@ Result<int> run(int argc, char** argv)
     // A page that goes away mid-reply must not kill the process.
     signal(SIGPIPE, SIG_IGN);
 
+    // The simulated desktop's clock runs with the real time until a test moves it on.
+    // Installed before the state is loaded: loading stamps repairs with the time.
+    platform::sim::SimClock clock;
+    state::install_clock(&clock);
+
     std::unique_ptr<state::AppState> app_state = TAMSEL_TRY(shell::load_app_state());
     std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
 
@@ -119,13 +124,10 @@ Result<int> run(int argc, char** argv)
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
-    std::unique_ptr<platform::MonotonicClock> clock = platform::make_steady_clock();
-    std::unique_ptr<platform::TickClock> tick_clock =
-        platform::linux_desktop::make_system_tick_clock();
 
     shell::Shell shell(*app_state,
                        shell::ShellPorts{desktop.windows, desktop.tray, desktop.screens,
-                                         desktop.main_loop, *clock, desktop.launch_at_login},
+                                         desktop.main_loop, clock, desktop.launch_at_login},
                        [&desktop](int status) { desktop.main_loop.stop(status); });
     shell::ShellTrayTitle tray_title(shell);
     desktop.tray.set_flashing_probe(
@@ -134,7 +136,7 @@ Result<int> run(int argc, char** argv)
     sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, *clock, *tick_clock},
+        *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, clock},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
         hosts_path};
     platform::sim::SimActivity activity;
@@ -151,6 +153,7 @@ Result<int> run(int argc, char** argv)
     platform::sim::ControlRoutes control;
     platform::sim::add_desktop_routes(control, desktop);
     platform::sim::add_activity_routes(control, activity, desktop.main_loop, hosts);
+    platform::sim::add_clock_routes(control, clock);
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
     platform::sim::PageServerConfig config;
@@ -184,9 +187,9 @@ Result<int> run(int argc, char** argv)
     std::printf("open http://127.0.0.1:%d/?token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    shell::ThreadContext thread_context{*app_state,    hosts,  *watcher,  *clock,
-                                        *tick_clock,   events, notifier,  tray_title,
-                                        context.spawn, api,    hosts_path};
+    shell::ThreadContext thread_context{*app_state, hosts,         *watcher, clock,
+                                        events,     notifier,      tray_title, context.spawn,
+                                        api,        hosts_path};
     shell::RunningThreads threads;
     std::optional<Error> setup_failed;
     desktop.main_loop.post([&] {

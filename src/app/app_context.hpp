@@ -8,12 +8,11 @@
 #include <functional>
 
 #include "commands/command.hpp"
+#include "platform/clock.hpp"
 #include "platform/directory_watcher.hpp"
 #include "platform/events.hpp"
 #include "platform/hosts_access.hpp"
-#include "platform/monotonic_clock.hpp"
 #include "platform/notifier.hpp"
-#include "platform/tick_clock.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
@@ -28,9 +27,9 @@ struct Ports {
     // The privileged access to the hosts file, and what watches and paces it.
     platform::HostsAccess& hosts;
     platform::DirectoryWatcher& watcher;
-    platform::MonotonicClock& clock;
-    // The engine's wall and boot clocks and its sleep.
-    platform::TickClock& tick_clock;
+    // Every clock of the program; the same one is installed as the process's
+    // clock (state/clock.hpp) by the executable.
+    platform::Clock& clock;
 };
 
 // Starts a task on the asynchronous runtime and returns at once. A task that is

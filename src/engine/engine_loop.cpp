@@ -126,7 +126,7 @@ void Engine::start_background_tasks()
         adult_version = data->adult_version;
     }
 
-    const auto now = ports_.clock.steady_now();
+    const auto now = ports_.clock.monotonic_now();
     bool wanted = false;
     bool stale = false;
     bool refresh = false;
@@ -147,10 +147,10 @@ void Engine::start_background_tasks()
         hooks_.background_sync();
 }
 
-void run_engine(Engine& engine, platform::TickClock& clock, std::stop_token stop)
+void run_engine(Engine& engine, platform::Clock& clock, std::stop_token stop)
 {
     pthread_setname_np(pthread_self(), "tamsel-engine");
-    while (!stop.stop_requested()) clock.sleep_for(engine.tick(), stop);
+    while (!stop.stop_requested()) clock.sleep_until(clock.monotonic_now() + engine.tick(), stop);
 }
 
 }  // namespace tamsel::engine

@@ -16,9 +16,9 @@
 #include "engine/hosts_plan.hpp"
 #include "engine/tick_rules.hpp"
 #include "engine/tick_timing.hpp"
+#include "platform/clock.hpp"
 #include "platform/events.hpp"
 #include "platform/notifier.hpp"
-#include "platform/tick_clock.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
 
@@ -39,7 +39,7 @@ struct EnginePorts {
     platform::EventSink& events;
     platform::Notifier& notifier;
     platform::TrayTitle& tray;
-    platform::TickClock& clock;
+    platform::Clock& clock;
 };
 
 // The `tick` event's payload: {"now", "focus_remaining_sec", "block_remaining_sec"}.
@@ -72,6 +72,6 @@ private:
 
 // The body of the thread tamsel-engine: names the thread and ticks until a stop
 // is requested (in the program, never).
-void run_engine(Engine& engine, platform::TickClock& clock, std::stop_token stop);
+void run_engine(Engine& engine, platform::Clock& clock, std::stop_token stop);
 
 }  // namespace tamsel::engine

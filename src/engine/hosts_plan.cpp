@@ -69,8 +69,8 @@ HostsPlanReceiver::HostsPlanReceiver(std::shared_ptr<detail::PlanQueue> queue)
 {
 }
 
-HostsPlanReceiver::Received HostsPlanReceiver::receive_newest(
-    platform::MonotonicClock& clock, platform::MonotonicClock::TimePoint deadline)
+HostsPlanReceiver::Received HostsPlanReceiver::receive_newest(platform::Clock& clock,
+                                                              platform::Clock::TimePoint deadline)
 {
     std::deque<HostsPlan> taken;
     {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/monotonic_clock.hpp"
+#include "platform/clock.hpp"
 
 namespace tamsel::engine {
 
@@ -107,8 +107,7 @@ public:
     // every plan waiting and answers the newest: a slow write (a prompt waiting
     // for the user) leaves no backlog. Closed only once the channel is closed
     // and empty.
-    Received receive_newest(platform::MonotonicClock& clock,
-                            platform::MonotonicClock::TimePoint deadline);
+    Received receive_newest(platform::Clock& clock, platform::Clock::TimePoint deadline);
 
 private:
     std::shared_ptr<detail::PlanQueue> queue_;

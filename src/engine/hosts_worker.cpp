@@ -30,18 +30,18 @@ std::string dry_run_line(const HostsPlan& plan)
 }  // namespace
 
 HostsWorker::HostsWorker(HostsWorkerContext context, platform::HostsAccess& access,
-                         platform::MonotonicClock& clock, HostsPlanReceiver receiver)
+                         platform::Clock& clock, HostsPlanReceiver receiver)
     : context_(std::move(context)),
       access_(access),
       clock_(clock),
       receiver_(std::move(receiver)),
-      last_check_(clock.now())
+      last_check_(clock.monotonic_now())
 {
 }
 
 bool HostsWorker::pass()
 {
-    const auto began = clock_.now();
+    const auto began = clock_.monotonic_now();
     auto received = receiver_.receive_newest(clock_, began + std::chrono::seconds(1));
     if (received.status == HostsPlanReceiver::Status::Closed) return false;
     if (received.status == HostsPlanReceiver::Status::Timeout) return true;
@@ -57,7 +57,7 @@ bool HostsWorker::pass()
 
     const bool differs = hosts_plan_differs(last_plan_, plan);
     const bool dirty = context_.hosts_dirty->exchange(false);
-    const auto now = clock_.now();
+    const auto now = clock_.monotonic_now();
     if (!differs) {
         if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return true;
         last_check_ = now;
@@ -97,19 +97,19 @@ void HostsWorker::write(const HostsPlan& plan)
     auto written = access_.write_hosts_file(text);
     if (!written) {
         log::error(log::TARGET_ENGINE, "writing hosts failed: {}", written.error().message);
-        last_failure_ = clock_.now();
+        last_failure_ = clock_.monotonic_now();
         context_.hosts_ok->store(false, std::memory_order_release);
         return;
     }
     access_.flush_dns_cache(access_.hosts_helper_installed());
     last_plan_ = plan;
-    last_check_ = clock_.now();
+    last_check_ = clock_.monotonic_now();
     context_.hosts_ok->store(true, std::memory_order_release);
     last_failure_.reset();
 }
 
 void run_hosts_worker(HostsWorkerContext context, platform::HostsAccess& access,
-                      platform::MonotonicClock& clock, HostsPlanReceiver receiver)
+                      platform::Clock& clock, HostsPlanReceiver receiver)
 {
     HostsWorker worker(std::move(context), access, clock, std::move(receiver));
     while (worker.pass()) {

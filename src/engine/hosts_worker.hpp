@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "engine/hosts_plan.hpp"
+#include "platform/clock.hpp"
 #include "platform/hosts_access.hpp"
-#include "platform/monotonic_clock.hpp"
 
 namespace tamsel::engine {
 
@@ -38,8 +38,8 @@ inline constexpr std::chrono::seconds HOSTS_BACKOFF_WITHOUT_RULE{300};
 // Requires: the context's atomics, `access` and `clock` outlive the worker.
 class HostsWorker {
 public:
-    HostsWorker(HostsWorkerContext context, platform::HostsAccess& access,
-                platform::MonotonicClock& clock, HostsPlanReceiver receiver);
+    HostsWorker(HostsWorkerContext context, platform::HostsAccess& access, platform::Clock& clock,
+                HostsPlanReceiver receiver);
 
     // Waits up to one second for a plan and acts on the newest; answers false
     // once the channel is closed and empty.
@@ -51,17 +51,17 @@ private:
 
     HostsWorkerContext context_;
     platform::HostsAccess& access_;
-    platform::MonotonicClock& clock_;
+    platform::Clock& clock_;
     HostsPlanReceiver receiver_;
     // The last plan written (in dry run: reported); none after start, so the
     // first allowed pass always writes.
     std::optional<HostsPlan> last_plan_;
-    platform::MonotonicClock::TimePoint last_check_;
-    std::optional<platform::MonotonicClock::TimePoint> last_failure_;
+    platform::Clock::TimePoint last_check_;
+    std::optional<platform::Clock::TimePoint> last_failure_;
 };
 
 // The body of the thread tamsel-hosts: passes until the channel is closed.
 void run_hosts_worker(HostsWorkerContext context, platform::HostsAccess& access,
-                      platform::MonotonicClock& clock, HostsPlanReceiver receiver);
+                      platform::Clock& clock, HostsPlanReceiver receiver);
 
 }  // namespace tamsel::engine

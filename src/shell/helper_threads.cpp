@@ -45,7 +45,7 @@ Result<void> HelperThreads::spawn(std::function<void()> body)
 bool HelperThreads::sleep_for(std::chrono::steady_clock::duration duration)
 {
     std::unique_lock lock(mutex_);
-    const auto deadline = clock_.now() + duration;
+    const auto deadline = clock_.monotonic_now() + duration;
     while (!stopping_) {
         if (clock_.wait_until(wake_, lock, deadline)) return !stopping_;
     }

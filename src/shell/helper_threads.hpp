@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "platform/monotonic_clock.hpp"
+#include "platform/clock.hpp"
 
 namespace tamsel::shell {
 
 class HelperThreads {
 public:
-    explicit HelperThreads(platform::MonotonicClock& clock) : clock_(clock) {}
+    explicit HelperThreads(platform::Clock& clock) : clock_(clock) {}
     ~HelperThreads();
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
@@ -34,10 +34,10 @@ public:
     // (the caller then ends at once).
     bool sleep_for(std::chrono::steady_clock::duration duration);
 
-    platform::MonotonicClock& clock() { return clock_; }
+    platform::Clock& clock() { return clock_; }
 
 private:
-    platform::MonotonicClock& clock_;
+    platform::Clock& clock_;
     std::mutex mutex_;
     std::condition_variable wake_;
     struct Helper {

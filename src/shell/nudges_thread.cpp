@@ -19,7 +19,7 @@ LocalTime local_time_now()
 }
 
 Result<std::unique_ptr<NudgesThread>> NudgesThread::start(NudgesContext& context,
-                                                          platform::MonotonicClock& clock)
+                                                          platform::Clock& clock)
 {
     std::unique_ptr<NudgesThread> nudges(new NudgesThread(context, clock));
     try {
@@ -46,13 +46,13 @@ void NudgesThread::run()
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            const auto deadline = clock_.now() + NUDGES_PERIOD;
+            const auto deadline = clock_.monotonic_now() + NUDGES_PERIOD;
             while (!stopping_ && !clock_.wait_until(wake_, lock, deadline)) {
             }
             if (stopping_) return;
         }
         // Taken once for the pass.
-        const MonoTime now = clock_.now();
+        const MonoTime now = clock_.monotonic_now();
         nudges_pass(context_, now, local_time_now());
     }
 }

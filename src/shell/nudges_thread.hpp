@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/result.hpp"
-#include "platform/monotonic_clock.hpp"
+#include "platform/clock.hpp"
 #include "shell/nudges.hpp"
 
 namespace tamsel::shell {
@@ -24,7 +24,7 @@ public:
     // Fails when the thread cannot be started.
     // Requires: `context` and `clock` outlive the thread.
     [[nodiscard]] static Result<std::unique_ptr<NudgesThread>> start(
-        NudgesContext& context, platform::MonotonicClock& clock);
+        NudgesContext& context, platform::Clock& clock);
     ~NudgesThread() { stop(); }
     NudgesThread(const NudgesThread&) = delete;
     NudgesThread& operator=(const NudgesThread&) = delete;
@@ -34,14 +34,14 @@ public:
     void stop();
 
 private:
-    NudgesThread(NudgesContext& context, platform::MonotonicClock& clock)
+    NudgesThread(NudgesContext& context, platform::Clock& clock)
         : context_(context), clock_(clock)
     {
     }
     void run();
 
     NudgesContext& context_;
-    platform::MonotonicClock& clock_;
+    platform::Clock& clock_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;  // Guarded by mutex_.

@@ -46,7 +46,7 @@ void ignore(const Result<void>&) {}
 // Step 4 of the placement: note the time, end a flash, show and focus.
 void show_placed_panel(Shell& shell)
 {
-    const auto now = shell.ports.clock.now();
+    const auto now = shell.ports.clock.monotonic_now();
     shell.state.panel.lock()->shown_at = now;
     {
         auto flash_until = shell.state.flash_until.lock();
@@ -145,7 +145,7 @@ void on_panel_window_event(Shell& shell, platform::WindowEvent event)
     using platform::WindowEvent;
     switch (event) {
     case WindowEvent::FocusLost: {
-        const auto now = shell.ports.clock.now();
+        const auto now = shell.ports.clock.monotonic_now();
         {
             auto panel = shell.state.panel.lock();
             if (panel->holds > 0 || panel->drag_over) return;
@@ -155,7 +155,7 @@ void on_panel_window_event(Shell& shell, platform::WindowEvent event)
                 return;
         }
         hide_panel_window(shell);
-        shell.state.panel.lock()->hidden_at = shell.ports.clock.now();
+        shell.state.panel.lock()->hidden_at = shell.ports.clock.monotonic_now();
         return;
     }
     case WindowEvent::CloseRequested:

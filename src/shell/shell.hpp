@@ -8,7 +8,7 @@
 
 #include "platform/launch_at_login.hpp"
 #include "platform/main_thread.hpp"
-#include "platform/monotonic_clock.hpp"
+#include "platform/clock.hpp"
 #include "platform/screens.hpp"
 #include "platform/tray_icon.hpp"
 #include "platform/windows.hpp"
@@ -24,7 +24,7 @@ struct ShellPorts {
     platform::TrayIcon& tray;
     platform::Screens& screens;
     platform::MainThread& main_thread;
-    platform::MonotonicClock& clock;
+    platform::Clock& clock;
     platform::LaunchAtLogin& launch_at_login;
 };
 

@@ -132,7 +132,7 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
           ports_.activation,
           ports_.open_url,
           shell.exit,
-          [&shell] { return shell.ports.clock.now(); },
+          [&shell] { return shell.ports.clock.monotonic_now(); },
           [&shell](std::function<void()> task) { ignore(shell.helpers.spawn(std::move(task))); }}
 {
 }

@@ -78,10 +78,10 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
     // The engine owns the sending end: when its thread ends, the channel closes.
     auto engine = std::make_unique<engine::Engine>(
         context.state,
-        engine::EnginePorts{context.events, context.notifier, context.tray, context.tick_clock},
+        engine::EnginePorts{context.events, context.notifier, context.tray, context.clock},
         std::move(hooks), std::move(channel.sender));
     auto body = [engine = std::shared_ptr<engine::Engine>(std::move(engine)),
-                 &clock = context.tick_clock](std::stop_token stop) mutable {
+                 &clock = context.clock](std::stop_token stop) mutable {
         engine::run_engine(*engine, clock, stop);
         engine.reset();
     };

@@ -14,9 +14,8 @@
 #include "platform/directory_watcher.hpp"
 #include "platform/events.hpp"
 #include "platform/hosts_access.hpp"
-#include "platform/monotonic_clock.hpp"
+#include "platform/clock.hpp"
 #include "platform/notifier.hpp"
-#include "platform/tick_clock.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
@@ -32,8 +31,8 @@ struct ThreadContext {
     state::AppState& state;
     platform::HostsAccess& hosts;
     platform::DirectoryWatcher& watcher;
-    platform::MonotonicClock& clock;
-    platform::TickClock& tick_clock;
+    // The engine's and the worker's clock, installed as the process's too.
+    platform::Clock& clock;
     platform::EventSink& events;
     platform::Notifier& notifier;
     // The engine's view of the tray icon.

@@ -59,7 +59,7 @@ void on_tray_icon_event(Shell& shell, const platform::TrayClick& click)
     // By the millisecond count: 299.9 ms counts as 299.
     const bool hidden_long_ago =
         !hidden_at || std::chrono::duration_cast<std::chrono::milliseconds>(
-                          shell.ports.clock.now() - *hidden_at) >= REOPEN_GRACE;
+                          shell.ports.clock.monotonic_now() - *hidden_at) >= REOPEN_GRACE;
     if (hidden_long_ago) place_panel(shell, click.icon_rect);
 }
 
@@ -68,7 +68,7 @@ void flash_tray(Shell& shell, unsigned seconds)
     bool running = false;
     {
         auto flash_until = shell.state.flash_until.lock();
-        const auto wanted = shell.ports.clock.now() + std::chrono::seconds(seconds);
+        const auto wanted = shell.ports.clock.monotonic_now() + std::chrono::seconds(seconds);
         running = flash_until->has_value();
         if (!running || **flash_until <= wanted) *flash_until = wanted;
     }
@@ -86,7 +86,7 @@ bool tray_flash_step(Shell& shell, bool blank)
     bool done = false;
     {
         auto flash_until = shell.state.flash_until.lock();
-        if (flash_until->has_value() && shell.ports.clock.now() < **flash_until) {
+        if (flash_until->has_value() && shell.ports.clock.monotonic_now() < **flash_until) {
             done = false;
         } else {
             flash_until->reset();

@@ -16,7 +16,7 @@ AppState::AppState(std::filesystem::path data_dir, Data data, bool dry_run)
 void request_sync(AppState& state)
 {
     auto timers = state.lock_sync_timers();
-    if (!timers->wanted_since) timers->wanted_since = std::chrono::steady_clock::now();
+    if (!timers->wanted_since) timers->wanted_since = monotonic_now();
 }
 
 int64_t correction_for(Instant server_time, Instant system_time)

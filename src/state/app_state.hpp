@@ -80,7 +80,8 @@ private:
     SyncTimers timers_;  // Guarded by timer_mutex_.
 };
 
-// Asks for an upload: sets `wanted_since` to now when it is empty.
+// Asks for an upload: sets `wanted_since` to now on the monotonic clock of the
+// installed clock port (the one the engine compares it with) when it is empty.
 // Requires: the state lock is not held.
 void request_sync(AppState& state);
 

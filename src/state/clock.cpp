@@ -6,23 +6,57 @@
 #include <mutex>
 
 #include "base/text_case.hpp"
+#include "platform/clock.hpp"
 
 namespace tamsel::state {
 
 std::atomic<int64_t> CLOCK_CORRECTION_MS{0};
 
-int64_t clock_correction_ms() { return CLOCK_CORRECTION_MS.load(std::memory_order_acquire); }
+namespace {
 
-void store_clock_correction(int64_t ms) { CLOCK_CORRECTION_MS.store(ms, std::memory_order_release); }
+std::atomic<platform::Clock*> PROCESS_CLOCK{nullptr};
+
+}  // namespace
+
+void install_clock(platform::Clock* clock)
+{
+    PROCESS_CLOCK.store(clock, std::memory_order_release);
+}
+
+int64_t clock_correction_ms()
+{
+    return CLOCK_CORRECTION_MS.load(std::memory_order_acquire);
+}
+
+void store_clock_correction(int64_t ms)
+{
+    CLOCK_CORRECTION_MS.store(ms, std::memory_order_release);
+}
 
 Instant system_now()
 {
-    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    if (platform::Clock* clock = PROCESS_CLOCK.load(std::memory_order_acquire))
+        return Instant(std::chrono::milliseconds(clock->wall_ms()));
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now());
 }
 
-Instant clock_now() { return system_now() + std::chrono::milliseconds(clock_correction_ms()); }
+std::chrono::steady_clock::time_point monotonic_now()
+{
+    if (platform::Clock* clock = PROCESS_CLOCK.load(std::memory_order_acquire))
+        return clock->monotonic_now();
+    return std::chrono::steady_clock::now();
+}
 
-std::string now_rfc3339() { return to_rfc3339(clock_now()); }
+Instant clock_now()
+{
+    return system_now() + std::chrono::milliseconds(clock_correction_ms());
+}
+
+std::string now_rfc3339()
+{
+    return to_rfc3339(clock_now());
+}
 
 std::string to_rfc3339(Instant instant)
 {
@@ -39,13 +73,11 @@ namespace {
 
 bool read_digits(std::string_view text, size_t& pos, size_t count, int& out)
 {
-    if (pos + count > text.size())
-        return false;
+    if (pos + count > text.size()) return false;
     int value = 0;
     for (size_t i = 0; i < count; ++i) {
         char c = text[pos + i];
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
     pos += count;
@@ -55,8 +87,7 @@ bool read_digits(std::string_view text, size_t& pos, size_t count, int& out)
 
 bool expect(std::string_view text, size_t& pos, char c)
 {
-    if (pos >= text.size() || text[pos] != c)
-        return false;
+    if (pos >= text.size() || text[pos] != c) return false;
     ++pos;
     return true;
 }
@@ -67,9 +98,9 @@ std::optional<Day> read_date(std::string_view text, size_t& pos)
     if (!read_digits(text, pos, 4, y) || !expect(text, pos, '-') || !read_digits(text, pos, 2, m) ||
         !expect(text, pos, '-') || !read_digits(text, pos, 2, d))
         return std::nullopt;
-    Day day{date::year{y}, date::month{static_cast<unsigned>(m)}, date::day{static_cast<unsigned>(d)}};
-    if (!day.ok())
-        return std::nullopt;
+    Day day{date::year{y}, date::month{static_cast<unsigned>(m)},
+            date::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return std::nullopt;
     return day;
 }
 
@@ -79,37 +110,30 @@ std::optional<Instant> parse_instant(std::string_view text)
 {
     size_t pos = 0;
     auto day = read_date(text, pos);
-    if (!day)
-        return std::nullopt;
+    if (!day) return std::nullopt;
     if (pos >= text.size() || (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' '))
         return std::nullopt;
     ++pos;
     int hh = 0, mm = 0, ss = 0;
-    if (!read_digits(text, pos, 2, hh) || !expect(text, pos, ':') || !read_digits(text, pos, 2, mm) ||
-        !expect(text, pos, ':') || !read_digits(text, pos, 2, ss))
+    if (!read_digits(text, pos, 2, hh) || !expect(text, pos, ':') ||
+        !read_digits(text, pos, 2, mm) || !expect(text, pos, ':') || !read_digits(text, pos, 2, ss))
         return std::nullopt;
     // RFC 3339 allows a leap second; it is read as the last second of its minute.
-    if (hh > 23 || mm > 59 || ss > 60)
-        return std::nullopt;
-    if (ss == 60)
-        ss = 59;
+    if (hh > 23 || mm > 59 || ss > 60) return std::nullopt;
+    if (ss == 60) ss = 59;
     int64_t millis = 0;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
         size_t digits = 0;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            if (digits < 3)
-                millis = millis * 10 + (text[pos] - '0');
+            if (digits < 3) millis = millis * 10 + (text[pos] - '0');
             ++digits;
             ++pos;
         }
-        if (digits == 0)
-            return std::nullopt;
-        for (size_t i = digits; i < 3; ++i)
-            millis *= 10;
+        if (digits == 0) return std::nullopt;
+        for (size_t i = digits; i < 3; ++i) millis *= 10;
     }
-    if (pos >= text.size())
-        return std::nullopt;
+    if (pos >= text.size()) return std::nullopt;
     int offset_minutes = 0;
     if (text[pos] == 'Z' || text[pos] == 'z') {
         ++pos;
@@ -117,16 +141,15 @@ std::optional<Instant> parse_instant(std::string_view text)
         int sign = text[pos] == '-' ? -1 : 1;
         ++pos;
         int oh = 0, om = 0;
-        if (!read_digits(text, pos, 2, oh) || !expect(text, pos, ':') || !read_digits(text, pos, 2, om))
+        if (!read_digits(text, pos, 2, oh) || !expect(text, pos, ':') ||
+            !read_digits(text, pos, 2, om))
             return std::nullopt;
-        if (oh > 23 || om > 59)
-            return std::nullopt;
+        if (oh > 23 || om > 59) return std::nullopt;
         offset_minutes = sign * (oh * 60 + om);
     } else {
         return std::nullopt;
     }
-    if (pos != text.size())
-        return std::nullopt;
+    if (pos != text.size()) return std::nullopt;
     Instant local = date::sys_days{*day} + std::chrono::hours(hh) + std::chrono::minutes(mm) +
                     std::chrono::seconds(ss) + std::chrono::milliseconds(millis);
     return local - std::chrono::minutes(offset_minutes);
@@ -140,12 +163,10 @@ const date::time_zone* local_zone()
 
     const char* tz = std::getenv("TZ");
     std::string name = tz ? tz : "";
-    if (!name.empty() && name.front() == ':')
-        name.erase(0, 1);
+    if (!name.empty() && name.front() == ':') name.erase(0, 1);
 
     std::lock_guard lock(mutex);
-    if (cached_zone && name == cached_name)
-        return cached_zone;
+    if (cached_zone && name == cached_name) return cached_zone;
     const date::time_zone* zone = nullptr;
     if (!name.empty()) {
         try {
@@ -177,15 +198,17 @@ date::local_time<std::chrono::milliseconds> to_local(Instant instant)
     return local_zone()->to_local(instant);
 }
 
-Day local_day(Instant instant) { return Day{date::floor<date::days>(to_local(instant))}; }
+Day local_day(Instant instant)
+{
+    return Day{date::floor<date::days>(to_local(instant))};
+}
 
 std::optional<Day> parse_day(std::string_view text)
 {
     text = trim_ascii_space(text);
     size_t pos = 0;
     auto day = read_date(text, pos);
-    if (!day || pos != text.size())
-        return std::nullopt;
+    if (!day || pos != text.size()) return std::nullopt;
     return day;
 }
 

@@ -6,6 +6,10 @@
 // plus a correction in milliseconds learned from the account server. Rules take
 // the instant as an argument; only the transaction, the engine and a few named
 // places read the clock.
+//
+// The system's time comes from the process's clock port, installed once by the
+// executable before any thread starts (the simulated desktop's can be moved on);
+// with none installed, from the system's own clocks.
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -16,6 +20,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace tamsel::platform {
+class Clock;
+}
 
 namespace tamsel::state {
 
@@ -32,8 +40,15 @@ extern std::atomic<int64_t> CLOCK_CORRECTION_MS;
 int64_t clock_correction_ms();
 void store_clock_correction(int64_t ms);
 
+// Makes `clock` the source of system_now() and monotonic_now(); null: the system's
+// own clocks. Requires: no other thread reads the clock meanwhile, and `clock`
+// outlives every reading.
+void install_clock(platform::Clock* clock);
+
 // The system's own UTC time, without the correction.
 Instant system_now();
+// The monotonic clock of the installed port, which the sync timers are read on.
+std::chrono::steady_clock::time_point monotonic_now();
 // The corrected current instant.
 Instant clock_now();
 // clock_now() as "2026-03-01T08:30:00.250Z": UTC, exactly three fraction digits, Z.

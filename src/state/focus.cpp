@@ -81,7 +81,7 @@ void end_focus_session(Data& data, Instant now, FocusRun run, std::string_view o
     record.lock_id = run.lock_id;
     record.drift_count = run.drift_count;
     record.done = done;
-    record.updated_at = now_rfc3339();
+    record.updated_at = to_rfc3339(now);
     queue_change(data, "focus_session", record.id, focus_session_record_to_value(record),
                  record.updated_at, false);
     data.focus_history.push_back(std::move(record));
@@ -93,7 +93,7 @@ void end_focus_session(Data& data, Instant now, FocusRun run, std::string_view o
         if (it != data.tasks.end()) {
             Task task = *it;
             task.status = "done";
-            upsert_task(data, std::move(task));
+            upsert_task(data, now, std::move(task));
         }
     }
 
@@ -157,10 +157,10 @@ void begin_focus(Data& data, Instant now, const Task& task, uint32_t minutes,
     if (block_distractions) {
         Instant end = instant_after_seconds(now, minutes_to_seconds(minutes));
         if (auto running = active_lock_of_kind(data, RUN_KIND_FOCUS, now)) {
-            extend_lock(data, running->id, end);
+            extend_lock(data, now, running->id, end);
             lock_id = running->id;
         } else {
-            lock_id = add_lock(data, std::string(RUN_KIND_FOCUS), now, end);
+            lock_id = add_lock(data, now, std::string(RUN_KIND_FOCUS), now, end);
         }
     }
     data.focus = new_focus_run(now, RUN_KIND_FOCUS, task.id, task.title, task.category, minutes,
@@ -197,7 +197,7 @@ void resume_focus_run(Data& data, Instant now)
         run.ends_at = to_rfc3339(instant_after_seconds(now, *run.paused_remaining));
         run.paused_remaining.reset();
     }
-    if (run.lock_id) extend_lock(data, *run.lock_id, focus_ends_at(run, now));
+    if (run.lock_id) extend_lock(data, now, *run.lock_id, focus_ends_at(run, now));
 }
 
 void add_focus_run_time(Data& data, Instant now, uint32_t minutes)
@@ -210,7 +210,7 @@ void add_focus_run_time(Data& data, Instant now, uint32_t minutes)
         run.paused_remaining = add_saturated(*run.paused_remaining, added);
     else
         run.ends_at = to_rfc3339(instant_after_seconds(focus_ends_at(run, now), added));
-    if (run.lock_id) extend_lock(data, *run.lock_id, focus_ends_at(run, now));
+    if (run.lock_id) extend_lock(data, now, *run.lock_id, focus_ends_at(run, now));
 }
 
 void begin_break(Data& data, Instant now, uint32_t minutes)

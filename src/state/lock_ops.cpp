@@ -32,23 +32,23 @@ bool time_not_before(Instant a, Instant b)
     return a >= b;
 }
 
-std::string add_lock(Data& data, std::string kind, Instant start, Instant end)
+std::string add_lock(Data& data, Instant now, std::string kind, Instant start, Instant end)
 {
     Lock lock{new_uuid_v4(),   std::move(kind), to_rfc3339(start),
-              to_rfc3339(end), std::nullopt,    now_rfc3339()};
+              to_rfc3339(end), std::nullopt,    to_rfc3339(now)};
     queue_change(data, "lock", lock.id, lock_to_value(lock), lock.updated_at, false);
     data.locks.push_back(lock);
     return lock.id;
 }
 
-void extend_lock(Data& data, std::string_view lock_id, Instant until)
+void extend_lock(Data& data, Instant now, std::string_view lock_id, Instant until)
 {
     for (auto& lock : data.locks) {
         if (lock.id != lock_id) continue;
         auto ends = parse_instant(lock.ends_at);
         if (ends && time_not_before(*ends, until)) return;
         lock.ends_at = to_rfc3339(until);
-        lock.updated_at = now_rfc3339();
+        lock.updated_at = to_rfc3339(now);
         queue_change(data, "lock", lock.id, lock_to_value(lock), lock.updated_at, false);
         return;
     }
@@ -80,7 +80,7 @@ Result<void> start_quick_block_at(Data& data, Instant now, uint32_t minutes)
 {
     if (auto checked = check_block_minutes(minutes); !checked) return checked;
     if (window_not_ending(data, now)) return extend_quick_block(data, now, minutes);
-    add_lock(data, std::string(QUICK), now, plus_minutes(now, minutes));
+    add_lock(data, now, std::string(QUICK), now, plus_minutes(now, minutes));
     return {};
 }
 
@@ -90,12 +90,12 @@ Result<void> extend_quick_block(Data& data, Instant now, uint32_t minutes)
     if (auto running = active_lock_of_kind(data, QUICK, now)) {
         // A lock in force has a readable end.
         Instant end = parse_instant(running->ends_at).value_or(now);
-        extend_lock(data, running->id, plus_minutes(end, minutes));
+        extend_lock(data, now, running->id, plus_minutes(end, minutes));
         return {};
     }
     auto window = window_not_ending(data, now);
     Instant base = window ? window->end : now;
-    add_lock(data, std::string(QUICK), base, plus_minutes(base, minutes));
+    add_lock(data, now, std::string(QUICK), base, plus_minutes(base, minutes));
     return {};
 }
 

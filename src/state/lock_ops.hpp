@@ -38,13 +38,14 @@ inline constexpr uint32_t MAX_BLOCK_MINUTES = 720;
 // or it is ending early).
 [[nodiscard]] Result<void> extend_quick_block(Data& data, Instant now, uint32_t minutes);
 
-// Appends a new lock of `kind` from `start` to `end`, queues its "lock" change and
-// returns its id.
-std::string add_lock(Data& data, std::string kind, Instant start, Instant end);
+// Appends a new lock of `kind` from `start` to `end` stamped at `now`, queues its
+// "lock" change and returns its id.
+std::string add_lock(Data& data, Instant now, std::string kind, Instant start, Instant end);
 
-// Moves the end of the first lock with that id to `until` when it ends earlier or
-// its end is unreadable; never shortens a lock. An unknown id does nothing.
-void extend_lock(Data& data, std::string_view lock_id, Instant until);
+// Moves the end of the first lock with that id to `until`, stamped at `now`, when it
+// ends earlier or its end is unreadable; never shortens a lock. An unknown id does
+// nothing.
+void extend_lock(Data& data, Instant now, std::string_view lock_id, Instant until);
 
 // Among the locks of `kind` that were not ended early and are in force at `now`
 // (both instants readable, starts_at <= now < ends_at): a copy of the one whose

@@ -8,9 +8,9 @@
 
 namespace tamsel::state {
 
-void upsert_task(Data& data, Task task)
+void upsert_task(Data& data, Instant now, Task task)
 {
-    task.updated_at = now_rfc3339();
+    task.updated_at = to_rfc3339(now);
     queue_change(data, "task", task.id, task_to_value(task), task.updated_at, false);
     // The running session shows the task's current name.
     if (data.focus && data.focus->task_id == task.id) {

@@ -49,6 +49,16 @@ protected:
     {
         return invoke(body, {{"Authorization", "Bearer " + sim_->token()}});
     }
+    // Moves the program's clock on, as hours passing would.
+    void advance_clock(int seconds)
+    {
+        httplib::Client client("127.0.0.1", sim_->port());
+        auto res =
+            client.Post("/control/clock", {{"Authorization", "Bearer " + sim_->token()}},
+                        "{\"advance_s\": " + std::to_string(seconds) + "}", "application/json");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
     httplib::Result get(const std::string& path, httplib::Headers headers = {})
     {
         httplib::Client client("127.0.0.1", sim_->port());
@@ -241,6 +251,22 @@ bool file_contains(const std::filesystem::path& path, const std::string& text,
     }
 }
 
+// The hosts file is written in place, so a reader may catch it half written; a
+// whole file still holds its first line.
+bool file_lacks(const std::filesystem::path& path, const std::string& text,
+                std::chrono::milliseconds deadline)
+{
+    auto until = std::chrono::steady_clock::now() + deadline;
+    while (true) {
+        const std::string content = read_file(path);
+        if (content.find("127.0.0.1 localhost") != std::string::npos &&
+            content.find(text) == std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 const std::string TIMED_SECTION = "# === Tamsel Scheduled Block [block] -- Active Until ";
 
 TEST_F(TamselSim, GetStateAnswersTheSnapshot)
@@ -285,6 +311,21 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     EXPECT_TRUE(panel.wait_for_event("tick"));
     for (const auto& e : panel.events())
         EXPECT_TRUE(json::parse_json(e.data)) << e.event << ": " << e.data;
+
+    // Half an hour later on the program's clock the block has run out: the section
+    // leaves the file and the end is announced, with no clock jump taken for it.
+    advance_clock(30 * 60);
+    EXPECT_TRUE(file_lacks(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+    EXPECT_EQ(read_file(hosts).rfind("127.0.0.1 localhost\n", 0), 0u);
+    auto ended = [&] {
+        auto res = get("/control/notifications?token=" + sim.token());
+        return res && res->body.find("\"Block ended\"") != std::string::npos;
+    };
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (!ended() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(sim.stderr_text().find("system clock jumped"), std::string::npos)
+        << sim.stderr_text();
 }
 
 TEST_F(TamselSim, WithoutTheRuleNothingIsWrittenBeforeOnboarding)
@@ -297,14 +338,18 @@ TEST_F(TamselSim, WithoutTheRuleNothingIsWrittenBeforeOnboarding)
     ASSERT_TRUE(panel.wait_connected());
     ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
 
-    // Three ticks after the block began, the worker has had its passes.
-    ASSERT_TRUE(panel.wait_until(
-        [](const std::string& t) {
-            int ticks = 0;
-            for (const auto& e : parse_sse(t)) ticks += e.event == "tick";
-            return ticks >= 3;
-        },
-        10s));
+    // Three ticks after the block began, the worker has had its passes; each move
+    // of the clock wakes the engine for a tick at once.
+    auto ticks_seen = [](const std::string& t) {
+        int ticks = 0;
+        for (const auto& e : parse_sse(t)) ticks += e.event == "tick";
+        return ticks;
+    };
+    for (int moves = 0; moves < 100; ++moves) {
+        if (panel.wait_until([&](const std::string& t) { return ticks_seen(t) >= 3; }, 50ms)) break;
+        advance_clock(1);
+    }
+    ASSERT_TRUE(panel.wait_until([&](const std::string& t) { return ticks_seen(t) >= 3; }, 10s));
     EXPECT_EQ(read_file(hosts), "127.0.0.1 localhost\n");
 }
 

@@ -22,7 +22,6 @@
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/sim/manual_clock.hpp"
-#include "platform/sim/manual_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "state/app_state.hpp"
@@ -73,7 +72,7 @@ protected:
     CommandFixture()
         : app_(dir_.path(), state::default_data(), false),
           context_{app_,
-                   app::Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
+                   app::Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
                    [](std::function<void()> task) { task(); }, api_, dir_.path() / "hosts"},
           dispatcher_(context_, commands::command_table())
     {
@@ -143,7 +142,6 @@ protected:
     platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
     std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
     platform::ManualClock clock_;
-    platform::sim::ManualTickClock tick_clock_;
     // No account server listens here; the commands of these tests never call one.
     sync::ApiClient api_{"http://127.0.0.1:1"};
     app::AppContext context_;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The main road of the program on real threads: a command starts a quick block,
-// the engine ticks on the system clock and sends its plan, the hosts worker writes
+// the engine ticks on the simulated desktop's clock (real time that a test may move
+// on) and sends its plan, the hosts worker writes
 // a hosts file in a temporary directory through the recording privileged port.
 // Shared by the end-to-end test and the latency benchmark; free of test macros.
 
@@ -19,9 +20,8 @@
 #include "commands/block_commands.hpp"
 #include "engine/engine_loop.hpp"
 #include "engine/hosts_worker.hpp"
-#include "platform/linux/steady_clock.hpp"
-#include "platform/linux/system_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "state/app_state.hpp"
 
@@ -32,11 +32,10 @@ inline constexpr const char* MAIN_ROAD_SITE = "blocked.example";
 class MainRoad {
 public:
     explicit MainRoad(const std::filesystem::path& dir, state::Data data)
-        : hosts_file_(dir / "hosts"),
-          access_(hosts_file_),
-          steady_(platform::make_steady_clock()),
-          tick_clock_(platform::linux_desktop::make_system_tick_clock())
+        : hosts_file_(dir / "hosts"), access_(hosts_file_)
     {
+        // The program's clock: commands, the engine and the worker all read it.
+        state::install_clock(&clock_);
         std::ofstream(hosts_file_) << "127.0.0.1 localhost\n";
         access_.set_rule_installed(true);
         data.onboarding_done = true;
@@ -50,14 +49,14 @@ public:
             [app = app_.get()] { return app->lock_data()->onboarding_done; }};
         worker_ = std::thread([this, context = std::move(worker_context),
                                receiver = std::move(channel.receiver)]() mutable {
-            engine::run_hosts_worker(std::move(context), access_, *steady_, std::move(receiver));
+            engine::run_hosts_worker(std::move(context), access_, clock_, std::move(receiver));
         });
         engine::EngineHooks hooks;
         engine_ = std::make_unique<engine::Engine>(
-            *app_, engine::EnginePorts{events_, notifier_, tray_, *tick_clock_}, std::move(hooks),
+            *app_, engine::EnginePorts{events_, notifier_, tray_, clock_}, std::move(hooks),
             std::move(channel.sender));
         engine_thread_ = std::jthread([this](std::stop_token stop) {
-            engine::run_engine(*engine_, *tick_clock_, std::move(stop));
+            engine::run_engine(*engine_, clock_, std::move(stop));
         });
     }
 
@@ -67,6 +66,7 @@ public:
         engine_thread_.join();
         engine_.reset();  // closes the channel, which ends the worker
         worker_.join();
+        state::install_clock(nullptr);
     }
 
     commands::Reply start_quick_block(uint32_t minutes)
@@ -112,6 +112,9 @@ public:
         return std::nullopt;
     }
 
+    // Time passes on the program's clock at once.
+    void advance(std::chrono::milliseconds by) { clock_.advance(by); }
+
     // Moves the end of every lock to `at`, as if the block had run its length.
     void end_locks_at(state::Instant at)
     {
@@ -126,8 +129,7 @@ public:
 private:
     std::filesystem::path hosts_file_;
     platform::SimHostsAccess access_;
-    std::unique_ptr<platform::MonotonicClock> steady_;
-    std::unique_ptr<platform::TickClock> tick_clock_;
+    platform::sim::SimClock clock_;
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
     platform::sim::RecordingTray tray_;

@@ -28,7 +28,8 @@ TEST(MainRoad, QuickBlockReachesTheHostsFileAndLeavesWhenItEnds)
     ASSERT_TRUE(reached.has_value()) << road.hosts_text();
     EXPECT_NE(road.hosts_text().find("127.0.0.1 localhost"), std::string::npos);
 
-    road.end_locks_at(state::clock_now() + 500ms);
+    // The block runs its five minutes on the program's clock.
+    road.advance(5min);
     auto left = MainRoad::wait_for([&] { return road.hosts_open_to_site(); }, 3s);
     ASSERT_TRUE(left.has_value()) << road.hosts_text();
     EXPECT_NE(road.hosts_text().find("adult.example"), std::string::npos);

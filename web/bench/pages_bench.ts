@@ -5,7 +5,7 @@ import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import { launchBrowser } from "../tests/browser/browser";
-import { openPageHost } from "../tests/browser/pageHost";
+import { pageUrl } from "../tests/browser/pageHost";
 import { startSim } from "../tests/browser/sim";
 
 const LOADS = 10;
@@ -42,7 +42,6 @@ function median(values: number[]): number {
 
 async function firstScreenTimes() {
   const sim = await startSim();
-  const host = await openPageHost(sim);
   const browser = await launchBrowser();
   try {
     const { today } = (await sim.invoke("get_state")) as { today: string };
@@ -60,7 +59,7 @@ async function firstScreenTimes() {
           }
         }).observe(document, { childList: true, subtree: true });
       }, today);
-      await page.goto(host.pageUrl("panel"));
+      await page.goto(pageUrl(sim, "panel"));
       await page.waitForSelector(".tm-screen[data-route]");
       const probe = await page.evaluate(() => {
         const resources = performance.getEntriesByType("resource") as PerformanceResourceTiming[];
@@ -78,7 +77,6 @@ async function firstScreenTimes() {
       parts.push(probe);
       await page.close();
     }
-    console.log(`pages served by: ${host.kind === "sim" ? "tamsel-sim" : "the test stand-in (tamsel-sim without its page server)"}`);
     console.log(`navigation to the first screen, ${LOADS} loads (ms): ${times.map((t) => t.toFixed(1)).join(", ")}`);
     console.log(`median: ${median(times).toFixed(1)} ms`);
     const med = (pick: (p: (typeof parts)[number]) => number) => median(parts.map(pick)).toFixed(1);
@@ -88,7 +86,6 @@ async function firstScreenTimes() {
     );
   } finally {
     await browser.close();
-    await host.close();
     await sim.stop();
   }
 }

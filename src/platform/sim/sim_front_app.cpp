@@ -4,6 +4,12 @@
 
 namespace tamsel::platform::sim {
 
+namespace {
+
+constexpr size_t MAX_RECORDED_SCRIPTS = 256;
+
+}  // namespace
+
 void SimFrontApp::set_front_app(FrontApp app, std::optional<std::string> browser_url)
 {
     std::lock_guard lock(mutex_);
@@ -34,6 +40,9 @@ std::optional<std::string> SimFrontApp::run_script(std::string_view script,
                                                    std::chrono::milliseconds)
 {
     std::lock_guard lock(mutex_);
+    // The drift detection asks every two seconds while a browser is in front: keep
+    // only the newest, so a long session does not grow the record without end.
+    if (scripts_.size() >= MAX_RECORDED_SCRIPTS) scripts_.erase(scripts_.begin());
     scripts_.emplace_back(script);
     if (!front_ || script.find("URL of") == std::string_view::npos) return std::string();
     std::string addressed = "tell application \"" + front_->app.name + "\"";

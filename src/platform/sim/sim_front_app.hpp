@@ -33,7 +33,7 @@ public:
     // bundle id and pid 0 and changes nothing.
     Result<void> activate_app(std::string_view name) override;
 
-    // Every script run, oldest first.
+    // The scripts run (the newest 256), oldest first.
     std::vector<std::string> scripts() const;
     // Every application brought to the front, oldest first.
     std::vector<FrontApp> activated() const;

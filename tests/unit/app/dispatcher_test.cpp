@@ -8,7 +8,6 @@
 
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/sim/manual_clock.hpp"
-#include "platform/sim/manual_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "state/data.hpp"
@@ -66,7 +65,7 @@ class DispatcherTest : public ::testing::Test {
 protected:
     DispatcherTest()
         : state_(dir_.path(), state::default_data(), false),
-          context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
+          context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
                    [this](std::function<void()> task) { queued_.push_back(std::move(task)); }, api_,
                    dir_.path() / "hosts"},
           dispatcher_(context_, rows_, IMPLS)
@@ -94,7 +93,6 @@ protected:
     platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
     std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
     platform::ManualClock clock_;
-    platform::sim::ManualTickClock tick_clock_;
     sync::ApiClient api_{"http://127.0.0.1:1"};
     std::vector<std::function<void()>> queued_;
     std::vector<commands::CommandEntry> rows_ = empty_rows();
@@ -198,7 +196,7 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
     // A runtime that runs each task on a thread of its own.
     std::vector<std::thread> threads;
     AppContext threaded{
-        state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_, tick_clock_},
+        state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
         [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }, api_,
         dir_.path() / "hosts"};
     Dispatcher dispatcher(threaded, rows_, IMPLS);

@@ -4,7 +4,6 @@
 
 #include "captured_log.hpp"
 #include "platform/sim/manual_clock.hpp"
-#include "platform/sim/manual_tick_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/store.hpp"
 #include "support/testing.hpp"
@@ -23,6 +22,8 @@ protected:
     EngineLoop()
     {
         state::store_clock_correction(0);
+        // The sync timers are read on the same clock as the engine's, as in the program.
+        state::install_clock(&clock_);
         state::Data data = testing::empty_data();
         data.adult_version = "v7";
         app_ = std::make_unique<state::AppState>(dir_.path(), std::move(data), false);
@@ -37,7 +38,11 @@ protected:
         engine_ = std::make_unique<Engine>(*app_, EnginePorts{events_, notifier_, tray_, clock_},
                                            std::move(hooks), std::move(channel.sender));
     }
-    ~EngineLoop() override { state::store_clock_correction(0); }
+    ~EngineLoop() override
+    {
+        state::install_clock(nullptr);
+        state::store_clock_correction(0);
+    }
 
     std::vector<platform::sim::RecordedEvent> events_named(const std::string& name) const
     {
@@ -49,17 +54,17 @@ protected:
     std::optional<HostsPlan> newest_plan()
     {
         platform::ManualClock waits;
-        return receiver_->receive_newest(waits, waits.now()).plan;
+        return receiver_->receive_newest(waits, waits.monotonic_now()).plan;
     }
     // One tick followed by its sleep, as the thread does.
-    void run_tick() { clock_.sleep_for(engine_->tick(), {}); }
+    void run_tick() { clock_.sleep_until(clock_.monotonic_now() + engine_->tick(), {}); }
 
     testing::ScopedTimeZone zone_{testing::TEST_ZONE};
     testing::TempDir dir_;
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
     platform::sim::RecordingTray tray_;
-    platform::sim::ManualTickClock clock_{START_WALL_MS};
+    platform::ManualClock clock_{START_WALL_MS};
     std::unique_ptr<state::AppState> app_;
     std::optional<HostsPlanReceiver> receiver_;
     std::unique_ptr<Engine> engine_;
@@ -161,13 +166,13 @@ TEST_F(EngineLoop, BackgroundSyncWhenSignedIn)
     run_tick();
     EXPECT_EQ(syncs_, 1);  // never synced: stale
 
-    app_->lock_sync_timers()->last_sync = clock_.steady_now();
+    app_->lock_sync_timers()->last_sync = clock_.monotonic_now();
     run_tick();
     EXPECT_EQ(syncs_, 1);
 
     // A change waits 2 s before it is uploaded.
     app_->lock_data()->pending.push_back({"task", "t1", json::Value(), "", false});
-    app_->lock_sync_timers()->wanted_since = clock_.steady_now();
+    state::request_sync(*app_);
     run_tick();
     run_tick();
     EXPECT_EQ(syncs_, 1);  // about 1 s

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/linux/steady_clock.hpp"
+#include "platform/linux/linux_clock.hpp"
 #include "platform/sim/manual_clock.hpp"
 #include "support/testing.hpp"
 
@@ -43,7 +43,7 @@ TEST(HostsPlanChannel, NewestPlanWinsAndClosedOnlyWhenEmpty)
 {
     platform::ManualClock clock;
     auto [sender, receiver] = make_hosts_plan_channel();
-    const auto deadline = clock.now() + std::chrono::seconds(1);
+    const auto deadline = clock.monotonic_now() + std::chrono::seconds(1);
 
     sender.send(plan_of("one.com"));
     sender.send(plan_of("two.com"));
@@ -51,10 +51,11 @@ TEST(HostsPlanChannel, NewestPlanWinsAndClosedOnlyWhenEmpty)
     auto received = receiver.receive_newest(clock, deadline);
     ASSERT_EQ(received.status, Status::Plan);
     EXPECT_EQ(*received.plan, plan_of("three.com"));
-    EXPECT_EQ(clock.now(), deadline - std::chrono::seconds(1));  // no waiting with a plan there
+    EXPECT_EQ(clock.monotonic_now(),
+              deadline - std::chrono::seconds(1));  // no waiting with a plan there
 
     EXPECT_EQ(receiver.receive_newest(clock, deadline).status, Status::Timeout);
-    EXPECT_EQ(clock.now(), deadline);
+    EXPECT_EQ(clock.monotonic_now(), deadline);
 
     sender.send(plan_of("four.com"));
     sender.close();
@@ -66,7 +67,7 @@ TEST(HostsPlanChannel, NewestPlanWinsAndClosedOnlyWhenEmpty)
 
 TEST(HostsPlanChannel, DroppingTheSenderWakesAWaitingReceiver)
 {
-    auto clock = platform::make_steady_clock();
+    auto clock = platform::make_linux_clock();
     auto channel = make_hosts_plan_channel();
     std::optional<HostsPlanSender> sender(std::move(channel.sender));
     std::thread engine([&] {
@@ -76,8 +77,8 @@ TEST(HostsPlanChannel, DroppingTheSenderWakesAWaitingReceiver)
     std::optional<HostsPlan> last;
     for (;;) {
         // A generous deadline: the receiver is woken by the sends and the close.
-        auto received =
-            channel.receiver.receive_newest(*clock, clock->now() + std::chrono::seconds(30));
+        auto received = channel.receiver.receive_newest(
+            *clock, clock->monotonic_now() + std::chrono::seconds(30));
         if (received.status == Status::Closed) break;
         ASSERT_EQ(received.status, Status::Plan);
         last = std::move(received.plan);

@@ -158,7 +158,7 @@ TEST_F(PanelTrayTest, QuitWithoutABlockExitsWithZero)
 
 TEST_F(PanelTrayTest, AFlashIsExtendedWhileItRunsAndEndsOnTheNextStepAfterAnOpen)
 {
-    const auto t0 = clock_.now();
+    const auto t0 = clock_.monotonic_now();
     *shell().state.flash_until.lock() = t0 + std::chrono::seconds(6);
     EXPECT_FALSE(tray_flash_step(shell(), true));
     EXPECT_TRUE(tray_.info()->icon_blank);

@@ -48,7 +48,7 @@ protected:
     {
         auto data = app_.lock_data();
         const auto now = state::clock_now();
-        state::add_lock(*data, "quick", now - std::chrono::minutes(1),
+        state::add_lock(*data, now, "quick", now - std::chrono::minutes(1),
                         now + std::chrono::minutes(30));
     }
 

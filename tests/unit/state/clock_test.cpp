@@ -1,4 +1,9 @@
 #include "state/clock.hpp"
+
+#include "platform/clock.hpp"
+#include "state/app_state.hpp"
+#include "state/data.hpp"
+#include "state/transaction.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::state {
@@ -6,7 +11,10 @@ namespace {
 
 using namespace std::chrono;
 
-Instant at(const char* text) { return *parse_instant(text); }
+Instant at(const char* text)
+{
+    return *parse_instant(text);
+}
 
 TEST(Clock, InstantFormHasThreeFractionDigitsAndZ)
 {
@@ -82,6 +90,67 @@ TEST(Clock, CorrectionShiftsTheCorrectedClock)
     EXPECT_LE(diff, 600000 + 1000);
     EXPECT_EQ(stamp_or_now(std::string("x")), "x");
     EXPECT_TRUE(parse_instant(stamp_or_now(std::nullopt)));
+}
+
+// A clock port that stands still at a pinned instant.
+class PinnedClock final : public platform::Clock {
+public:
+    int64_t wall_ms() override { return wall_ms_; }
+    TimePoint monotonic_now() override { return monotonic_; }
+    int64_t since_boot_ms() override { return 0; }
+    void sleep_until(TimePoint, std::stop_token) override {}
+    bool wait_until(std::condition_variable&, std::unique_lock<std::mutex>&, TimePoint) override
+    {
+        return true;
+    }
+
+    const int64_t wall_ms_ = at("2026-03-01T08:30:00.250Z").time_since_epoch().count();
+    const TimePoint monotonic_ = TimePoint(hours(77));
+};
+
+// Installs a clock for one test and puts the system's back after it.
+class InstalledClock : public ::testing::Test {
+protected:
+    InstalledClock() { install_clock(&clock_); }
+    ~InstalledClock() override
+    {
+        install_clock(nullptr);
+        store_clock_correction(0);
+    }
+    PinnedClock clock_;
+};
+
+TEST_F(InstalledClock, EveryReadingOfTimeGoesThroughIt)
+{
+    EXPECT_EQ(now_rfc3339(), "2026-03-01T08:30:00.250Z");
+    store_clock_correction(-250);
+    EXPECT_EQ(now_rfc3339(), "2026-03-01T08:30:00.000Z");
+    EXPECT_EQ(to_rfc3339(system_now()), "2026-03-01T08:30:00.250Z");
+    EXPECT_EQ(monotonic_now(), clock_.monotonic_);
+}
+
+TEST_F(InstalledClock, TransactionSyncTimerAndServerTimeReadIt)
+{
+    testing::TempDir tmp;
+    AppState state(tmp.path(), default_data(), false);
+
+    std::optional<Instant> seen;
+    auto done = run_state_transaction(
+        state,
+        [&](Data&, Instant now) -> Result<void> {
+            seen = now;
+            return {};
+        },
+        [](const Snapshot&) {});
+    ASSERT_OK(done);
+    EXPECT_EQ(to_rfc3339(*seen), "2026-03-01T08:30:00.250Z");
+    // The engine compares this with the monotonic clock of the same port.
+    EXPECT_EQ(state.lock_sync_timers()->wanted_since, clock_.monotonic_);
+
+    // Ten minutes ahead of the installed clock, to the millisecond.
+    set_clock_correction(state, at("2026-03-01T08:40:00.250Z"));
+    EXPECT_EQ(clock_correction_ms(), 600'000);
+    EXPECT_EQ(now_rfc3339(), "2026-03-01T08:40:00.250Z");
 }
 
 }  // namespace

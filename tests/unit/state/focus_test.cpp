@@ -157,17 +157,18 @@ TEST_F(FocusTest, ExtendLockMovesOnlyEarlierOrUnreadableEnds)
     data.locks = {Lock{"a", "focus", "2026-03-02T09:00:00.000Z", "2026-03-02T10:30:00.000Z",
                        std::nullopt, "old"},
                   Lock{"b", "quick", "2026-03-02T09:00:00.000Z", "soon", std::nullopt, "old"}};
-    extend_lock(data, "a", at("2026-03-02T10:10:00.000Z"));
+    const Instant now = at("2026-03-02T09:30:00.000Z");
+    extend_lock(data, now, "a", at("2026-03-02T10:10:00.000Z"));
     EXPECT_EQ(data.locks[0].ends_at, "2026-03-02T10:30:00.000Z");
     EXPECT_EQ(data.locks[0].updated_at, "old");
     EXPECT_TRUE(data.pending.empty());
 
-    extend_lock(data, "a", at("2026-03-02T10:45:00.000Z"));
-    extend_lock(data, "b", at("2026-03-02T10:45:00.000Z"));
-    extend_lock(data, "missing", at("2026-03-02T10:45:00.000Z"));
+    extend_lock(data, now, "a", at("2026-03-02T10:45:00.000Z"));
+    extend_lock(data, now, "b", at("2026-03-02T10:45:00.000Z"));
+    extend_lock(data, now, "missing", at("2026-03-02T10:45:00.000Z"));
     EXPECT_EQ(data.locks[0].ends_at, "2026-03-02T10:45:00.000Z");
     EXPECT_EQ(data.locks[1].ends_at, "2026-03-02T10:45:00.000Z");
-    EXPECT_NE(data.locks[0].updated_at, "old");
+    EXPECT_EQ(data.locks[0].updated_at, "2026-03-02T09:30:00.000Z");
     ASSERT_EQ(pending_of("lock"), 2u);
     EXPECT_EQ(data.pending[0].data, lock_to_value(data.locks[0]));
 }
@@ -237,7 +238,9 @@ TEST_F(FocusTest, DoneMarksAnOpenTaskOnly)
     begin_focus(data, T0, data.tasks[0], 25, false);
     end_focus(data, T0 + minutes(25), "done");
     EXPECT_EQ(data.tasks[0].status, "done");
-    EXPECT_NE(data.tasks[0].updated_at, "2026-03-01T00:00:00.000Z");
+    // Stamped at the end's instant, as is the session's record.
+    EXPECT_EQ(data.tasks[0].updated_at, "2026-03-02T10:25:00.000Z");
+    EXPECT_EQ(data.focus_history.back().updated_at, "2026-03-02T10:25:00.000Z");
     EXPECT_EQ(pending_of("task"), 1u);
 
     // Already done, or deleted meanwhile: no task changes.

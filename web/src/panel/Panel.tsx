@@ -76,7 +76,25 @@ function useSubscriptions(make: () => Promise<Unsubscribe>[]): void {
   }, []);
 }
 
-export function Panel() {
+/** The two questions the panel starts with, asked together. */
+export interface FirstQuestions {
+  state: Promise<Snapshot>;
+  visible: Promise<boolean>;
+}
+
+/**
+ * Asks for the state and whether the window shows. The page asks before its
+ * first render, so the answers travel while React renders and the browser paints.
+ */
+export function askFirstQuestions(): FirstQuestions {
+  const state = api.getState();
+  // Handled where the load awaits it; this keeps an early failure from being
+  // reported as unhandled before then.
+  state.catch(() => undefined);
+  return { state, visible: isNative ? windowIsVisible() : Promise.resolve(true) };
+}
+
+export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   const [snapshot, setSnapshotState] = useState<Snapshot | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [nav, setNav] = useState<Navigation>(() => startAt("today"));
@@ -119,13 +137,16 @@ export function Panel() {
     [],
   );
 
-  // Loading: the snapshot, then the first route.
+  // Loading: the snapshot, then the first route. The first load takes the
+  // questions the page asked before it rendered.
+  const asked = useRef<FirstQuestions | null>(firstQuestions ?? null);
   const load = useCallback(async () => {
     setLoadError(null);
+    const questions = asked.current ?? askFirstQuestions();
+    asked.current = null;
     try {
-      // Both questions at once: the visibility matters only for the start rule.
-      const visibility = isNative ? windowIsVisible() : Promise.resolve(true);
-      const first = await api.getState();
+      const visibility = questions.visible;
+      const first = await questions.state;
       let route = isNative ? null : hashRoute();
       if (!route) {
         const visible = await visibility;

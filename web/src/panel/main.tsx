@@ -1,6 +1,7 @@
 import { startPage } from "../shared";
 import "../mascot/quib.css";
 import "./panel.css";
-import { Panel } from "./Panel";
+import { Panel, askFirstQuestions } from "./Panel";
 
-startPage(Panel);
+const firstQuestions = askFirstQuestions();
+startPage(() => <Panel firstQuestions={firstQuestions} />);

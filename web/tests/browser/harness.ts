@@ -6,20 +6,17 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, onTestFinished } from "vitest";
 import { artifactsDir, launchBrowser, screenshotOnFailure, type Browser } from "./browser";
-import { openPageHost, type PageHost } from "./pageHost";
+import { pageUrl } from "./pageHost";
 import { startSim, type Sim, type SimOptions } from "./sim";
 
 export interface App {
   sim: Sim;
-  host: PageHost;
   page: Page;
   /** Opens one of the four pages (by default the panel) in the test's tab. */
   open(page?: string, hash?: string): Promise<void>;
 }
 
 export interface AppOptions extends SimOptions {
-  /** Serve the pages from the stand-in host, which can push events of its own. */
-  standIn?: boolean;
   /** Runs in the page before its scripts, on every load. */
   initScript?: () => void;
 }
@@ -40,7 +37,6 @@ export function useBrowser(): void {
 export async function startApp(options: AppOptions = {}): Promise<App> {
   if (!browser) throw new Error("useBrowser() was not called in this file");
   const sim = await startSim(options);
-  const host = await openPageHost(sim, { standIn: options.standIn });
   const page = await browser.newPage();
   if (options.initScript) await page.addInitScript(options.initScript);
 
@@ -56,16 +52,14 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
       console.error(`screenshot: ${shot}\ntamsel-sim stderr: ${log}`);
     }
     await page.close().catch(() => undefined);
-    await host.close();
     await sim.stop();
   });
 
   return {
     sim,
-    host,
     page,
     async open(name = "panel", hash = "") {
-      await page.goto(host.pageUrl(name, hash));
+      await page.goto(pageUrl(sim, name, hash));
     },
   };
 }

@@ -17,8 +17,8 @@ async function litTab(page: Page): Promise<string | null> {
 }
 
 /** A panel that has already shown the planner today, so the start rule decides by the state. */
-async function startWithoutPlanner(options: { standIn?: boolean } = {}): Promise<App> {
-  const app = await startApp(options);
+async function startWithoutPlanner(): Promise<App> {
+  const app = await startApp();
   const snapshot = (await app.sim.invoke("get_state")) as { today: string };
   await app.page.addInitScript((today: string) => {
     localStorage.setItem("tm.planner.seen", today);
@@ -53,10 +53,7 @@ describe("panel frame", () => {
   it("opens the planner on the first open of a day without a day plan", async () => {
     const app = await startApp();
     // The planner opens only in a panel that is shown: a click on the tray icon shows it.
-    const click = await fetch(new URL(`/control/tray/click?token=${app.sim.token}`, app.sim.url), {
-      method: "POST",
-      body: "{}",
-    });
+    const click = await app.sim.request("/control/tray/click", { method: "POST", body: "{}" });
     expect(click.status).toBe(200);
     await app.open();
     await waitForRoute(app.page, "planner");
@@ -82,58 +79,75 @@ describe("panel frame", () => {
     await waitForRoute(app.page, "today");
   });
 
-  it("follows navigate and draws the arrow where panel_anchor points", async () => {
-    // The stand-in host pushes the two events as the desktop shell sends them.
-    const app = await startWithoutPlanner({ standIn: true });
-    const emit = app.host.emit!;
+  it("follows navigate, ignoring unknown routes", async () => {
+    const app = await startWithoutPlanner();
     await app.open();
     await waitForRoute(app.page, "today");
 
-    emit("panel", "navigate", { route: "settings" });
+    await app.sim.invoke("show_panel", { route: "settings" });
     await waitForRoute(app.page, "settings");
     expect(await app.page.getByRole("button", { name: "Settings" }).getAttribute("aria-pressed")).toBe("true");
     expect(await litTab(app.page)).toBe(null);
 
     // An unknown route is ignored; the next known one is followed.
-    emit("panel", "navigate", { route: "nowhere" });
-    emit("panel", "navigate", { route: "forever" });
+    await app.sim.invoke("show_panel", { route: "nowhere" });
+    await app.sim.invoke("show_panel", { route: "forever" });
     await waitForRoute(app.page, "forever");
     expect(await litTab(app.page)).toBe("Blocker");
-
-    const arrow = app.page.locator(".tm-arrow");
-    expect(await arrow.count()).toBe(0);
-    emit("panel", "panel_anchor", { x: 300 });
-    await arrow.waitFor({ timeout: DEADLINE_MS });
-    expect(await arrow.evaluate((e) => getComputedStyle(e).left)).toBe("300px");
-    emit("panel", "panel_anchor", { x: 700 });
-    await app.page.waitForFunction(() => document.querySelector<HTMLElement>(".tm-arrow")?.style.left === "612px");
-    emit("panel", "panel_anchor", { x: null });
-    await arrow.waitFor({ state: "detached", timeout: DEADLINE_MS });
   });
 
-  it("draws the arrow under the tray icon and shows the running block on Quit", async () => {
+  it("draws the arrow under the tray icon, kept inside the corners, and shows the running block on Quit", async () => {
     const app = await startWithoutPlanner();
     await app.open();
     await waitForRoute(app.page, "today");
     const arrowAt = () =>
       app.page.evaluate(() => document.querySelector<HTMLElement>(".tm-arrow")?.style.left ?? null);
-    const panelX = async () => {
-      const windows = (await (await app.sim.request("/control/windows")).json()) as Array<{ label: string; x: number }>;
-      return windows.find((w) => w.label === "panel")!.x;
+    const panel = async () => {
+      const windows = (await (await app.sim.request("/control/windows")).json()) as Array<{
+        label: string;
+        x: number;
+        visible: boolean;
+      }>;
+      return windows.find((w) => w.label === "panel")!;
     };
+    const clickAt = async (x: number) => {
+      const response = await app.sim.request("/control/tray/click", { method: "POST", body: JSON.stringify({ x, y: 12 }) });
+      expect(response.status).toBe(200);
+    };
+    const hide = async () => {
+      // A click on the icon while the panel shows hides it.
+      await clickAt(700);
+      await expect.poll(async () => (await panel()).visible, { timeout: DEADLINE_MS }).toBe(false);
+    };
+    // A click right after the panel hid is ignored by the tray; clicks go on until one shows it.
+    const showWithClickAt = (x: number) =>
+      expect
+        .poll(
+          async () => {
+            if (!(await panel()).visible) await clickAt(x);
+            return (await panel()).visible;
+          },
+          { timeout: DEADLINE_MS, interval: 400 },
+        )
+        .toBe(true);
 
+    expect(await arrowAt()).toBe(null);
     // A click in the middle of the menu bar: the panel is centred under the mouse.
-    let response = await app.sim.request("/control/tray/click", { method: "POST", body: JSON.stringify({ x: 700, y: 12 }) });
-    expect(response.status).toBe(200);
-    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(`${700 - (await panelX())}px`);
+    await showWithClickAt(700);
+    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(`${700 - (await panel()).x}px`);
+    // Near the right edge the panel stops at the screen's margin; the arrow stays inside its corner.
+    await hide();
+    await showWithClickAt(1435);
+    expect(1435 - (await panel()).x).toBeGreaterThan(612);
+    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe("612px");
     // Opened from the tray menu the panel has no arrow.
-    await app.sim.request("/control/window-event", { method: "POST", body: JSON.stringify({ label: "panel", event: "focus_lost" }) });
+    await hide();
     await app.sim.request("/control/tray/menu", { method: "POST", body: JSON.stringify({ id: "open" }) });
     await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(null);
 
     await app.sim.invoke("start_quick_block", { minutes: 30 });
-    response = await app.sim.request("/control/tray/menu", { method: "POST", body: JSON.stringify({ id: "quit" }) });
-    expect(response.status).toBe(200);
+    const quit = await app.sim.request("/control/tray/menu", { method: "POST", body: JSON.stringify({ id: "quit" }) });
+    expect(quit.status).toBe(200);
     await waitForRoute(app.page, "blocked");
     expect(await litTab(app.page)).toBe("Blocker");
   });
@@ -147,6 +161,8 @@ describe("panel frame", () => {
       app.page.evaluate((h) => {
         const screen = document.querySelector(".tm-screen")!;
         screen.querySelector("#tm-filler")?.remove();
+        // Only the filler counts: the screen's own content is set aside.
+        for (const child of Array.from(screen.children)) (child as HTMLElement).style.display = "none";
         const filler = document.createElement("div");
         filler.id = "tm-filler";
         filler.style.height = `${h}px`;
@@ -155,11 +171,25 @@ describe("panel frame", () => {
     const last = async (height: number) => {
       await expect.poll(() => calls.at(-1), { timeout: DEADLINE_MS }).toEqual({ width: 640, height });
     };
+    await grow(0);
     await last(200);
     await grow(600);
     await last(460);
-    // 100 px of content comes to less than 200 in all.
-    await grow(100);
+    {
+      // The program sizes its panel window as asked.
+      const panelSize = async () => {
+        const windows = (await (await app.sim.request("/control/windows")).json()) as Array<{
+          label: string;
+          width: number;
+          height: number;
+        }>;
+        const panel = windows.find((w) => w.label === "panel")!;
+        return { width: panel.width, height: panel.height };
+      };
+      await expect.poll(panelSize, { timeout: DEADLINE_MS }).toEqual({ width: 640, height: 460 });
+    }
+    // 40 px of content comes to less than 200 in all.
+    await grow(40);
     await last(200);
     // Between the bounds the height is the sum of the three parts plus 12.
     const parts = await app.page.evaluate(() => {
