@@ -48,6 +48,7 @@ describe("blocking now", () => {
     expect(await action(page).isDisabled()).toBe(true);
     await page.getByRole("tab", { name: "30 min" }).click();
     await page.locator(".tm-action", { hasText: "Block for 30m" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await page.getByRole("img", { name: /^Next 12 hours\. New block until / }).count()).toBe(1);
     await page.screenshot({ path: `${artifactsDir()}/screen-block_now.png` });
     await action(page).click();
 

@@ -131,6 +131,31 @@ describe("a working day", () => {
     expect(state.last_session).toBe(null);
   }, WALK_TIMEOUT_MS);
 
+  it("lets a session run out on the moved clock and marks the task done on the recap", async () => {
+    const app = await startToday();
+    const { page } = app;
+    await addTask(page, "Write report");
+    await addTask(page, "Answer mail");
+    await page.locator(".tm-action").click();
+    await waitForRoute(page, "active");
+
+    // The simulated clock moves past the 25 minutes: the session ends and the recap shows.
+    const response = await app.sim.request("/control/clock", {
+      method: "POST",
+      body: JSON.stringify({ advance_s: 26 * 60 }),
+    });
+    expect(response.status).toBe(200);
+    await waitForRoute(page, "recap");
+    await page.getByText(/^Time's up\. 25 minutes on Write report\.$/).waitFor({ timeout: DEADLINE_MS });
+    expect(await page.getByRole("tab", { name: "Add more time" }).getAttribute("aria-selected")).toBe("true");
+    // Marking it done moves the choice to the next task and the notes speak of a done session.
+    await page.getByRole("button", { name: "Mark as done" }).click();
+    await page.getByText(/^Done! 25 minutes on Write report\.$/).waitFor({ timeout: DEADLINE_MS });
+    expect(await page.getByRole("tab", { name: "Next task" }).getAttribute("aria-selected")).toBe("true");
+    await page.getByRole("tab", { name: "Add more time" }).click();
+    expect(await page.getByText("Reopens Write report and keeps going. Your block stays on.").count()).toBe(1);
+  }, WALK_TIMEOUT_MS);
+
   it("ends a break from the running screen without leaving a break recap", async () => {
     const app = await startToday();
     await app.sim.invoke("start_break", { minutes: 5 });

@@ -5,6 +5,8 @@ import { api } from "../../shared";
 import { BackHeader, SegmentedTabs } from "../blocks";
 import { usePanel } from "../screen";
 import { blockMinutes, newBlockEnd, runningQuickBlock, type LengthChoice } from "./blockRules";
+import { ClockFace } from "./ClockFace";
+import { lockTimes, minuteOfNow, scheduleTimes } from "./scheduleTimes";
 import { groupLabelsOn, siteName } from "./dayRules";
 import "./day.css";
 
@@ -58,10 +60,15 @@ export function BlockNow() {
       : null;
   const groups = groupLabelsOn(snapshot.settings);
 
+  const clock = fromBlocker ? (
+    <BlockNowClock end={end} from={quick ? Math.max(tick.nowMs, Date.parse(quick.ends_at)) : tick.nowMs} />
+  ) : null;
+
   return (
     <div className="tm-block-now">
       <BackHeader title={title} />
       {explain && <p className="tm-muted">{explain}</p>}
+      {clock}
       <SegmentedTabs
         label="How long"
         options={[
@@ -101,6 +108,28 @@ export function BlockNow() {
           {sitesOn.length ? `${groups.join(", ")} · ${plural(sitesOn.length, "site")}` : "Nothing picked yet"}
         </span>
       </button>
+    </div>
+  );
+}
+
+/** The next twelve hours as on the blocker, with the new block drawn faintly. */
+function BlockNowClock({ end, from }: { end: number | null; from: number }) {
+  const { snapshot, tick } = usePanel();
+  const now = minuteOfNow(tick.nowMs);
+  const toMinute = (ms: number) => now + (ms - tick.nowMs) / 60000;
+  const arcs = [
+    ...scheduleTimes(snapshot).map((t) => ({ start: t.start, end: t.end, opacity: 0.5 })),
+    ...lockTimes(snapshot, tick.nowMs).map((t) => ({ start: t.start, end: t.end })),
+    ...(end === null ? [] : [{ start: toMinute(from), end: toMinute(end), opacity: 0.42 }]),
+  ];
+  return (
+    <div className="tm-block-now-clock">
+      <ClockFace
+        size={176}
+        nowMinute={now}
+        arcs={arcs}
+        ariaLabel={end === null ? "Pick a length" : `Next 12 hours. New block until ${clockOfTime(new Date(end))}`}
+      />
     </div>
   );
 }
