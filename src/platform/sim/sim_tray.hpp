@@ -50,11 +50,11 @@ public:
 
 private:
     std::mutex mutex_;
-    std::optional<TrayOptions> options_;    // Guarded by mutex_.
-    std::string title_;               // Guarded by mutex_.
-    bool icon_blank_ = false;         // Guarded by mutex_.
-    bool icon_is_template_ = false;   // Guarded by mutex_.
-    std::function<bool()> flashing_;  // Guarded by mutex_.
+    std::optional<TrayOptions> options_;  // Guarded by mutex_.
+    std::string title_;                   // Guarded by mutex_.
+    bool icon_blank_ = false;             // Guarded by mutex_.
+    bool icon_is_template_ = false;       // Guarded by mutex_.
+    std::function<bool()> flashing_;      // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform::sim
