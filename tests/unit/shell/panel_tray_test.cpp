@@ -21,10 +21,10 @@ protected:
         ASSERT_TRUE(windows_.create(panel_window_spec()));
         ASSERT_TRUE(windows_.set_event_handler(
             PANEL, [this](platform::WindowEvent e) { on_panel_window_event(shell(), e); }));
-        platform::TraySpec spec;
-        spec.id = MAIN_TRAY;
-        spec.icon = *tray_icon_image();
-        ASSERT_TRUE(tray_.create(std::move(spec)));
+        platform::TrayOptions options;
+        options.id = MAIN_TRAY;
+        options.icon = *tray_icon_image();
+        ASSERT_TRUE(tray_.create(std::move(options)));
     }
 
     // A left-button release on the icon with the mouse at its centre.
