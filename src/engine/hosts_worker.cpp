@@ -68,7 +68,7 @@ bool HostsWorker::pass()
             if (!backing_off(rule_installed, now)) record_failure(current.error());
             return true;
         }
-        if (split_managed_sections(*current).managed == last_managed_) return true;
+        if (managed_text_equals(*current, last_managed_)) return true;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 

@@ -13,7 +13,8 @@ namespace tamsel::state {
 // Runs one change of Data as a transaction:
 //   read the corrected clock once; take the state lock; copy Data; run the change
 //   on the copy; on success save it, swap it in, build the view from the new Data,
-//   release the lock, emit the view, request a sync and answer with the view.
+//   release the lock, emit the view, wake the engine (so that the hosts file
+//   follows at once), request a sync and answer with the view.
 //   On failure of the change or of the save the copy is dropped: Data and
 //   state.json stay as they were, nothing is emitted or requested.
 //
@@ -39,6 +40,7 @@ auto run_transaction(AppState& state, Change&& change, Build&& build, Emit&& emi
     }();
     if (!view) return view;
     emit(*view);
+    state.committed.notify();
     request_sync(state);
     return view;
 }
