@@ -316,18 +316,24 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     for (const auto& e : panel.events())
         EXPECT_TRUE(json::parse_json(e.data)) << e.event << ": " << e.data;
 
+    auto notified = [&](const std::string& title) {
+        auto until = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            auto res = get("/control/notifications?token=" + sim.token());
+            if (res && res->body.find("\"" + title + "\"") != std::string::npos) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    // The command's change reaches the file at once; the next tick announces it.
+    EXPECT_TRUE(notified("Quick block started"));
+
     // Half an hour later on the program's clock the block has run out: the section
     // leaves the file and the end is announced, with no clock jump taken for it.
     advance_clock(30 * 60);
     EXPECT_TRUE(file_lacks(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
     EXPECT_EQ(read_file(hosts).rfind("127.0.0.1 localhost\n", 0), 0u);
-    auto ended = [&] {
-        auto res = get("/control/notifications?token=" + sim.token());
-        return res && res->body.find("\"Block ended\"") != std::string::npos;
-    };
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (!ended() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(ended());
+    EXPECT_TRUE(notified("Block ended"));
     EXPECT_EQ(sim.stderr_text().find("system clock jumped"), std::string::npos)
         << sim.stderr_text();
 }
