@@ -2,14 +2,19 @@
 import type { ComponentType } from "react";
 import type { RouteName } from "../routes";
 import { Active } from "./Active";
+import { Adult } from "./Adult";
+import { Alarms } from "./Alarms";
 import { Blocked } from "./Blocked";
 import { Blocker } from "./Blocker";
 import { BlockNow } from "./BlockNow";
 import { EmptyScreen } from "./EmptyScreen";
 import { EndingEarly } from "./EndingEarly";
+import { Forever } from "./Forever";
 import { Recap } from "./Recap";
+import { Sites } from "./Sites";
 import { TaskScreen } from "./TaskScreen";
 import { Today } from "./Today";
+import { UnblockRequest } from "./UnblockRequest";
 
 export const SCREENS: Record<RouteName, ComponentType> = {
   today: Today,
@@ -20,10 +25,10 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   blocker: Blocker,
   schedules: EmptyScreen,
   schedule_edit: EmptyScreen,
-  sites: EmptyScreen,
-  forever: EmptyScreen,
-  adult: EmptyScreen,
-  unblock_request: EmptyScreen,
+  sites: Sites,
+  forever: Forever,
+  adult: Adult,
+  unblock_request: UnblockRequest,
   blocked: Blocked,
   settings: EmptyScreen,
   nudges: EmptyScreen,
@@ -33,7 +38,7 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   permissions: EmptyScreen,
   balance: EmptyScreen,
   account: EmptyScreen,
-  alarms: EmptyScreen,
+  alarms: Alarms,
   help: EmptyScreen,
   planner: EmptyScreen,
 };
