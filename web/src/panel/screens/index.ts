@@ -10,6 +10,7 @@ import { BlockNow } from "./BlockNow";
 import { EmptyScreen } from "./EmptyScreen";
 import { EndingEarly } from "./EndingEarly";
 import { Forever } from "./Forever";
+import { Planner } from "./Planner";
 import { Recap } from "./Recap";
 import { Sites } from "./Sites";
 import { TaskScreen } from "./TaskScreen";
@@ -40,5 +41,5 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   account: EmptyScreen,
   alarms: Alarms,
   help: EmptyScreen,
-  planner: EmptyScreen,
+  planner: Planner,
 };
