@@ -12,6 +12,8 @@ import { EndingEarly } from "./EndingEarly";
 import { Forever } from "./Forever";
 import { Planner } from "./Planner";
 import { Recap } from "./Recap";
+import { ScheduleEdit } from "./ScheduleEdit";
+import { Schedules } from "./Schedules";
 import { Sites } from "./Sites";
 import { TaskScreen } from "./TaskScreen";
 import { Today } from "./Today";
@@ -24,8 +26,8 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   active: Active,
   recap: Recap,
   blocker: Blocker,
-  schedules: EmptyScreen,
-  schedule_edit: EmptyScreen,
+  schedules: Schedules,
+  schedule_edit: ScheduleEdit,
   sites: Sites,
   forever: Forever,
   adult: Adult,
