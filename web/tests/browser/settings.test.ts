@@ -112,7 +112,11 @@ describe("settings", () => {
     expect(await page.getByRole("tab", { name: "20 min" }).getAttribute("aria-selected")).toBe("true");
     await page.getByRole("switch", { name: "I'm presenting" }).click();
     await expect.poll(async () => (await state(app)).presenting, { timeout: DEADLINE_MS }).toBe(true);
-    expect(await page.getByRole("switch", { name: "I'm presenting" }).getAttribute("aria-checked")).toBe("true");
+    await expect
+      .poll(() => page.getByRole("switch", { name: "I'm presenting" }).getAttribute("aria-checked"), {
+        timeout: DEADLINE_MS,
+      })
+      .toBe("true");
     await shot(page, "nudges");
     await page.getByRole("button", { name: "Back from Stay-on-task nudges" }).click();
     await row(page, "Stay-on-task nudges").filter({ hasText: "Off" }).waitFor({ timeout: DEADLINE_MS });
