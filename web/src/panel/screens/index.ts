@@ -13,6 +13,7 @@ import { EndingEarly } from "./EndingEarly";
 import { HelpScreen } from "./HelpScreen";
 import { NudgesScreen } from "./NudgesScreen";
 import { PermissionsScreen } from "./PermissionsScreen";
+import { Planner } from "./Planner";
 import { ReadWithMeScreen } from "./ReadWithMeScreen";
 import { Recap } from "./Recap";
 import { SettingsScreen } from "./SettingsScreen";
@@ -43,5 +44,5 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   account: AccountScreen,
   alarms: EmptyScreen,
   help: HelpScreen,
-  planner: EmptyScreen,
+  planner: Planner,
 };
