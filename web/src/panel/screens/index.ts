@@ -16,6 +16,8 @@ import { PermissionsScreen } from "./PermissionsScreen";
 import { Planner } from "./Planner";
 import { ReadWithMeScreen } from "./ReadWithMeScreen";
 import { Recap } from "./Recap";
+import { ScheduleEdit } from "./ScheduleEdit";
+import { Schedules } from "./Schedules";
 import { SettingsScreen } from "./SettingsScreen";
 import { TaskScreen } from "./TaskScreen";
 import { Today } from "./Today";
@@ -27,8 +29,8 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   active: Active,
   recap: Recap,
   blocker: Blocker,
-  schedules: EmptyScreen,
-  schedule_edit: EmptyScreen,
+  schedules: Schedules,
+  schedule_edit: ScheduleEdit,
   sites: EmptyScreen,
   forever: EmptyScreen,
   adult: EmptyScreen,
