@@ -12,6 +12,8 @@ useBrowser();
 const DEADLINE_MS = 10000;
 // A walk through several screens; a loaded machine takes its time.
 const WALK_TIMEOUT_MS = 90000;
+// The dial walk drags, types and adds times on one screen: the longest of them.
+const DIAL_WALK_TIMEOUT_MS = 150000;
 const EVERY_DAY = [0, 1, 2, 3, 4, 5, 6];
 
 interface StoredSchedule {
@@ -138,6 +140,12 @@ describe("schedules", () => {
     // Up to three times; the third takes the place of the button.
     await page.getByRole("button", { name: "Add another time" }).click();
     await page.getByRole("button", { name: "10:30 PM – 11:30 PM, 1h" }).waitFor({ timeout: DEADLINE_MS });
+    // A press on another time's arc selects it; back to the new one by its row.
+    const onArc = await dialPoint(page, 525);
+    await page.mouse.click(onArc.x, onArc.y);
+    await page.getByRole("img", { name: /Selected: 8:00 PM – 10:30 PM\.$/ }).waitFor({ timeout: DEADLINE_MS });
+    await page.getByRole("button", { name: "10:30 PM – 11:30 PM, 1h" }).click();
+    await page.getByRole("img", { name: /Selected: 10:30 PM – 11:30 PM\.$/ }).waitFor({ timeout: DEADLINE_MS });
     await page.getByRole("button", { name: "Add another time" }).click();
     await page.getByText("3 times is the most. Need more? Use Quick block.").waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByRole("button", { name: "Add another time" }).count()).toBe(0);
@@ -174,7 +182,7 @@ describe("schedules", () => {
       slots: [{ start: "20:00", end: "22:30", on: true }],
       removed: false,
     });
-  }, WALK_TIMEOUT_MS);
+  }, DIAL_WALK_TIMEOUT_MS);
 
   it("keeps today's block when an edit during the day shortens it", async () => {
     const app = await startApp({ state: { schedules: [schedule("work", EVERY_DAY, [["09:00", "17:00"]])] } });
