@@ -303,6 +303,8 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     SimProcess& sim = start({"--hosts", hosts.string()});
     SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
     ASSERT_TRUE(panel.wait_connected());
+    // After the first tick, which announces no block that is already running.
+    ASSERT_TRUE(panel.wait_for_event("tick"));
 
     json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
     ASSERT_TRUE(snapshot.find("block_stretch"));
