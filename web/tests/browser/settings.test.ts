@@ -250,6 +250,8 @@ describe("account and balance", () => {
     await page.getByLabel("Password").press("Enter");
     await page.getByText("ada@example.test", { exact: true }).waitFor({ timeout: DEADLINE_MS });
     await page.getByText(/^Online · last synced just now$/).waitFor({ timeout: DEADLINE_MS });
+    // The form's action leaves with the form.
+    await expect.poll(() => action(page).count(), { timeout: DEADLINE_MS }).toBe(0);
     expect((await state(app)).account.balance_cents).toBe(1250);
     await shot(page, "account-signed-in");
 
