@@ -7,6 +7,7 @@ import { Blocker } from "./Blocker";
 import { BlockNow } from "./BlockNow";
 import { EmptyScreen } from "./EmptyScreen";
 import { EndingEarly } from "./EndingEarly";
+import { Planner } from "./Planner";
 import { Recap } from "./Recap";
 import { TaskScreen } from "./TaskScreen";
 import { Today } from "./Today";
@@ -35,5 +36,5 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   account: EmptyScreen,
   alarms: EmptyScreen,
   help: EmptyScreen,
-  planner: EmptyScreen,
+  planner: Planner,
 };
