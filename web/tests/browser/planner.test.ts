@@ -257,6 +257,50 @@ describe("the day planner", () => {
     expect(skipped.day_plan_today).toMatchObject({ planned_at: null, skipped: true });
   }, WALK_TIMEOUT_MS);
 
+  it("shows refusals in its own line: a time past midnight, and an eighth open task", async () => {
+    // A usual late block that runs past midnight, and seven open tasks left from yesterday.
+    const days = [1, 2, 3].map((n) => ({
+      date: day(-n).key,
+      blocks: [{ source_id: `late-${n}`, start: "22:00", end: "01:00", kept: true }],
+      tasks_done: 0,
+      tasks_total: 7,
+    }));
+    const tasks = Array.from({ length: 7 }, (_, i) =>
+      task(`0b7f8a52-1d52-4b5e-9d0e-00000000010${i}`, `Old ${i + 1}`, 25, day(-1, 9 + i).at, i + 1),
+    );
+    const app = await openShown({ last_rollover_date: day(0).key, days, tasks });
+    const { page } = app;
+    await waitForRoute(page, "planner");
+    await page.getByRole("button", { name: "Plan my day with me · 2 min" }).click();
+    await heading(page, "When should social media be off today?");
+    expect(await page.getByRole("radio", { name: /^Your usual/ }).isChecked()).toBe(true);
+
+    // A schedule time must end after it starts: the line says so and the step stays.
+    await page.getByRole("button", { name: "Block these times" }).click();
+    const line = page.locator(".dp-error");
+    await line.waitFor({ timeout: DEADLINE_MS });
+    expect(await line.textContent()).toBe("A time must end after it starts.");
+    expect(await page.locator(".tm-toast").count()).toBe(0);
+    expect(await page.getByRole("heading", { name: "When should social media be off today?" }).count()).toBe(1);
+    expect((await state(app)).schedules).toHaveLength(0);
+    await shot(page, "refused");
+
+    await page.getByRole("radio", { name: /^Standard work day/ }).check();
+    await page.getByRole("button", { name: "Block these times" }).click();
+    await heading(page, "What will you get done between 9:00 AM and 5:00 PM?");
+    expect(await page.locator(".dp-error").count()).toBe(0);
+    // Six of the seven leftovers are offered, newest first.
+    expect(await page.locator(".dp-leftover").allTextContents()).toEqual(
+      [7, 6, 5, 4, 3, 2].map((n) => `+ Old ${n} · 25m`),
+    );
+    await page.locator("#dp-new").fill("Eighth");
+    await page.locator("#dp-new").press("Enter");
+    await page.locator(".dp-error").waitFor({ timeout: DEADLINE_MS });
+    expect(await page.locator(".dp-error").textContent()).toBe("Today is full: 7 open tasks. Finish one first.");
+    expect(await page.getByText("These show on your phone too.").count()).toBe(0);
+    expect(await page.locator("#dp-new").inputValue()).toBe("Eighth");
+  }, WALK_TIMEOUT_MS);
+
   it("closes on Not today when the day can't be recorded, and does not open again that day", async () => {
     const app = await openShown(undefined);
     const { page } = app;

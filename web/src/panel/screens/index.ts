@@ -9,6 +9,8 @@ import { EmptyScreen } from "./EmptyScreen";
 import { EndingEarly } from "./EndingEarly";
 import { Planner } from "./Planner";
 import { Recap } from "./Recap";
+import { ScheduleEdit } from "./ScheduleEdit";
+import { Schedules } from "./Schedules";
 import { TaskScreen } from "./TaskScreen";
 import { Today } from "./Today";
 
@@ -19,8 +21,8 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   active: Active,
   recap: Recap,
   blocker: Blocker,
-  schedules: EmptyScreen,
-  schedule_edit: EmptyScreen,
+  schedules: Schedules,
+  schedule_edit: ScheduleEdit,
   sites: EmptyScreen,
   forever: EmptyScreen,
   adult: EmptyScreen,
