@@ -1,16 +1,24 @@
 // The screen of each route.
 import type { ComponentType } from "react";
 import type { RouteName } from "../routes";
+import { AccountScreen } from "./AccountScreen";
 import { Active } from "./Active";
+import { BalanceScreen } from "./BalanceScreen";
 import { Blocked } from "./Blocked";
 import { Blocker } from "./Blocker";
 import { BlockNow } from "./BlockNow";
+import { ChimeScreen } from "./ChimeScreen";
 import { EmptyScreen } from "./EmptyScreen";
 import { EndingEarly } from "./EndingEarly";
+import { HelpScreen } from "./HelpScreen";
+import { NudgesScreen } from "./NudgesScreen";
+import { PermissionsScreen } from "./PermissionsScreen";
 import { Planner } from "./Planner";
+import { ReadWithMeScreen } from "./ReadWithMeScreen";
 import { Recap } from "./Recap";
 import { ScheduleEdit } from "./ScheduleEdit";
 import { Schedules } from "./Schedules";
+import { SettingsScreen } from "./SettingsScreen";
 import { TaskScreen } from "./TaskScreen";
 import { Today } from "./Today";
 
@@ -28,15 +36,15 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   adult: EmptyScreen,
   unblock_request: EmptyScreen,
   blocked: Blocked,
-  settings: EmptyScreen,
-  nudges: EmptyScreen,
-  read_with_me: EmptyScreen,
-  chime: EmptyScreen,
+  settings: SettingsScreen,
+  nudges: NudgesScreen,
+  read_with_me: ReadWithMeScreen,
+  chime: ChimeScreen,
   ending_early: EndingEarly,
-  permissions: EmptyScreen,
-  balance: EmptyScreen,
-  account: EmptyScreen,
+  permissions: PermissionsScreen,
+  balance: BalanceScreen,
+  account: AccountScreen,
   alarms: EmptyScreen,
-  help: EmptyScreen,
+  help: HelpScreen,
   planner: Planner,
 };
