@@ -3,13 +3,15 @@ import type { ComponentType } from "react";
 import type { RouteName } from "../routes";
 import { AccountScreen } from "./AccountScreen";
 import { Active } from "./Active";
+import { Adult } from "./Adult";
+import { Alarms } from "./Alarms";
 import { BalanceScreen } from "./BalanceScreen";
 import { Blocked } from "./Blocked";
 import { Blocker } from "./Blocker";
 import { BlockNow } from "./BlockNow";
 import { ChimeScreen } from "./ChimeScreen";
-import { EmptyScreen } from "./EmptyScreen";
 import { EndingEarly } from "./EndingEarly";
+import { Forever } from "./Forever";
 import { HelpScreen } from "./HelpScreen";
 import { NudgesScreen } from "./NudgesScreen";
 import { PermissionsScreen } from "./PermissionsScreen";
@@ -19,8 +21,10 @@ import { Recap } from "./Recap";
 import { ScheduleEdit } from "./ScheduleEdit";
 import { Schedules } from "./Schedules";
 import { SettingsScreen } from "./SettingsScreen";
+import { Sites } from "./Sites";
 import { TaskScreen } from "./TaskScreen";
 import { Today } from "./Today";
+import { UnblockRequest } from "./UnblockRequest";
 
 export const SCREENS: Record<RouteName, ComponentType> = {
   today: Today,
@@ -31,10 +35,10 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   blocker: Blocker,
   schedules: Schedules,
   schedule_edit: ScheduleEdit,
-  sites: EmptyScreen,
-  forever: EmptyScreen,
-  adult: EmptyScreen,
-  unblock_request: EmptyScreen,
+  sites: Sites,
+  forever: Forever,
+  adult: Adult,
+  unblock_request: UnblockRequest,
   blocked: Blocked,
   settings: SettingsScreen,
   nudges: NudgesScreen,
@@ -44,7 +48,7 @@ export const SCREENS: Record<RouteName, ComponentType> = {
   permissions: PermissionsScreen,
   balance: BalanceScreen,
   account: AccountScreen,
-  alarms: EmptyScreen,
+  alarms: Alarms,
   help: HelpScreen,
   planner: Planner,
 };
