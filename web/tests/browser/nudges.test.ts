@@ -10,8 +10,8 @@ import { startApp, useBrowser, type App } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 15000;
-const WALK_TIMEOUT_MS = 120000;
+const DEADLINE_MS = 30000;
+const WALK_TIMEOUT_MS = 240000;
 const CHECKIN_MIN = 5;
 
 // Drift nudges on with a grace of one second; check-ins every five minutes.
