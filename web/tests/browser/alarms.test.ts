@@ -28,6 +28,13 @@ describe("alarms", () => {
     const time = `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
     const clock = `${hour12}:${String(at.getMinutes()).padStart(2, "0")} ${half}`;
 
+    // Escape closes the form and stays on the alarms.
+    await action(page).click();
+    await page.getByText("New alarm").waitFor({ timeout: DEADLINE_MS });
+    await page.keyboard.press("Escape");
+    await page.locator(".tm-action", { hasText: "Add alarm" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await page.locator('.tm-screen[data-route="alarms"]').count()).toBe(1);
+
     await action(page).click();
     await page.getByText("New alarm").waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByLabel("Hour").inputValue()).toBe("7");
