@@ -3,7 +3,16 @@ import type { ReactNode } from "react";
 import { usePanel } from "./screen";
 
 /** A back button with a left chevron and the screen's title. */
-export function BackHeader({ title, right }: { title: string; right?: ReactNode }) {
+export function BackHeader({
+  title,
+  right,
+  onBack,
+}: {
+  title: string;
+  right?: ReactNode;
+  /** What going back does instead of the panel's history. */
+  onBack?: () => void;
+}) {
   const panel = usePanel();
   return (
     <header className="tm-backheader">
@@ -11,7 +20,7 @@ export function BackHeader({ title, right }: { title: string; right?: ReactNode 
         type="button"
         className="tm-back tm-btn"
         aria-label={`Back from ${title}`}
-        onClick={() => panel.back()}
+        onClick={() => (onBack ? onBack() : panel.back())}
       >
         <svg viewBox="0 0 24 24" width={18} height={18} aria-hidden="true">
           <path d="M15 5l-7 7 7 7" fill="none" stroke="currentColor" strokeWidth={2.2} strokeLinecap="round" strokeLinejoin="round" />

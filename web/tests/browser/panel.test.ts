@@ -161,6 +161,8 @@ describe("panel frame", () => {
       app.page.evaluate((h) => {
         const screen = document.querySelector(".tm-screen")!;
         screen.querySelector("#tm-filler")?.remove();
+        // Only the filler counts: the screen's own content is set aside.
+        for (const child of Array.from(screen.children)) (child as HTMLElement).style.display = "none";
         const filler = document.createElement("div");
         filler.id = "tm-filler";
         filler.style.height = `${h}px`;
@@ -169,6 +171,7 @@ describe("panel frame", () => {
     const last = async (height: number) => {
       await expect.poll(() => calls.at(-1), { timeout: DEADLINE_MS }).toEqual({ width: 640, height });
     };
+    await grow(0);
     await last(200);
     await grow(600);
     await last(460);
@@ -185,8 +188,8 @@ describe("panel frame", () => {
       };
       await expect.poll(panelSize, { timeout: DEADLINE_MS }).toEqual({ width: 640, height: 460 });
     }
-    // 100 px of content comes to less than 200 in all.
-    await grow(100);
+    // 40 px of content comes to less than 200 in all.
+    await grow(40);
     await last(200);
     // Between the bounds the height is the sum of the three parts plus 12.
     const parts = await app.page.evaluate(() => {
