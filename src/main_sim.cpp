@@ -31,6 +31,7 @@
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
+#include "platform/sim/sim_link_opener.hpp"
 #include "platform/sim/sim_page_server.hpp"
 #include "platform/sim/sim_token.hpp"
 #include "shell/setup.hpp"
@@ -40,6 +41,7 @@
 #include "shell/threads.hpp"
 #include "shell/tray.hpp"
 #include "sync/api_client.hpp"
+#include "sync/sync_pass.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace {
@@ -120,6 +122,7 @@ Result<int> run(int argc, char** argv)
     platform::sim::SimEventStreams events;
     platform::sim::RecordingNotifier notifier;
     platform::sim::SimDesktop desktop(events);
+    platform::sim::SimLinkOpener links;
     platform::SimHostsAccess hosts(hosts_path);
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
@@ -136,15 +139,20 @@ Result<int> run(int argc, char** argv)
     sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
     app::AppContext context{
-        *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, clock},
+        *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, clock, &links},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
         hosts_path};
     platform::sim::SimActivity activity;
     shell::ShellExtensions extensions(
         shell, context.command_context(),
-        shell::ExtensionPorts{activity.apps, activity.apps, activity.presence, activity.sounds,
-                              activity.automation, activity.shortcuts, activity.links,
-                              activity.apps, hosts, nullptr, nullptr, context.spawn});
+        shell::ExtensionPorts{
+            activity.apps, activity.apps, activity.presence, activity.sounds, activity.automation,
+            activity.shortcuts, activity.links, activity.apps, hosts,
+            [&links](std::string_view url) { return links.open_link(std::string(url)); },
+            [&] {
+                return sync::sync_once(sync::SyncContext{*app_state, api, events, notifier});
+            },
+            context.spawn});
     std::vector<app::AddedCommand> shell_commands;
     auto shell_rows = extensions.command_rows();
     for (const auto& row : shell_rows) shell_commands.push_back({row.name, row.run});
@@ -154,6 +162,7 @@ Result<int> run(int argc, char** argv)
     platform::sim::add_desktop_routes(control, desktop);
     platform::sim::add_activity_routes(control, activity, desktop.main_loop, hosts);
     platform::sim::add_clock_routes(control, clock);
+    platform::sim::add_link_routes(control, links);
 
     std::string token = TAMSEL_TRY(platform::sim::make_token());
     platform::sim::PageServerConfig config;

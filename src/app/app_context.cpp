@@ -4,7 +4,7 @@ namespace tamsel::app {
 
 commands::CommandContext AppContext::command_context() const
 {
-    return commands::CommandContext{state, ports.events, ports.notifier, api};
+    return commands::CommandContext{state, ports.events, ports.notifier, api, ports.links};
 }
 
 }  // namespace tamsel::app

@@ -12,6 +12,7 @@
 #include "platform/directory_watcher.hpp"
 #include "platform/events.hpp"
 #include "platform/hosts_access.hpp"
+#include "platform/link_opener.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
 #include "state/app_state.hpp"
@@ -30,6 +31,8 @@ struct Ports {
     // Every clock of the program; the same one is installed as the process's
     // clock (state/clock.hpp) by the executable.
     platform::Clock& clock;
+    // The default browser (the checkout page); none where nothing can be opened.
+    platform::LinkOpener* links = nullptr;
 };
 
 // Starts a task on the asynchronous runtime and returns at once. A task that is

@@ -124,6 +124,28 @@ void apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan, const C
     data.streak = 0;
 }
 
+// Marks a transaction that found the block already ending: nothing is kept.
+constexpr std::string_view ALREADY_ENDING = "already_ending";
+
+// Signed out there is no request to wait for: the balance is read and spent under
+// one lock, so two calls can never both spend the same dollar. A call that finds
+// the block already ending (another call ended it meanwhile) saves, emits and
+// requests nothing, and answers the current Snapshot.
+Reply end_early_locally(CommandContext& context, const std::string& reason)
+{
+    Reply ended = run_in_transaction(context, [&](Data& data, Instant then) -> Result<void> {
+        auto local = TAMSEL_TRY(end_early_plan(data, then));
+        if (!local) return tl::unexpected(command_error(std::string(ALREADY_ENDING), ""));
+        if (local->local_balance_cents < END_EARLY_COST_CENTS)
+            return tl::unexpected(insufficient_balance());
+        apply_end_early(data, then, *local, Charge{plus_minutes(then, local->wait_minutes), {}},
+                        reason);
+        return {};
+    });
+    if (!ended && ended.error().code == ALREADY_ENDING) return current_snapshot_text(context.state);
+    return ended;
+}
+
 }  // namespace
 
 uint32_t end_early_wait_minutes(const Data& data)
@@ -154,19 +176,14 @@ Reply end_block_early(CommandContext& context, const json::Value& args)
     reason = TAMSEL_TRY(check_reason(reason));
     auto plan = TAMSEL_TRY(read_end_early_plan(context.state));
     if (!plan) return current_snapshot_text(context.state);
-    if (!plan->signed_in) {
-        // No request to wait for: the balance is read and spent under one lock, so two
-        // calls can never both spend the same dollar.
-        return run_in_transaction(context, [&](Data& data, Instant then) -> Result<void> {
-            auto local = TAMSEL_TRY(end_early_plan(data, then));
-            if (!local) return {};  // another call ended it meanwhile
-            if (local->local_balance_cents < END_EARLY_COST_CENTS)
-                return tl::unexpected(insufficient_balance());
-            apply_end_early(data, then, *local, Charge{plus_minutes(then, local->wait_minutes), {}},
-                            reason);
-            return {};
-        });
-    }
+    if (!plan->signed_in) return end_early_locally(context, reason);
+
+    // One charge per block: a second call waits for the request in flight and then
+    // finds the block ending, as if it had come after.
+    std::lock_guard one_request(context.state.end_early_request);
+    plan = TAMSEL_TRY(read_end_early_plan(context.state));
+    if (!plan) return current_snapshot_text(context.state);
+    if (!plan->signed_in) return end_early_locally(context, reason);
     Charge paid = TAMSEL_TRY(charge_on_server(context, *plan, reason));
     return run_in_transaction(context, [&](Data& data, Instant then) -> Result<void> {
         apply_end_early(data, then, *plan, paid, reason);

@@ -7,6 +7,7 @@
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "platform/events.hpp"
+#include "platform/link_opener.hpp"
 #include "platform/notifier.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
@@ -20,6 +21,8 @@ struct CommandContext {
     platform::EventSink& events;
     platform::Notifier& notifier;
     const sync::ApiClient& api;
+    // The browser, for the checkout page; none where nothing can be opened.
+    platform::LinkOpener* links = nullptr;
 };
 
 // A command's answer: the reply value as JSON text (a Snapshot, a list, null), or

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/account_commands.hpp"
 #include "commands/alarm_commands.hpp"
 #include "commands/block_commands.hpp"
 #include "commands/flag_commands.hpp"
@@ -46,15 +47,15 @@ constexpr auto COMMANDS = std::to_array<CommandEntry>({
     {"search_adult_list", TASK, search_adult_list},
     {"request_unblock", TASK, request_unblock},
     {"cancel_request", TASK, cancel_request},
-    {"get_balance", TASK, nullptr},
-    {"top_up", TASK, nullptr},
+    {"get_balance", TASK, get_balance},
+    {"top_up", TASK, top_up},
     {"update_settings", TASK, update_settings},
     {"upsert_alarm", TASK, upsert_alarm},
     {"delete_alarm", TASK, delete_alarm},
-    {"register", TASK, nullptr},
-    {"login", TASK, nullptr},
-    {"logout", TASK, nullptr},
-    {"sync_now", TASK, nullptr},
+    {"register", TASK, register_account},
+    {"login", TASK, login},
+    {"logout", TASK, logout},
+    {"sync_now", TASK, sync_now},
     {"complete_onboarding", TASK, complete_onboarding},
     {"set_day_plan", TASK, set_day_plan},
     {"set_presenting", TASK, set_presenting},

@@ -39,7 +39,7 @@ struct TrayClick {
     Rect icon_rect;
 };
 
-struct TraySpec {
+struct TrayOptions {
     std::string id;
     Image icon;
     bool icon_is_template = false;
@@ -60,7 +60,7 @@ public:
 
     // Builds the icon; there is at most one. Fails when the menu bar has no room
     // or one exists already.
-    [[nodiscard]] virtual Result<void> create(TraySpec spec) = 0;
+    [[nodiscard]] virtual Result<void> create(TrayOptions options) = 0;
     // Whether the icon with this id exists.
     virtual bool exists(const std::string& id) = 0;
     [[nodiscard]] virtual Result<void> set_title(const std::string& title) = 0;

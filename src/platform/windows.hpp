@@ -22,7 +22,7 @@ namespace tamsel::platform {
 
 // How one window is built. Sizes in points. Every window of the program is not
 // resizable, undecorated and transparent, so those are not settings.
-struct WindowSpec {
+struct WindowOptions {
     std::string label;
     std::string page;  // the page file, relative to the embedded pages: "panel.html"
     std::string title;
@@ -58,7 +58,7 @@ public:
 
     // Creates the window hidden. Fails when the label is taken or the toolkit
     // cannot build it.
-    [[nodiscard]] virtual Result<void> create(const WindowSpec& spec) = 0;
+    [[nodiscard]] virtual Result<void> create(const WindowOptions& options) = 0;
     virtual bool exists(std::string_view label) = 0;
     [[nodiscard]] virtual Result<void> close(std::string_view label) = 0;
 

@@ -12,20 +12,20 @@ namespace {
 
 Result<void> create_tray(Shell& shell)
 {
-    platform::TraySpec spec;
-    spec.id = MAIN_TRAY;
+    platform::TrayOptions options;
+    options.id = MAIN_TRAY;
     auto icon = tray_icon_image();
     if (!icon) return fail(icon.error());
-    spec.icon = std::move(*icon);
-    spec.icon_is_template = true;
-    spec.tooltip = "Tamsel";
-    spec.menu = {{"open", "Open Tamsel"}, {std::nullopt, std::nullopt}, {"quit", "Quit Tamsel"}};
-    spec.menu_on_left_click = false;
-    spec.on_menu = [&shell](const std::string& id) { on_tray_menu_event(shell, id); };
-    spec.on_click = [&shell](const platform::TrayClick& click) {
+    options.icon = std::move(*icon);
+    options.icon_is_template = true;
+    options.tooltip = "Tamsel";
+    options.menu = {{"open", "Open Tamsel"}, {std::nullopt, std::nullopt}, {"quit", "Quit Tamsel"}};
+    options.menu_on_left_click = false;
+    options.on_menu = [&shell](const std::string& id) { on_tray_menu_event(shell, id); };
+    options.on_click = [&shell](const platform::TrayClick& click) {
         on_tray_icon_event(shell, click);
     };
-    return shell.ports.tray.create(std::move(spec));
+    return shell.ports.tray.create(std::move(options));
 }
 
 Result<void> create_panel(Shell& shell)

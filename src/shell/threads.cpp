@@ -10,6 +10,8 @@
 #include "engine/hosts_watcher.hpp"
 #include "engine/hosts_worker.hpp"
 #include "state/clock.hpp"
+#include "state/site_domain.hpp"
+#include "sync/background.hpp"
 #include "sync/time_check.hpp"
 
 namespace tamsel::shell {
@@ -75,6 +77,17 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
 
     engine::EngineHooks hooks;
     hooks.spawn_time_check = [context] { spawn_time_check(context); };
+    hooks.background_sync = [context] {
+        context.spawn([context] {
+            sync::background_sync(
+                sync::SyncContext{context.state, context.api, context.events, context.notifier});
+        });
+    };
+    hooks.refresh_adult_list = [context](std::optional<std::string> version) {
+        context.spawn([context, version = std::move(version)] {
+            sync::refresh_adult_list(context.state, context.api, version, state::normalize_domain);
+        });
+    };
     // The engine owns the sending end: when its thread ends, the channel closes.
     auto engine = std::make_unique<engine::Engine>(
         context.state,

@@ -2,59 +2,59 @@
 
 namespace tamsel::shell {
 
-platform::WindowSpec panel_window_spec()
+platform::WindowOptions panel_window_spec()
 {
-    platform::WindowSpec spec;
-    spec.label = "panel";
-    spec.page = "panel.html";
-    spec.title = "Tamsel";
-    spec.width = 640;
-    spec.height = 460;
-    spec.shadow = false;
-    spec.always_on_top = true;
-    return spec;
+    platform::WindowOptions options;
+    options.label = "panel";
+    options.page = "panel.html";
+    options.title = "Tamsel";
+    options.width = 640;
+    options.height = 460;
+    options.shadow = false;
+    options.always_on_top = true;
+    return options;
 }
 
 namespace {
 
-platform::WindowSpec overlay_spec(const char* label, const char* page, const char* title,
+platform::WindowOptions overlay_spec(const char* label, const char* page, const char* title,
                                   double width, double height)
 {
-    platform::WindowSpec spec;
-    spec.label = label;
-    spec.page = page;
-    spec.title = title;
-    spec.width = width;
-    spec.height = height;
-    spec.shadow = false;
-    spec.always_on_top = true;
-    spec.visible_on_all_workspaces = true;
-    spec.focus_on_show = false;
-    return spec;
+    platform::WindowOptions options;
+    options.label = label;
+    options.page = page;
+    options.title = title;
+    options.width = width;
+    options.height = height;
+    options.shadow = false;
+    options.always_on_top = true;
+    options.visible_on_all_workspaces = true;
+    options.focus_on_show = false;
+    return options;
 }
 
 }  // namespace
 
-platform::WindowSpec banner_window_spec()
+platform::WindowOptions banner_window_spec()
 {
     return overlay_spec("banner", "banner.html", "Tamsel nudge", 560, 220);
 }
 
-platform::WindowSpec marquee_window_spec()
+platform::WindowOptions marquee_window_spec()
 {
     return overlay_spec("marquee", "marquee.html", "Tamsel read with me", 1200, 120);
 }
 
-platform::WindowSpec onboarding_window_spec()
+platform::WindowOptions onboarding_window_spec()
 {
-    platform::WindowSpec spec;
-    spec.label = "onboarding";
-    spec.page = "onboarding.html";
-    spec.title = "Welcome to Tamsel";
-    spec.width = 600;
-    spec.height = 600;
-    spec.shadow = true;
-    return spec;
+    platform::WindowOptions options;
+    options.label = "onboarding";
+    options.page = "onboarding.html";
+    options.title = "Welcome to Tamsel";
+    options.width = 600;
+    options.height = 600;
+    options.shadow = true;
+    return options;
 }
 
 void pin_overlay_window(platform::Windows& windows, std::string_view label)

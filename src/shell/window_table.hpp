@@ -21,10 +21,10 @@ inline constexpr int32_t PANEL_LEVEL = 101;   // pop-up menu
 inline constexpr int32_t OVERLAY_LEVEL = 25;  // status
 inline constexpr double ONBOARDING_CORNER_RADIUS = 28;
 
-platform::WindowSpec panel_window_spec();
-platform::WindowSpec banner_window_spec();
-platform::WindowSpec marquee_window_spec();
-platform::WindowSpec onboarding_window_spec();
+platform::WindowOptions panel_window_spec();
+platform::WindowOptions banner_window_spec();
+platform::WindowOptions marquee_window_spec();
+platform::WindowOptions onboarding_window_spec();
 
 // The native settings of `banner` and `marquee`: collection behaviour 337, level
 // 25, no shadow. Does nothing when the native window cannot be obtained.

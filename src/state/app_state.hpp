@@ -70,6 +70,9 @@ public:
     std::atomic<bool> hosts_ok{false};
     // One sync runs at a time.
     std::atomic<bool> sync_running{false};
+    // Held by a signed-in early end across its request to the account server, so
+    // that concurrent calls send one charge. Never taken while the state lock is held.
+    std::mutex end_early_request;
 
 private:
     const std::filesystem::path data_dir_;

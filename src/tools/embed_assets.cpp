@@ -105,14 +105,14 @@ int main(int argc, char** argv)
                 inputs["/" + fs::relative(entry.path(), dir).generic_string()] = entry.path();
             }
         } else if (arg == "--file" && i + 1 < argc) {
-            const std::string spec = argv[++i];
-            const auto eq = spec.find('=');
-            if (eq == std::string::npos || spec.front() != '/') {
+            const std::string options = argv[++i];
+            const auto eq = options.find('=');
+            if (eq == std::string::npos || options.front() != '/') {
                 std::fprintf(stderr, "tamsel-embed: --file needs /PATH=FILE, not %s\n",
-                             spec.c_str());
+                             options.c_str());
                 return 2;
             }
-            inputs[spec.substr(0, eq)] = spec.substr(eq + 1);
+            inputs[options.substr(0, eq)] = options.substr(eq + 1);
         } else {
             std::fprintf(stderr, "tamsel-embed: unknown argument %s\n", arg.c_str());
             return 2;

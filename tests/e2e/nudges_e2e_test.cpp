@@ -155,6 +155,12 @@ TEST_F(NudgesSim, DriftToAnotherAppShowsTheCardInTheBanner)
 TEST_F(NudgesSim, ShortcutsPermissionsAndQuit)
 {
     SimProcess& sim = start();
+    // Setup registers the shortcuts on the main loop after the first line; until
+    // then a key press answers 409. A key outside the table does nothing.
+    ASSERT_TRUE(poll([&] {
+        auto res = post("/control/shortcut", R"({"keys":"Command+Option+Z"})");
+        return res && res->status == 200;
+    }));
     // The panel shortcut opens the panel; the same again hides it.
     control("/control/shortcut", R"({"keys":"Command+Option+N"})");
     EXPECT_TRUE(poll([&] { return window("panel").find("visible")->as_bool(); }));

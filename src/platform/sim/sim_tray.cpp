@@ -20,26 +20,26 @@ bool is_blank(const Image& image)
 
 }  // namespace
 
-Result<void> SimTray::create(TraySpec spec)
+Result<void> SimTray::create(TrayOptions options)
 {
     std::lock_guard lock(mutex_);
-    if (spec_) return fail("tray", "the tray icon exists already");
-    icon_blank_ = is_blank(spec.icon);
-    icon_is_template_ = spec.icon_is_template;
-    spec_ = std::move(spec);
+    if (options_) return fail("tray", "the tray icon exists already");
+    icon_blank_ = is_blank(options.icon);
+    icon_is_template_ = options.icon_is_template;
+    options_ = std::move(options);
     return {};
 }
 
 bool SimTray::exists(const std::string& id)
 {
     std::lock_guard lock(mutex_);
-    return spec_ && spec_->id == id;
+    return options_ && options_->id == id;
 }
 
 Result<void> SimTray::set_title(const std::string& title)
 {
     std::lock_guard lock(mutex_);
-    if (!spec_) return tl::unexpected(no_icon());
+    if (!options_) return tl::unexpected(no_icon());
     title_ = title;
     return {};
 }
@@ -47,7 +47,7 @@ Result<void> SimTray::set_title(const std::string& title)
 Result<void> SimTray::set_icon(const Image& image)
 {
     std::lock_guard lock(mutex_);
-    if (!spec_) return tl::unexpected(no_icon());
+    if (!options_) return tl::unexpected(no_icon());
     icon_blank_ = is_blank(image);
     // A new image drops the template mode until it is set again.
     icon_is_template_ = false;
@@ -57,7 +57,7 @@ Result<void> SimTray::set_icon(const Image& image)
 Result<void> SimTray::set_icon_as_template(bool is_template)
 {
     std::lock_guard lock(mutex_);
-    if (!spec_) return tl::unexpected(no_icon());
+    if (!options_) return tl::unexpected(no_icon());
     icon_is_template_ = is_template;
     return {};
 }
@@ -65,7 +65,7 @@ Result<void> SimTray::set_icon_as_template(bool is_template)
 Result<Rect> SimTray::rect()
 {
     std::lock_guard lock(mutex_);
-    if (!spec_) return tl::unexpected(no_icon());
+    if (!options_) return tl::unexpected(no_icon());
     const Rect& r = TRAY_ICON_RECT_POINTS;
     return Rect{r.x * SCREEN_SCALE, r.y * SCREEN_SCALE, r.width * SCREEN_SCALE,
                 r.height * SCREEN_SCALE};
@@ -83,11 +83,11 @@ std::optional<SimTrayInfo> SimTray::info()
     SimTrayInfo out;
     {
         std::lock_guard lock(mutex_);
-        if (!spec_) return std::nullopt;
-        out.id = spec_->id;
+        if (!options_) return std::nullopt;
+        out.id = options_->id;
         out.title = title_;
-        out.tooltip = spec_->tooltip;
-        out.menu = spec_->menu;
+        out.tooltip = options_->tooltip;
+        out.menu = options_->menu;
         out.rect_points = TRAY_ICON_RECT_POINTS;
         out.icon_blank = icon_blank_;
         out.icon_is_template = icon_is_template_;
@@ -103,8 +103,8 @@ Result<void> SimTray::click(const TrayClick& click)
     std::function<void(const TrayClick&)> handler;
     {
         std::lock_guard lock(mutex_);
-        if (!spec_) return tl::unexpected(no_icon());
-        handler = spec_->on_click;
+        if (!options_) return tl::unexpected(no_icon());
+        handler = options_->on_click;
     }
     if (handler) handler(click);
     return {};
@@ -115,8 +115,8 @@ Result<void> SimTray::choose(const std::string& item_id)
     std::function<void(const std::string&)> handler;
     {
         std::lock_guard lock(mutex_);
-        if (!spec_) return tl::unexpected(no_icon());
-        handler = spec_->on_menu;
+        if (!options_) return tl::unexpected(no_icon());
+        handler = options_->on_menu;
     }
     if (handler) handler(item_id);
     return {};

@@ -30,7 +30,7 @@ struct SimTrayInfo {
 
 class SimTray final : public TrayIcon {
 public:
-    Result<void> create(TraySpec spec) override;
+    Result<void> create(TrayOptions options) override;
     bool exists(const std::string& id) override;
     Result<void> set_title(const std::string& title) override;
     Result<void> set_icon(const Image& image) override;
@@ -50,11 +50,11 @@ public:
 
 private:
     std::mutex mutex_;
-    std::optional<TraySpec> spec_;    // Guarded by mutex_.
-    std::string title_;               // Guarded by mutex_.
-    bool icon_blank_ = false;         // Guarded by mutex_.
-    bool icon_is_template_ = false;   // Guarded by mutex_.
-    std::function<bool()> flashing_;  // Guarded by mutex_.
+    std::optional<TrayOptions> options_;  // Guarded by mutex_.
+    std::string title_;                   // Guarded by mutex_.
+    bool icon_blank_ = false;             // Guarded by mutex_.
+    bool icon_is_template_ = false;       // Guarded by mutex_.
+    std::function<bool()> flashing_;      // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform::sim

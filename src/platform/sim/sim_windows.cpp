@@ -28,24 +28,24 @@ Result<void> SimWindows::with_window(std::string_view label, Change change)
     return {};
 }
 
-Result<void> SimWindows::create(const WindowSpec& spec)
+Result<void> SimWindows::create(const WindowOptions& options)
 {
     std::lock_guard lock(mutex_);
-    if (windows_.count(spec.label))
-        return fail("window", fmt::format("a window labelled {} already exists", spec.label));
+    if (windows_.count(options.label))
+        return fail("window", fmt::format("a window labelled {} already exists", options.label));
     Window w;
-    w.info.label = spec.label;
-    w.info.title = spec.title;
-    w.info.page = spec.page;
-    w.info.width = spec.width;
-    w.info.height = spec.height;
+    w.info.label = options.label;
+    w.info.title = options.title;
+    w.info.page = options.page;
+    w.info.width = options.width;
+    w.info.height = options.height;
     // A new window opens centred, as the desktop places one with no position.
-    w.info.x = (SCREEN_WIDTH - spec.width) / 2;
-    w.info.y = (SCREEN_HEIGHT - spec.height) / 2;
-    w.info.always_on_top = spec.always_on_top;
-    w.info.shadow = spec.shadow;
+    w.info.x = (SCREEN_WIDTH - options.width) / 2;
+    w.info.y = (SCREEN_HEIGHT - options.height) / 2;
+    w.info.always_on_top = options.always_on_top;
+    w.info.shadow = options.shadow;
     w.order = next_order_++;
-    windows_.emplace(spec.label, std::move(w));
+    windows_.emplace(options.label, std::move(w));
     return {};
 }
 

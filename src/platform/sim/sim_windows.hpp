@@ -44,7 +44,7 @@ public:
     // `events` carries what is emitted to a window to that window's pages.
     explicit SimWindows(EventSink& events) : events_(events) {}
 
-    Result<void> create(const WindowSpec& spec) override;
+    Result<void> create(const WindowOptions& options) override;
     bool exists(std::string_view label) override;
     Result<void> close(std::string_view label) override;
     Result<void> show(std::string_view label) override;

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "commands/adult_search.hpp"
 #include "state/forever.hpp"
 #include "unit/commands/command_fixture.hpp"
@@ -143,6 +145,28 @@ TEST_F(SiteCommands, AdultSearchGivesTheFirstTwentyInByteOrder)
     EXPECT_FALSE(saved());
     EXPECT_EQ(emitted(), 0u);
     EXPECT_FALSE(app_.lock_sync_timers()->wanted_since.has_value());
+}
+
+TEST_F(SiteCommands, ConcurrentCallsLoseNoChange)
+{
+    // Commands run as tasks side by side; each works on its own copy under the one
+    // state lock, so none may undo another's change.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            EXPECT_OK(call("add_lifetime", fmt::format(R"({{"domain":"site{}.example"}})", i)));
+            EXPECT_OK(
+                call("add_site", fmt::format(R"({{"domain":"s{}.example","group":"news"}})", i)));
+            EXPECT_OK(call("search_adult_list", R"({"query":"a"})"));
+        });
+    for (auto& t : threads) t.join();
+    auto d = data();
+    EXPECT_EQ(d.lifetime.size(), 8u);
+    EXPECT_EQ(changes_of("lifetime"), 8u);
+    size_t added = 0;
+    for (const auto& s : d.settings.sites)
+        added += s.domain.starts_with("s") && s.domain.ends_with(".example");
+    EXPECT_EQ(added, 8u);
 }
 
 TEST(AdultSearch, KeyDropsOnePrefixOfEachKindInOrder)

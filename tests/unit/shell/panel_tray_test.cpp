@@ -21,10 +21,10 @@ protected:
         ASSERT_TRUE(windows_.create(panel_window_spec()));
         ASSERT_TRUE(windows_.set_event_handler(
             PANEL, [this](platform::WindowEvent e) { on_panel_window_event(shell(), e); }));
-        platform::TraySpec spec;
-        spec.id = MAIN_TRAY;
-        spec.icon = *tray_icon_image();
-        ASSERT_TRUE(tray_.create(std::move(spec)));
+        platform::TrayOptions options;
+        options.id = MAIN_TRAY;
+        options.icon = *tray_icon_image();
+        ASSERT_TRUE(tray_.create(std::move(options)));
     }
 
     // A left-button release on the icon with the mouse at its centre.
@@ -187,10 +187,14 @@ TEST_F(PanelTrayTest, AFlashLoopEndsOnTheNormalIcon)
 {
     flash_tray(shell(), 6);
     // The loop runs on its own thread; the hand-moved clock lets it through at once.
+    // The loop empties flash_until first and then sets the icon: wait for both.
+    auto ended = [this] {
+        auto info = tray_.info();
+        return !shell().state.flash_until.lock()->has_value() && !info->icon_blank &&
+               info->icon_is_template;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (shell().state.flash_until.lock()->has_value() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_FALSE(shell().state.flash_until.lock()->has_value());
     auto info = tray_.info();
     EXPECT_FALSE(info->icon_blank);
