@@ -101,6 +101,23 @@ std::string ReferenceServer::add_account(const std::string& email, const std::st
     return a.id;
 }
 
+bool ReferenceServer::credit(const std::string& email, const std::string& kind,
+                             int64_t amount_cents, const std::string& note)
+{
+    std::lock_guard lock(mutex_);
+    auto found = accounts_.find(email);
+    if (found == accounts_.end()) return false;
+    Value entry = Value::object();
+    entry.push("id", "entry-" + std::to_string(next_id_++));
+    entry.push("kind", kind);
+    entry.push("amount_cents", amount_cents);
+    entry.push("note", note);
+    entry.push("created_at", instant_text(state::system_now().time_since_epoch().count()));
+    found->second.balance_cents += amount_cents;
+    found->second.ledger.push_back(std::move(entry));
+    return true;
+}
+
 void ReferenceServer::refuse(const std::string& kind, const std::string& id,
                              const std::string& code, const std::string& message)
 {

@@ -59,6 +59,10 @@ public:
     // An account made directly (no request); answers its id.
     std::string add_account(const std::string& email, const std::string& password,
                             int64_t balance_cents = 0);
+    // Adds an entry of this kind to the account's ledger and its amount to the balance;
+    // false when there is no such account.
+    bool credit(const std::string& email, const std::string& kind, int64_t amount_cents,
+                const std::string& note);
     // The next sync refuses any change for this record.
     void refuse(const std::string& kind, const std::string& id, const std::string& code,
                 const std::string& message);

@@ -5,8 +5,11 @@ import { usePanel } from "../screen";
 import { runningQuickBlock } from "./blockRules";
 import { ClockFace, cutArc } from "./ClockFace";
 import { groupLabelsOn } from "./dayRules";
-import { lockTimes, minuteOfNow, scheduleRows, scheduleTimes } from "./scheduleTimes";
+import { useHandedMessage } from "./handover";
+import { ScheduleRowList } from "./ScheduleRowList";
+import { lockTimes, minuteOfNow, scheduleTimes } from "./scheduleTimes";
 import "./day.css";
+import "./schedule.css";
 
 export function Blocker() {
   const panel = usePanel();
@@ -14,6 +17,7 @@ export function Blocker() {
   const now = minuteOfNow(tick.nowMs);
   const stretch = snapshot.block_stretch;
   const quick = runningQuickBlock(snapshot, tick.nowMs);
+  const handed = useHandedMessage();
 
   useEffect(() => {
     panel.setAction({
@@ -51,7 +55,6 @@ export function Blocker() {
   }
   const clockNow = clockOfTime(new Date(tick.nowMs));
   const labels = arcs.map((a) => a.label).join(", ") || "nothing blocked";
-  const rows = scheduleRows(snapshot);
   const sitesOn = snapshot.settings.sites.filter((s) => s.on);
   const groups = groupLabelsOn(snapshot.settings);
 
@@ -93,35 +96,12 @@ export function Blocker() {
       <section className="tm-card">
         <h2 className="tm-card-title">Your schedule</h2>
         <p className="tm-muted">Runs on its own, every day</p>
-        {rows.length === 0 && <p className="tm-muted">Nothing scheduled yet.</p>}
-        {rows.map((row) =>
-          row.schedule.removed ? (
-            <div key={row.schedule.id} className="tm-row">
-              <span className="tm-row-text">
-                <span className="tm-row-title">{row.slots}</span>
-                <span className="tm-row-sub">{row.meta}</span>
-              </span>
-            </div>
-          ) : (
-            <button
-              key={row.schedule.id}
-              type="button"
-              className="tm-row is-link tm-btn"
-              onClick={() =>
-                panel.go("schedule_edit", { schedule_id: row.schedule.id, slot_index: 0, back: "blocker" })
-              }
-            >
-              <span className={`tm-row-dot${row.lit ? " is-lit" : ""}`} aria-hidden="true" />
-              <span className="tm-row-text">
-                <span className="tm-row-title">{row.slots}</span>
-                <span className="tm-row-sub">{row.meta}</span>
-              </span>
-              <span className="tm-row-chevron" aria-hidden="true">
-                ›
-              </span>
-            </button>
-          ),
+        {handed && (
+          <p className="tm-handed" role="status">
+            {handed}
+          </p>
         )}
+        <ScheduleRowList back="blocker" />
         <button type="button" className="tm-link tm-link-row tm-btn" onClick={() => panel.go("schedules")}>
           Manage schedule <span aria-hidden="true">›</span>
         </button>

@@ -16,7 +16,7 @@ const C = 120;
 const TRACK = 100;
 const TURN_MINUTES = 720;
 
-function point(minute: number, radius: number): [number, number] {
+export function point(minute: number, radius: number): [number, number] {
   const a = ((((minute % TURN_MINUTES) + TURN_MINUTES) % TURN_MINUTES) / TURN_MINUTES) * 2 * Math.PI;
   return [C + radius * Math.sin(a), C - radius * Math.cos(a)];
 }
@@ -43,6 +43,9 @@ export function ClockFace({
   size,
   nowMinute,
   arcs,
+  from = nowMinute,
+  hands = 1,
+  nowDot = true,
   label,
   ariaLabel,
   children,
@@ -50,6 +53,11 @@ export function ClockFace({
   size: number;
   nowMinute: number;
   arcs: readonly ClockArc[];
+  /** The first of the twelve hours the face shows; now by default. */
+  from?: number;
+  /** Opacity of the hands; 0 leaves them out. */
+  hands?: number;
+  nowDot?: boolean;
   label?: string;
   ariaLabel: string;
   children?: ReactNode;
@@ -82,7 +90,7 @@ export function ClockFace({
         </text>
       )}
       {arcs.map((arc, i) => {
-        const cut = cutArc(arc.start, arc.end, nowMinute);
+        const cut = cutArc(arc.start, arc.end, from);
         if (!cut) return null;
         return (
           <path
@@ -101,18 +109,22 @@ export function ClockFace({
           </path>
         );
       })}
-      <line x1={C} y1={C} x2={hour[0]} y2={hour[1]} stroke="var(--tm-ink)" strokeWidth={5} strokeLinecap="round" />
-      <line
-        x1={C}
-        y1={C}
-        x2={minuteHand[0]}
-        y2={minuteHand[1]}
-        stroke="var(--tm-ink)"
-        strokeWidth={3}
-        strokeLinecap="round"
-      />
+      {hands > 0 && (
+        <g opacity={hands}>
+          <line x1={C} y1={C} x2={hour[0]} y2={hour[1]} stroke="var(--tm-ink)" strokeWidth={5} strokeLinecap="round" />
+          <line
+            x1={C}
+            y1={C}
+            x2={minuteHand[0]}
+            y2={minuteHand[1]}
+            stroke="var(--tm-ink)"
+            strokeWidth={3}
+            strokeLinecap="round"
+          />
+        </g>
+      )}
       <circle cx={C} cy={C} r={5} fill="var(--tm-ink)" />
-      <circle cx={dot[0]} cy={dot[1]} r={5} fill="var(--tm-ink)" />
+      {nowDot && <circle cx={dot[0]} cy={dot[1]} r={5} fill="var(--tm-ink)" />}
       {children}
     </svg>
   );
