@@ -31,6 +31,7 @@
 #include "state/site_domain.hpp"
 #include "state/store.hpp"
 #include "support/reference_server.hpp"
+#include "sync/apply_reply.hpp"
 #include "sync/background.hpp"
 #include "sync/session.hpp"
 #include "sync/sync_pass.hpp"
@@ -226,6 +227,37 @@ void BM_SyncPass1000Changes(benchmark::State& st)
     figures.report(st, probe_idle_ms(probe, std::chrono::milliseconds(200)));
 }
 BENCHMARK(BM_SyncPass1000Changes)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// The two parts of the pass's longest hold, alone: applying the reply to Data
+// (1,000 sent, 1,000 received into a state that holds them already, as from the
+// second pass on) and saving the state that results.
+void BM_ApplySyncReply1000(benchmark::State& st)
+{
+    const std::vector<state::Change> sent = task_changes("own", CHANGES);
+    const std::vector<state::Change> received = task_changes("other", CHANGES);
+    state::Data base = state::default_data();
+    base.pending = sent;
+    apply_sync_reply(base, {}, received, {});
+    for (auto _ : st) {
+        st.PauseTiming();
+        state::Data data = base;
+        st.ResumeTiming();
+        auto notices = apply_sync_reply(data, sent, received, {});
+        benchmark::DoNotOptimize(notices);
+    }
+}
+BENCHMARK(BM_ApplySyncReply1000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveAfterSyncReply1000(benchmark::State& st)
+{
+    state::Data data = state::default_data();
+    data.pending = task_changes("own", CHANGES);
+    apply_sync_reply(data, data.pending, task_changes("other", CHANGES), {});
+    const std::filesystem::path dir = make_dir();
+    for (auto _ : st) state::save_state(dir, data);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveAfterSyncReply1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 0: the real adult-site list; 1: a million synthetic domains.
 void BM_RefreshAdultList(benchmark::State& st)
