@@ -1,5 +1,7 @@
 #include "commands/command_error.hpp"
 
+#include "sync/api_client.hpp"
+
 namespace tamsel::commands {
 
 Error command_error(std::string code, std::string message)
@@ -14,7 +16,7 @@ Error err_invalid(std::string message)
 
 Error err_not_signed_in()
 {
-    return command_error("not_signed_in", "Sign in to do this.");
+    return sync::not_signed_in_error();
 }
 
 }  // namespace tamsel::commands

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/log.hpp"
+#include "base/text_case.hpp"
 #include "engine/clock_text.hpp"
 #include "state/alarms.hpp"
 #include "state/blocks.hpp"
@@ -21,12 +21,6 @@ using namespace std::chrono_literals;
 int64_t minutes_up(std::chrono::milliseconds left)
 {
     return (std::chrono::floor<std::chrono::seconds>(left).count() + 59) / 60;
-}
-
-bool blank(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 void add_block_warning(const state::Data& data, state::Instant now,
@@ -56,8 +50,8 @@ void add_alarms(const state::Data& data, state::Instant now, std::vector<Reminde
                                              block_length_text(*alarm.block_minutes))
                                : fmt::format("It's {}.", clock_text(now));
         out.push_back({state::alarm_fired_key(alarm.id, today),
-                       blank(alarm.label) ? std::string("Alarm") : alarm.label, std::move(body),
-                       alarm.sound, alarm.block_minutes});
+                       trim_space(alarm.label).empty() ? std::string("Alarm") : alarm.label,
+                       std::move(body), alarm.sound, alarm.block_minutes});
     }
 }
 

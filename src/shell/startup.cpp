@@ -1,13 +1,8 @@
 #include "shell/startup.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <vector>
 
+#include "base/home_dir.hpp"
 #include "base/text_case.hpp"
 #include "state/clock.hpp"
 #include "state/store.hpp"
@@ -17,22 +12,6 @@ namespace tamsel::shell {
 namespace {
 
 constexpr const char* APP_DIR_NAME = "com.tamsel.desktop";
-
-bool is_blank(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-}
-
-std::string trim_lower(std::string_view s)
-{
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 }  // namespace
 
@@ -48,7 +27,7 @@ std::optional<std::filesystem::path> data_dir_from(const DataDirSources& sources
     auto absolute = [](const std::optional<std::string>& dir) {
         return dir && !dir->empty() && dir->front() == '/';
     };
-    if (sources.data_dir_env && !is_blank(*sources.data_dir_env))
+    if (sources.data_dir_env && !trim_space(*sources.data_dir_env).empty())
         return std::filesystem::path(*sources.data_dir_env);
     if (absolute(sources.xdg_data_home))
         return std::filesystem::path(*sources.xdg_data_home) / APP_DIR_NAME;
@@ -61,21 +40,8 @@ std::optional<std::filesystem::path> data_dir_from(const DataDirSources& sources
 bool dry_run_from(const std::optional<std::string>& dry_run_env)
 {
     if (!dry_run_env) return false;
-    std::string v = trim_lower(*dry_run_env);
+    std::string v = to_lower(trim_space(*dry_run_env));
     return v == "1" || v == "true" || v == "yes" || v == "on";
-}
-
-std::optional<std::filesystem::path> home_dir()
-{
-    if (auto home = env_text("HOME"); home && !home->empty()) return std::filesystem::path(*home);
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && *found->pw_dir)
-        return std::filesystem::path(found->pw_dir);
-    return std::nullopt;
 }
 
 Result<std::unique_ptr<state::AppState>> load_app_state()

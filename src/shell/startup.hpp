@@ -36,9 +36,6 @@ std::optional<std::filesystem::path> data_dir_from(const DataDirSources& sources
 // `TAMSEL_DRY_RUN` trimmed and lower-cased: "1", "true", "yes" and "on" switch it on.
 bool dry_run_from(const std::optional<std::string>& dry_run_env);
 
-// The home directory: $HOME when set, else the password database's entry.
-std::optional<std::filesystem::path> home_dir();
-
 // Finds the data directory, loads and repairs state.json (keeping an unreadable
 // file as state.corrupt.json), stores the clock correction, reads the dry-run flag
 // and creates the AppState. Runs before any other thread of the program exists.

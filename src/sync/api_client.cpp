@@ -39,9 +39,14 @@ tl::expected<HttpReply, ApiError> ApiClient::send(const ApiRequest& request) con
     return send_http(connections_, base_url_ + std::string(request.path), timeouts_, request);
 }
 
+Error not_signed_in_error()
+{
+    return Error{"not_signed_in", "Sign in to do this."};
+}
+
 Result<std::string> require_token(const std::optional<std::string>& token)
 {
-    if (!token) return fail("not_signed_in", "Sign in to do this.");
+    if (!token) return tl::unexpected(not_signed_in_error());
     return *token;
 }
 

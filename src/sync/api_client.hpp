@@ -52,7 +52,11 @@ private:
     ConnectionCache connections_;
 };
 
-// The token, or the error `not_signed_in` "Sign in to do this.".
+// `not_signed_in` "Sign in to do this.": no session token is stored. Built here
+// only, for the account commands and every request that needs a session.
+Error not_signed_in_error();
+
+// The token, or not_signed_in_error().
 [[nodiscard]] Result<std::string> require_token(const std::optional<std::string>& token);
 
 // The error of a reply that holds neither a readable error nor usable data.

@@ -138,11 +138,19 @@ void ReferenceServer::hang(const std::string& path)
     released_ = false;
 }
 
+void ReferenceServer::hold_replies(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    held_paths_.insert(path);
+    released_ = false;
+}
+
 void ReferenceServer::release()
 {
     {
         std::lock_guard lock(mutex_);
         hung_paths_.clear();
+        held_paths_.clear();
         released_ = true;
     }
     released_cv_.notify_all();
@@ -189,7 +197,14 @@ std::string ReferenceServer::last_body(const std::string& path) const
 {
     std::lock_guard lock(mutex_);
     auto found = bodies_.find(path);
-    return found == bodies_.end() ? std::string() : found->second;
+    return found == bodies_.end() ? std::string() : found->second.back();
+}
+
+std::vector<std::string> ReferenceServer::bodies(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = bodies_.find(path);
+    return found == bodies_.end() ? std::vector<std::string>() : found->second;
 }
 
 std::string ReferenceServer::last_heartbeat() const
@@ -222,15 +237,17 @@ void ReferenceServer::route()
         if (!req.params.empty()) path = req.target;
         // The body is read only after this handler: see the post-routing handler.
         received_.emplace_back(path, std::string());
-        released_cv_.wait(lock, [&] {
-            return stopping_ || released_ || hung_paths_.count(req.path) == 0;
-        });
+        released_cv_.wait(
+            lock, [&] { return stopping_ || released_ || hung_paths_.count(req.path) == 0; });
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
+    // Runs once the handler has answered, before the reply is written.
     server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        std::lock_guard lock(mutex_);
-        bodies_[req.path] = req.body;
+        std::unique_lock lock(mutex_);
+        bodies_[req.path].push_back(req.body);
+        released_cv_.wait(
+            lock, [&] { return stopping_ || released_ || held_paths_.count(req.path) == 0; });
     });
 
     server_.Post("/v1/auth/register", [this](const httplib::Request& req, httplib::Response& res) {
@@ -322,9 +339,9 @@ void ReferenceServer::route()
         Value::Array domains;
         // A client that has this version already gets no domains.
         bool current = req.has_param("since") &&
-                       req.get_param_value("since") == (adult_version_.is_string()
-                                                            ? adult_version_.as_string()
-                                                            : json::to_compact_sorted(adult_version_));
+                       req.get_param_value("since") ==
+                           (adult_version_.is_string() ? adult_version_.as_string()
+                                                       : json::to_compact_sorted(adult_version_));
         if (!current)
             for (const auto& d : adult_domains_) domains.emplace_back(d);
         data.push("domains", Value(std::move(domains)));
@@ -370,24 +387,22 @@ void ReferenceServer::answer_sync(const httplib::Request& req, httplib::Response
             }
             // The same change sent again (a pass cut short) is stored once.
             std::string key = change_key(change);
-            if (std::find(a->accepted.begin(), a->accepted.end(), key) != a->accepted.end())
-                continue;
+            if (!a->accepted_keys.insert(key).second) continue;
             a->accepted.push_back(key);
-            auto same = std::find_if(a->changes.begin(), a->changes.end(), [&](const auto& s) {
-                return text_of(s.change, "kind") == kind && text_of(s.change, "id") == id;
-            });
-            // An older edit than the one stored loses.
-            if (same != a->changes.end() &&
-                text_of(same->change, "updated_at") > text_of(change, "updated_at"))
+            auto [same, is_new] = a->change_at.try_emplace({kind, id}, a->changes.size());
+            if (is_new) {
+                a->changes.push_back(StoredChange{stamp, device, change});
                 continue;
-            if (same != a->changes.end()) a->changes.erase(same);
-            a->changes.push_back(StoredChange{stamp, device, change});
+            }
+            StoredChange& stored = a->changes[same->second];
+            // An older edit than the one stored loses.
+            if (text_of(stored.change, "updated_at") > text_of(change, "updated_at")) continue;
+            stored = StoredChange{stamp, device, change};
         }
     }
     Value::Array out;
     for (const auto& stored : a->changes)
-        if (stored.stamp_ms > since_ms && stored.device_id != device)
-            out.push_back(stored.change);
+        if (stored.stamp_ms > since_ms && stored.device_id != device) out.push_back(stored.change);
     Value data = Value::object();
     data.push("server_time", instant_text(stamp));
     data.push("changes", Value(std::move(out)));
@@ -413,8 +428,9 @@ void ReferenceServer::answer_end_early(const httplib::Request& req, httplib::Res
     a->ledger.push_back(std::move(entry));
     Value data = Value::object();
     data.push("balance_cents", a->balance_cents);
-    data.push("wait_until",
-              instant_text((state::system_now() + std::chrono::minutes(5)).time_since_epoch().count()));
+    data.push(
+        "wait_until",
+        instant_text((state::system_now() + std::chrono::minutes(5)).time_since_epoch().count()));
     send_data(res, std::move(data));
 }
 

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "base/json_value.hpp"
@@ -39,9 +40,13 @@ public:
         std::string password;
         int64_t balance_cents = 0;
         json::Value::Array ledger;
-        std::vector<StoredChange> changes;  // the latest per (kind, id)
+        // The latest per (kind, id), at the place of the record's first change.
+        std::vector<StoredChange> changes;
         // Every (kind, id, updated_at) accepted, once each, in order of arrival.
         std::vector<std::string> accepted;
+        // Lookups into the two above, so that a large pass stays linear.
+        std::unordered_set<std::string> accepted_keys;
+        std::map<std::pair<std::string, std::string>, size_t> change_at;
     };
 
     ReferenceServer();
@@ -65,6 +70,9 @@ public:
     void expire_tokens();
     // Requests to this path wait until release() or the server stops.
     void hang(const std::string& path);
+    // Requests to this path are answered in full, but the reply waits to be sent
+    // until release() or the server stops: the server has done its part.
+    void hold_replies(const std::string& path);
     void release();
     // The adult list served, and its version (any JSON value).
     void set_adult_list(json::Value version, std::vector<std::string> domains);
@@ -78,6 +86,8 @@ public:
     size_t count(const std::string& path) const;
     // The last body answered on this path.
     std::string last_body(const std::string& path) const;
+    // Every body answered on this path, in order.
+    std::vector<std::string> bodies(const std::string& path) const;
     // The last heartbeat body, as JSON text.
     std::string last_heartbeat() const;
 
@@ -102,16 +112,17 @@ private:
     std::map<std::string, Account> accounts_;    // by email. Guarded by mutex_.
     std::map<std::string, std::string> tokens_;  // token -> email. Guarded by mutex_.
     std::map<std::pair<std::string, std::string>, Refusal> refusals_;  // Guarded by mutex_.
-    std::set<std::string> hung_paths_;                                // Guarded by mutex_.
-    bool released_ = false;                                           // Guarded by mutex_.
-    bool stopping_ = false;                                           // Guarded by mutex_.
-    json::Value adult_version_;                                       // Guarded by mutex_.
-    std::vector<std::string> adult_domains_;                          // Guarded by mutex_.
-    std::string checkout_url_ = "https://pay.example.test/checkout";  // Guarded by mutex_.
-    std::vector<std::pair<std::string, std::string>> received_;  // path. Guarded by mutex_.
-    std::map<std::string, std::string> bodies_;  // last body by path. Guarded by mutex_.
-    int64_t last_stamp_ms_ = 0;                                   // Guarded by mutex_.
-    int next_id_ = 1;                                             // Guarded by mutex_.
+    std::set<std::string> hung_paths_;                                 // Guarded by mutex_.
+    std::set<std::string> held_paths_;                                 // Guarded by mutex_.
+    bool released_ = false;                                            // Guarded by mutex_.
+    bool stopping_ = false;                                            // Guarded by mutex_.
+    json::Value adult_version_;                                        // Guarded by mutex_.
+    std::vector<std::string> adult_domains_;                           // Guarded by mutex_.
+    std::string checkout_url_ = "https://pay.example.test/checkout";   // Guarded by mutex_.
+    std::vector<std::pair<std::string, std::string>> received_;        // path. Guarded by mutex_.
+    std::map<std::string, std::vector<std::string>> bodies_;  // by path. Guarded by mutex_.
+    int64_t last_stamp_ms_ = 0;                               // Guarded by mutex_.
+    int next_id_ = 1;                                         // Guarded by mutex_.
 };
 
 }  // namespace tamsel::testing

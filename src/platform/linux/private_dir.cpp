@@ -1,7 +1,6 @@
 #include "platform/linux/private_dir.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,16 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/home_dir.hpp"
+
 namespace tamsel::platform {
 
 namespace {
-
-std::filesystem::path home_dir()
-{
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return "/";
-}
 
 class Fd {
 public:
@@ -56,7 +50,7 @@ std::filesystem::path private_temp_dir()
         return std::filesystem::path(runtime) / "tamsel";
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
         return std::filesystem::path(cache) / "tamsel";
-    return home_dir() / ".cache" / "tamsel";
+    return home_dir().value_or("/") / ".cache" / "tamsel";
 }
 
 Result<void> write_private_file(const std::filesystem::path& directory, std::string_view name,

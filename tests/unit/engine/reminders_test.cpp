@@ -138,6 +138,8 @@ TEST_F(Reminders, AlarmTexts)
         {"  ", 60, "Alarm", "It's 7:00 AM. Blocking for 1 hour."},
         {"", 120, "Alarm", "It's 7:00 AM. Blocking for 2 hours."},
         {" Read ", 45, " Read ", "It's 7:00 AM. Blocking for 45 min."},
+        // Only white space, Unicode's included: a no-break and an ideographic space.
+        {"\u00a0\u3000\t", std::nullopt, "Alarm", "It's 7:00 AM."},
     };
     for (const auto& c : cases) {
         data_.alarms = {alarm(c.label, c.minutes)};

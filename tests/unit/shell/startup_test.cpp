@@ -21,6 +21,8 @@ TEST(Startup, DataDirectory)
         {{std::nullopt, std::nullopt, home, std::nullopt}, in_home},
         {{"", std::nullopt, home, std::nullopt}, in_home},
         {{"   \t", std::nullopt, home, std::nullopt}, in_home},
+        // White space is Unicode's: a no-break space and an ideographic space.
+        {{"\u00a0\u3000", std::nullopt, home, std::nullopt}, in_home},
         {{"/data/t", "/xdg", home, "/run/user/1"}, P("/data/t")},
         {{"/data/t ", std::nullopt, home, std::nullopt}, P("/data/t ")},  // kept untrimmed
         {{" rel", std::nullopt, home, std::nullopt}, P(" rel")},
@@ -43,9 +45,20 @@ TEST(Startup, DataDirectory)
 TEST(Startup, DryRunFlag)
 {
     const std::pair<std::optional<std::string>, bool> cases[] = {
-        {std::nullopt, false}, {"", false},  {"1", true},           {"true", true},
-        {" YES ", true},       {"On", true}, {"TRUE\n", true},      {"0", false},
-        {"off", false},        {"2", false}, {"yes please", false},
+        {std::nullopt, false},
+        {"", false},
+        {"1", true},
+        {"true", true},
+        {" YES ", true},
+        {"On", true},
+        {"TRUE\n", true},
+        {"0", false},
+        {"off", false},
+        {"2", false},
+        {"yes please", false},
+        {"\u00a0yes\u2003", true},
+        {"\u3000On\u3000", true},
+        {"\u00a0", false},
     };
     for (const auto& [env, want] : cases)
         EXPECT_EQ(dry_run_from(env), want) << (env ? *env : "(unset)");

@@ -1,4 +1,7 @@
-// Quib, the mascot: a padlock with a face, arms and legs, drawn inline.
+// Quib, the mascot: a padlock with a face, arms and legs, drawn inline. The
+// banner, the strip and the panel share it; quib.css moves it per pose. Its parts
+// carry classes of their own (figure, torso, legs, arms, shackle, eyes, mouth) so
+// that each movement turns around its own joint.
 import "./quib.css";
 
 export type QuibPose = "wave" | "idle" | "celebrate" | "dance" | "run" | "sit" | "sad" | "unlock";
@@ -94,42 +97,53 @@ export function Quib({ pose = "idle", size = 96, color = "#F2762E", talking = fa
       )}
       {pose === "run" && (
         <g className="quib-speed" stroke={DARK} strokeWidth={3} strokeLinecap="round" opacity={0.5}>
-          <path d="M-2 76 h-14 M0 96 h-18 M-4 114 h-12" />
+          <path className="quib-speed-line" d="M-2 76 h-14" />
+          <path className="quib-speed-line" d="M0 96 h-18" />
+          <path className="quib-speed-line" d="M-4 114 h-12" />
         </g>
       )}
-      <path
-        className="quib-shackle"
-        d="M38 56 V38 A22 22 0 0 1 82 38 V56"
-        fill="none"
-        stroke={GREY}
-        strokeWidth={9}
-        strokeLinecap="round"
-      />
-      <g className="quib-arms" fill="none" stroke={GREY} strokeWidth={5} strokeLinecap="round">
-        <path className="quib-arm-left" d="M22 92 Q11 98 9 109" />
-        <path className="quib-arm-right" d="M98 92 Q109 98 111 109" />
-      </g>
-      <g className="quib-legs">
-        <path d="M46 121 v15 M74 121 v15" stroke={GREY} strokeWidth={5} strokeLinecap="round" />
-        <ellipse cx={44} cy={138} rx={6.5} ry={3.6} fill={GREY} />
-        <ellipse cx={76} cy={138} rx={6.5} ry={3.6} fill={GREY} />
-      </g>
-      <g className="quib-body">
-        <rect x={18} y={50} width={84} height={72} rx={30} fill={color} />
-        <ellipse cx={42} cy={63} rx={15} ry={7} fill="#fff" opacity={0.3} />
-        <EyesPart eyes={face.eyes} body={color} />
-        <ellipse cx={34} cy={96} rx={6} ry={3.5} fill="#fff" opacity={0.35} />
-        <ellipse cx={86} cy={96} rx={6} ry={3.5} fill="#fff" opacity={0.35} />
-        <MouthPart mouth={face.mouth} />
-        <g opacity={0.28}>
-          <circle cx={60} cy={111} r={2.6} fill={DARK} />
-          <path d="M60 112 v4" stroke={DARK} strokeWidth={2.2} />
+      <g className="quib-figure">
+        <g className="quib-legs" stroke={GREY} strokeWidth={5} strokeLinecap="round">
+          <g className="quib-leg quib-leg-left">
+            <path d="M46 121 v15" />
+            <ellipse cx={44} cy={138} rx={6.5} ry={3.6} fill={GREY} stroke="none" />
+          </g>
+          <g className="quib-leg quib-leg-right">
+            <path d="M74 121 v15" />
+            <ellipse cx={76} cy={138} rx={6.5} ry={3.6} fill={GREY} stroke="none" />
+          </g>
+        </g>
+        <g className="quib-torso">
+          <path
+            className="quib-shackle"
+            d="M38 56 V38 A22 22 0 0 1 82 38 V56"
+            fill="none"
+            stroke={GREY}
+            strokeWidth={9}
+            strokeLinecap="round"
+          />
+          <g className="quib-arms" fill="none" stroke={GREY} strokeWidth={5} strokeLinecap="round">
+            <path className="quib-arm quib-arm-left" d="M22 92 Q11 98 9 109" />
+            <path className="quib-arm quib-arm-right" d="M98 92 Q109 98 111 109" />
+          </g>
+          <g className="quib-body">
+            <rect x={18} y={50} width={84} height={72} rx={30} fill={color} />
+            <ellipse cx={42} cy={63} rx={15} ry={7} fill="#fff" opacity={0.3} />
+            <EyesPart eyes={face.eyes} body={color} />
+            <ellipse cx={34} cy={96} rx={6} ry={3.5} fill="#fff" opacity={0.35} />
+            <ellipse cx={86} cy={96} rx={6} ry={3.5} fill="#fff" opacity={0.35} />
+            <MouthPart mouth={face.mouth} />
+            <g opacity={0.28}>
+              <circle cx={60} cy={111} r={2.6} fill={DARK} />
+              <path d="M60 112 v4" stroke={DARK} strokeWidth={2.2} />
+            </g>
+          </g>
         </g>
       </g>
       {pose === "celebrate" && (
         <g className="quib-confetti">
           {CONFETTI.map(([x, y, fill], i) => (
-            <rect key={i} x={x} y={y} width={6} height={10} rx={1.5} fill={fill ?? color} />
+            <rect key={i} className="quib-confetti-piece" x={x} y={y} width={6} height={10} rx={1.5} fill={fill ?? color} />
           ))}
         </g>
       )}

@@ -107,14 +107,23 @@ export function makePreviewCommands(start: Snapshot = sampleSnapshot()): Command
     searchAdultList: () => reply() as unknown as Promise<string[]>,
     requestUnblock: () => reply(),
     cancelRequest: () => reply(),
-    getBalance: () => reply() as unknown as ReturnType<Commands["getBalance"]>,
+    getBalance: () => after(REPLY_MS, () => ({ balance_cents: sample.account.balance_cents, ledger: [] })),
     topUp: () => reply() as unknown as Promise<null>,
-    updateSettings: () => reply(),
+    updateSettings: (settings) => {
+      sample.settings = deepCopy(settings);
+      return reply();
+    },
     upsertAlarm: () => reply(),
     deleteAlarm: () => reply(),
-    logout: () => reply(),
+    logout: () => {
+      sample.account = { ...sample.account, signed_in: false, email: null, name: null };
+      return reply();
+    },
     syncNow: () => reply(),
-    setPresenting: () => reply(),
+    setPresenting: (on) => {
+      sample.presenting = on;
+      return reply();
+    },
     showPanel: () => reply(),
     hidePanel: () => reply(),
     quitApp: () => reply(),

@@ -23,6 +23,7 @@ export function useSettingsSaver(): SettingsSaver {
     const next = change(pending.current ?? panel.snapshot.settings, nowIso());
     pending.current = next;
     inFlight.current += 1;
+    redraw();
     void panel.run(() => api.updateSettings(next)).finally(() => {
       inFlight.current -= 1;
       if (inFlight.current === 0) {
