@@ -164,6 +164,42 @@ TEST_F(EngineLoop, ACommittedChangeSendsThePlanAtOnceAndDoublesNothing)
     EXPECT_EQ(notifier_.notifications()[0].title, "Quick block started");
 }
 
+TEST_F(EngineLoop, WakesBetweenTicksNeverRingAnAlarmTwice)
+{
+    run_tick();  // 09:00:01.005
+    // A command adds an alarm for this very minute, between two ticks.
+    ASSERT_OK(state::run_state_transaction(
+        *app_,
+        [](state::Data& d, state::Instant) -> Result<void> {
+            d.alarms = {state::Alarm{"al", "Stand up", "09:00", {}, "Glass", 10, true, ""}};
+            return {};
+        },
+        [](const state::Snapshot&) {}));
+    // Woken again and again before the tick: the alarm is not rung by a wake.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(engine_->take_wake() || i > 0);
+        engine_->follow_change();
+    }
+    EXPECT_TRUE(app_->lock_data()->fired.empty());
+    EXPECT_TRUE(notifier_.notifications().empty());
+    EXPECT_TRUE(tray_.flashes().empty());
+
+    // The tick rings it once, its block included; wakes and ticks after it add nothing.
+    run_tick();
+    const size_t notices = notifier_.notifications().size();
+    ASSERT_GE(notices, 1u);
+    ASSERT_EQ(app_->lock_data()->fired.size(), 1u);
+    ASSERT_EQ(tray_.flashes().size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        engine_->follow_change();
+        run_tick();
+    }
+    EXPECT_EQ(notifier_.notifications().size(), notices);
+    EXPECT_EQ(app_->lock_data()->fired.size(), 1u);
+    EXPECT_EQ(tray_.flashes().size(), 1u);
+    EXPECT_EQ(app_->lock_data()->locks.size(), 1u) << "the alarm's block is started once";
+}
+
 TEST(ChangeSignal, ANoticeBeforeTheSleepIsNotLost)
 {
     state::ChangeSignal signal;
