@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "state/snapshot.hpp"
@@ -61,8 +63,7 @@ void Engine::check_clock_jump()
     previous_boot_ms_ = boot;
     if (!drift) return;
 
-    const int64_t offset = state::clock_correction_ms() - *drift;
-    state::store_clock_correction(offset);
+    const int64_t offset = state::store_clock_correction(state::clock_correction_ms() - *drift);
     log::warn(log::TARGET_ENGINE,
               "system clock jumped {} s; correcting by {} s until the server confirms",
               *drift / 1000, offset / 1000);
@@ -78,9 +79,7 @@ std::chrono::milliseconds Engine::tick()
 {
     check_clock_jump();
 
-    // The corrected clock, read through the port so that tests pin it.
-    const state::Instant now = state::Instant(std::chrono::milliseconds(ports_.clock.wall_ms())) +
-                               std::chrono::milliseconds(state::clock_correction_ms());
+    const state::Instant now = corrected_now();
     TickOutcome outcome;
     std::optional<state::Snapshot> snapshot;
     {
@@ -92,7 +91,7 @@ std::chrono::milliseconds Engine::tick()
     const TickEffects& effects = outcome.effects;
 
     // Sent every tick, changed or not: the worker keeps only the newest.
-    sender_.send(std::move(outcome.plan));
+    send(std::move(outcome.plan));
     ports_.events.emit("tick", tick_payload(now, outcome));
     update_tray_title(tray_text(outcome.focus, outcome.block_remaining_sec));
     if (snapshot) ports_.events.emit("state_changed", state::write_snapshot(*snapshot));
@@ -104,6 +103,32 @@ std::chrono::milliseconds Engine::tick()
     start_background_tasks();
 
     return sleep_until_next_tick(ports_.clock.wall_ms());
+}
+
+state::Instant Engine::corrected_now()
+{
+    // The corrected clock, read through the port so that tests pin it.
+    return std::clamp(state::Instant(std::chrono::milliseconds(ports_.clock.wall_ms())) +
+                          std::chrono::milliseconds(state::clock_correction_ms()),
+                      state::EARLIEST_CORRECTED, state::LATEST_CORRECTED);
+}
+
+void Engine::send(HostsPlan plan)
+{
+    last_sent_ = plan;  // shares the permanent list: no domain is copied
+    sender_.send(std::move(plan));
+}
+
+void Engine::follow_change()
+{
+    const state::Instant now = corrected_now();
+    HostsPlan plan;
+    {
+        auto data = app_.lock_data();
+        plan = rules_.plan(*data, now);
+    }
+    if (last_sent_ && *last_sent_ == plan) return;
+    send(std::move(plan));
 }
 
 void Engine::update_tray_title(const std::string& title)
@@ -150,7 +175,15 @@ void Engine::start_background_tasks()
 void run_engine(Engine& engine, platform::Clock& clock, std::stop_token stop)
 {
     pthread_setname_np(pthread_self(), "tamsel-engine");
-    while (!stop.stop_requested()) clock.sleep_until(clock.monotonic_now() + engine.tick(), stop);
+    while (!stop.stop_requested()) {
+        const platform::Clock::TimePoint due = clock.monotonic_now() + engine.tick();
+        while (!stop.stop_requested() && clock.monotonic_now() < due) {
+            std::stop_source wake = engine.arm_wake();
+            std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
+            clock.sleep_until(due, wake.get_token());
+            if (engine.take_wake()) engine.follow_change();
+        }
+    }
 }
 
 }  // namespace tamsel::engine

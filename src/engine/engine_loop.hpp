@@ -4,7 +4,8 @@
 // tamsel-engine. Each tick checks the wall clock for a jump, applies the tick
 // rules under the state lock, sends the hosts plan, tells the pages the time,
 // keeps the tray title current, shows notices and starts background work when due.
-// Commands never signal the engine; their changes take effect at the next tick.
+// A committed command wakes the engine between ticks to send the hosts plan at
+// once; the rules themselves run at the ticks only.
 
 #include <chrono>
 #include <cstdint>
@@ -54,8 +55,18 @@ public:
     // One whole tick; answers how long to sleep before the next.
     std::chrono::milliseconds tick();
 
+    // After a committed change: sends the hosts plan of the stored Data when it
+    // differs from the last one sent. Runs no rule, so no notice, reminder,
+    // flash or `fired` entry can come of it.
+    void follow_change();
+    // The wake of committed changes (AppState::committed), for run_engine.
+    std::stop_source arm_wake() { return app_.committed.arm(); }
+    bool take_wake() { return app_.committed.take(); }
+
 private:
     void check_clock_jump();
+    state::Instant corrected_now();
+    void send(HostsPlan plan);
     void update_tray_title(const std::string& title);
     void start_background_tasks();
 
@@ -68,10 +79,12 @@ private:
     std::optional<int64_t> previous_wall_ms_;
     std::optional<int64_t> previous_boot_ms_;
     std::optional<std::string> last_tray_title_;
+    std::optional<HostsPlan> last_sent_;
 };
 
 // The body of the thread tamsel-engine: names the thread and ticks until a stop
-// is requested (in the program, never).
+// is requested; between ticks a committed change wakes it for follow_change(),
+// and the next tick still comes when it was due.
 void run_engine(Engine& engine, platform::Clock& clock, std::stop_token stop);
 
 }  // namespace tamsel::engine

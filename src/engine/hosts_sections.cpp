@@ -132,15 +132,19 @@ void render_domain_lines(std::string& out, const std::vector<std::string>& domai
 
 }  // namespace
 
-SplitHosts split_managed_sections(std::string_view text)
+namespace {
+
+// Calls `on_line(line, managed)` for each line of `text` in order, with the
+// line's managed flag as split_managed_sections decides it; stops early when
+// `on_line` answers false.
+template <typename OnLine>
+bool for_each_line(std::string_view text, OnLine&& on_line)
 {
-    SplitHosts split;
-    split.outside.reserve(text.size());
     bool inside = false;
     size_t position = 0;
     while (position < text.size()) {
         size_t end = text.find('\n', position);
-        size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
         if (end == std::string_view::npos)
             end = text.size();
         else if (end > position && text[end - 1] == '\r')
@@ -148,13 +152,45 @@ SplitHosts split_managed_sections(std::string_view text)
         const std::string_view line = text.substr(position, end - position);
         position = next;
 
-        const std::string_view trimmed = trim_space(line);
-        if (trimmed == PERMANENT_START || line.starts_with(TIMED_START_PREFIX)) inside = true;
+        // Marker lines begin with '#'; the trim is only needed for those.
+        const bool maybe_marker = line.find('#') != std::string_view::npos &&
+                                  line.find("# ===") != std::string_view::npos;
+        const std::string_view trimmed = maybe_marker ? trim_space(line) : std::string_view();
+        if (maybe_marker && (trimmed == PERMANENT_START || line.starts_with(TIMED_START_PREFIX)))
+            inside = true;
+        if (!on_line(line, inside)) return false;
+        if (maybe_marker && (trimmed == PERMANENT_END || line.starts_with(TIMED_END_PREFIX)))
+            inside = false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool managed_text_equals(std::string_view text, std::string_view managed)
+{
+    size_t at = 0;
+    const bool matched = for_each_line(text, [&](std::string_view line, bool inside) {
+        if (!inside) return true;
+        if (managed.size() - at < line.size() + 1 || managed.compare(at, line.size(), line) != 0 ||
+            managed[at + line.size()] != '\n')
+            return false;
+        at += line.size() + 1;
+        return true;
+    });
+    return matched && at == managed.size();
+}
+
+SplitHosts split_managed_sections(std::string_view text)
+{
+    SplitHosts split;
+    split.outside.reserve(text.size());
+    for_each_line(text, [&](std::string_view line, bool inside) {
         std::string& target = inside ? split.managed : split.outside;
         target += line;
         target += '\n';
-        if (trimmed == PERMANENT_END || line.starts_with(TIMED_END_PREFIX)) inside = false;
-    }
+        return true;
+    });
     return split;
 }
 
@@ -197,9 +233,14 @@ std::string render_managed_sections(const std::vector<std::string>& permanent,
 
 std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan)
 {
+    return assemble_hosts_text(current, render_managed_sections(plan.permanent, plan.sections));
+}
+
+std::string assemble_hosts_text(std::string_view current, std::string_view managed)
+{
     std::string text = split_managed_sections(current).outside;
     if (!text.empty() && text.back() != '\n') text += '\n';
-    text += render_managed_sections(plan.permanent, plan.sections);
+    text += managed;
     return text;
 }
 

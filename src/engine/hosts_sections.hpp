@@ -28,6 +28,11 @@ struct SplitHosts {
 // feed is dropped). A start marker without an end takes every later line.
 SplitHosts split_managed_sections(std::string_view text);
 
+// Whether the managed text of `text` (as split_managed_sections cuts it) equals
+// `managed`, found without copying any line: the worker's re-check of a large
+// file costs one pass over it.
+bool managed_text_equals(std::string_view text, std::string_view managed);
+
 // The managed text for a plan: the permanent section when `permanent` is not
 // empty, then one timed section per element of `sections`, each holding
 // "0.0.0.0 d" and "0.0.0.0 www.d" for its domains d (trimmed, lower-cased).
@@ -41,5 +46,7 @@ std::string render_managed_sections(const std::vector<std::string>& permanent,
 // The new file text: the lines outside the managed sections of `current`, then
 // the rendering of `plan`.
 std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan);
+// The same with the plan's rendering already made.
+std::string assemble_hosts_text(std::string_view current, std::string_view managed);
 
 }  // namespace tamsel::engine

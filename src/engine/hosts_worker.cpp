@@ -62,18 +62,33 @@ bool HostsWorker::pass()
         if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return true;
         last_check_ = now;
         auto current = access_.read_hosts_file();
-        if (current && split_managed_sections(*current).managed ==
-                           render_managed_sections(plan.permanent, plan.sections))
+        if (!current) {
+            // A file that cannot be read is not an empty one: writing now would
+            // drop every line of the user's.
+            if (!backing_off(rule_installed, now)) record_failure(current.error());
             return true;
+        }
+        if (managed_text_equals(*current, last_managed_)) return true;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 
-    if (last_failure_) {
-        const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
-        if (now - *last_failure_ < backoff) return true;
-    }
-    write(plan);
+    if (backing_off(rule_installed, now)) return true;
+    write(plan, differs ? render_managed_sections(plan.permanent, plan.sections) : last_managed_);
     return true;
+}
+
+bool HostsWorker::backing_off(bool rule_installed, platform::Clock::TimePoint now) const
+{
+    if (!last_failure_) return false;
+    const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
+    return now - *last_failure_ < backoff;
+}
+
+void HostsWorker::record_failure(const Error& error)
+{
+    log::error(log::TARGET_ENGINE, "writing hosts failed: {}", error.message);
+    last_failure_ = clock_.monotonic_now();
+    context_.hosts_ok->store(false, std::memory_order_release);
 }
 
 void HostsWorker::dry_run_pass(const HostsPlan& plan)
@@ -88,21 +103,23 @@ void HostsWorker::dry_run_pass(const HostsPlan& plan)
     context_.hosts_dirty->store(false);
 }
 
-void HostsWorker::write(const HostsPlan& plan)
+void HostsWorker::write(const HostsPlan& plan, std::string managed)
 {
-    // An unreadable file counts as empty: the rewrite then holds only the
-    // managed sections.
+    // Only a missing file counts as empty (the port answers the empty text);
+    // a file that cannot be read is left alone.
     auto current = access_.read_hosts_file();
-    const std::string text = assemble_hosts_text(current ? *current : std::string(), plan);
-    auto written = access_.write_hosts_file(text);
+    if (!current) {
+        record_failure(current.error());
+        return;
+    }
+    auto written = access_.write_hosts_file(assemble_hosts_text(*current, managed));
     if (!written) {
-        log::error(log::TARGET_ENGINE, "writing hosts failed: {}", written.error().message);
-        last_failure_ = clock_.monotonic_now();
-        context_.hosts_ok->store(false, std::memory_order_release);
+        record_failure(written.error());
         return;
     }
     access_.flush_dns_cache(access_.hosts_helper_installed());
     last_plan_ = plan;
+    last_managed_ = std::move(managed);
     last_check_ = clock_.monotonic_now();
     context_.hosts_ok->store(true, std::memory_order_release);
     last_failure_.reset();

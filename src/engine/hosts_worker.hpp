@@ -47,7 +47,10 @@ public:
 
 private:
     void dry_run_pass(const HostsPlan& plan);
-    void write(const HostsPlan& plan);
+    void write(const HostsPlan& plan, std::string managed);
+    // A failed read or write: logged once per attempt, then the back-off.
+    void record_failure(const Error& error);
+    bool backing_off(bool rule_installed, platform::Clock::TimePoint now) const;
 
     HostsWorkerContext context_;
     platform::HostsAccess& access_;
@@ -56,6 +59,9 @@ private:
     // The last plan written (in dry run: reported); none after start, so the
     // first allowed pass always writes.
     std::optional<HostsPlan> last_plan_;
+    // The managed text rendered for last_plan_ when it was written: a re-check
+    // compares the file with it instead of rendering the same plan again.
+    std::string last_managed_;
     platform::Clock::TimePoint last_check_;
     std::optional<platform::Clock::TimePoint> last_failure_;
 };

@@ -44,6 +44,12 @@ HostsPlan build_hosts_plan(const state::Data& data, DomainList permanent,
     return plan;
 }
 
+HostsPlan TickRules::plan(const state::Data& data, state::Instant now)
+{
+    const auto windows = state::block_windows(data, now);
+    return build_hosts_plan(data, permanent_.get(data, now), state::block_window_at(windows, now));
+}
+
 TickOutcome TickRules::apply(state::Data& data, state::Instant now)
 {
     TickOutcome out;

@@ -34,6 +34,11 @@ public:
     // Requires: the caller holds the state lock for `data`.
     TickOutcome apply(state::Data& data, state::Instant now);
 
+    // The hosts plan of `data` at `now`, as apply() would build it, without
+    // running any rule: nothing changes, nothing is noticed or remembered.
+    // Requires: the caller holds the state lock for `data`.
+    HostsPlan plan(const state::Data& data, state::Instant now);
+
 private:
     state::PermanentList permanent_;
     std::optional<StretchMemory> previous_stretch_;

@@ -21,7 +21,9 @@ public:
     HostsAccess(const HostsAccess&) = delete;
     HostsAccess& operator=(const HostsAccess&) = delete;
 
-    // The text of the hosts file; an error when it cannot be read.
+    // The text of the hosts file; the empty text when there is no file; an
+    // error when it is there but cannot be read (permissions, an I/O error), so
+    // that nobody takes an unreadable file for one without lines.
     [[nodiscard]] virtual Result<std::string> read_hosts_file() = 0;
 
     // Whether the sudoers rule file exists.

@@ -29,7 +29,9 @@ int64_t correction_for(Instant server_time, Instant system_time)
 
 void set_clock_correction(AppState& state, Instant server_time)
 {
-    int64_t correction = correction_for(server_time, system_now());
+    const Instant system_time = system_now();
+    const int64_t correction =
+        bounded_correction(correction_for(server_time, system_time), system_time);
     if (correction == clock_correction_ms()) return;
     log::info(log::TARGET_STATE, "clock correction now {} ms (server time)", correction);
     store_clock_correction(correction);

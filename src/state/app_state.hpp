@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "state/change_signal.hpp"
 #include "state/clock.hpp"
 #include "state/data.hpp"
 
@@ -73,6 +74,8 @@ public:
     // Held by a signed-in early end across its request to the account server, so
     // that concurrent calls send one charge. Never taken while the state lock is held.
     std::mutex end_early_request;
+    // Notified by every committed transaction; the engine wakes on it.
+    ChangeSignal committed;
 
 private:
     const std::filesystem::path data_dir_;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -23,14 +24,26 @@ void install_clock(platform::Clock* clock)
     PROCESS_CLOCK.store(clock, std::memory_order_release);
 }
 
-int64_t clock_correction_ms()
+const Instant EARLIEST_CORRECTED{date::sys_days{date::year{1} / 1 / 1}};
+const Instant LATEST_CORRECTED{date::sys_days{date::year{9999} / 1 / 1} -
+                               std::chrono::milliseconds{1}};
+
+int64_t clock_correction_ms() { return CLOCK_CORRECTION_MS.load(std::memory_order_acquire); }
+
+int64_t bounded_correction(int64_t ms, Instant system_time)
 {
-    return CLOCK_CORRECTION_MS.load(std::memory_order_acquire);
+    // Both bounds are within ±10^15 ms of any real clock, so these never overflow.
+    const int64_t system_ms = system_time.time_since_epoch().count();
+    const int64_t lowest = EARLIEST_CORRECTED.time_since_epoch().count() - system_ms;
+    const int64_t highest = LATEST_CORRECTED.time_since_epoch().count() - system_ms;
+    return std::clamp(ms, lowest, highest);
 }
 
-void store_clock_correction(int64_t ms)
+int64_t store_clock_correction(int64_t ms)
 {
-    CLOCK_CORRECTION_MS.store(ms, std::memory_order_release);
+    const int64_t bounded = bounded_correction(ms, system_now());
+    CLOCK_CORRECTION_MS.store(bounded, std::memory_order_release);
+    return bounded;
 }
 
 Instant system_now()
@@ -50,7 +63,10 @@ std::chrono::steady_clock::time_point monotonic_now()
 
 Instant clock_now()
 {
-    return system_now() + std::chrono::milliseconds(clock_correction_ms());
+    // The correction was bounded against an earlier reading of the system's time;
+    // the clamp holds the sum within the range as that time moves on.
+    const Instant corrected = system_now() + std::chrono::milliseconds(clock_correction_ms());
+    return std::clamp(corrected, EARLIEST_CORRECTED, LATEST_CORRECTED);
 }
 
 std::string now_rfc3339()

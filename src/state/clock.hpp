@@ -37,8 +37,21 @@ inline constexpr int64_t CLOCK_CORRECTION_THRESHOLD_MS = 120000;
 // thread, written with release order by the sync, the time check and the engine.
 extern std::atomic<int64_t> CLOCK_CORRECTION_MS;
 
+// The corrected clock stays within these instants, a year inside the range that
+// RFC 3339 texts hold (0000..9999), so that every instant derived from it (a
+// block's end, a request's opening, a week of schedule windows) can be written
+// and read back.
+extern const Instant EARLIEST_CORRECTED;
+extern const Instant LATEST_CORRECTED;
+
 int64_t clock_correction_ms();
-void store_clock_correction(int64_t ms);
+// Stores a correction (from the state file, the server or the jump check),
+// bounded so that the system's time plus it stays within EARLIEST_CORRECTED ..
+// LATEST_CORRECTED: a damaged value saturates instead of overflowing. Answers the
+// value stored.
+int64_t store_clock_correction(int64_t ms);
+// `ms` bounded as above against `system_time`.
+int64_t bounded_correction(int64_t ms, Instant system_time);
 
 // Makes `clock` the source of system_now() and monotonic_now(); null: the system's
 // own clocks. Requires: no other thread reads the clock meanwhile, and `clock`

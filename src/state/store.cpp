@@ -1,6 +1,7 @@
 #include "state/store.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +9,12 @@
 #include <cerrno>
 #include <string>
 
+#include "base/file_read.hpp"
+#include "base/file_replace.hpp"
 #include "base/log.hpp"
 #include "base/text_case.hpp"
 #include "base/record.hpp"
+#include "base/try.hpp"
 #include "state/change_queue.hpp"
 #include "state/clock.hpp"
 
@@ -23,34 +27,9 @@ constexpr const char* TEMP_FILE = "state.tmp";
 constexpr const char* CORRUPT_FILE = "state.corrupt.json";
 constexpr size_t SPILL_BYTES = 256 * 1024;
 
-Result<void> write_all(int fd, const std::string& path, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return tl::unexpected(error_from_errno(path, errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
+}  // namespace
 
-Result<void> sync_directory(const std::filesystem::path& dir)
-{
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return tl::unexpected(error_from_errno(dir.string(), errno));
-    int rc = ::fsync(fd);
-    int saved = errno;
-    ::close(fd);
-    if (rc != 0)
-        return tl::unexpected(error_from_errno(dir.string(), saved));
-    return {};
-}
-
-Result<void> try_save(const std::filesystem::path& data_dir, const Data& data)
+Result<void> write_state(const std::filesystem::path& data_dir, const Data& data)
 {
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
@@ -58,9 +37,7 @@ Result<void> try_save(const std::filesystem::path& data_dir, const Data& data)
         return fail("io", data_dir.string() + ": " + ec.message());
 
     auto temp = (data_dir / TEMP_FILE).string();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return tl::unexpected(error_from_errno(temp, errno));
+    const int fd = TAMSEL_TRY(open_fresh_file(temp, 0666));
 
     // The text streams to the file through one small buffer: a large state would
     // otherwise cost a fresh allocation the size of the file on every save.
@@ -89,32 +66,7 @@ Result<void> try_save(const std::filesystem::path& data_dir, const Data& data)
     return sync_directory(data_dir);
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return tl::unexpected(error_from_errno(path.string(), errno));
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            auto error = error_from_errno(path.string(), errno);
-            ::close(fd);
-            return tl::unexpected(error);
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
+namespace {
 
 void fold_task_lists(Data& data)
 {
@@ -147,9 +99,15 @@ void fold_task_lists(Data& data)
 
 }  // namespace
 
+Error save_failed(const Error& cause)
+{
+    log::error(log::TARGET_STATE, "saving state failed: {}", cause.message);
+    return Error{"invalid", fmt::format("Couldn't save your change ({}).", cause.message)};
+}
+
 void save_state(const std::filesystem::path& data_dir, const Data& data)
 {
-    auto saved = try_save(data_dir, data);
+    auto saved = write_state(data_dir, data);
     if (!saved)
         log::error(log::TARGET_STATE, "saving state failed: {}", saved.error().message);
 }
@@ -171,9 +129,11 @@ Data load_state(const std::filesystem::path& data_dir)
 {
     auto path = data_dir / STATE_FILE;
     auto bytes = read_whole_file(path);
-    if (!bytes)
-        return default_data();
-    auto data = read_data(*bytes);
+    if (!bytes && bytes.error().code == FILE_NOT_FOUND) return default_data();
+    // A file that is there but cannot be read (no permission, a directory, an I/O
+    // error) is the user's state all the same: it is moved aside like a damaged
+    // one, so that the first save cannot rename over it.
+    auto data = bytes ? read_data(*bytes) : Result<Data>(fail(bytes.error()));
     if (!data) {
         log::error(log::TARGET_STORE, "state.json unreadable ({}); starting fresh and keeping a backup",
                    excerpt(data.error().message));

@@ -12,9 +12,11 @@ namespace tamsel::state {
 
 // Runs one change of Data as a transaction:
 //   read the corrected clock once; take the state lock; copy Data; run the change
-//   on the copy; on success swap it in, save, build the view from the new Data,
-//   release the lock, emit the view, request a sync and answer with the view.
-//   On failure the copy is dropped: nothing is saved, emitted or requested.
+//   on the copy; on success save it, swap it in, build the view from the new Data,
+//   release the lock, emit the view, wake the engine (so that the hosts file
+//   follows at once), request a sync and answer with the view.
+//   On failure of the change or of the save the copy is dropped: Data and
+//   state.json stay as they were, nothing is emitted or requested.
 //
 // change: Result<void>(Data& copy, Instant now)
 // build:  View(AppState&, const Data&, Instant now), called under the state lock
@@ -29,13 +31,16 @@ auto run_transaction(AppState& state, Change&& change, Build&& build, Emit&& emi
         Data copy = *data;
         auto changed = change(copy, now);
         if (!changed) return tl::unexpected(std::move(changed).error());
+        // The answer promises the change is on disk: when the save fails the copy
+        // is dropped, so memory and state.json keep agreeing.
+        auto saved = write_state(state.data_dir(), copy);
+        if (!saved) return tl::unexpected(save_failed(saved.error()));
         *data = std::move(copy);
-        // A failed save is logged by the store; the new record stays in memory.
-        save_state(state.data_dir(), *data);
         return build(state, *data, now);
     }();
     if (!view) return view;
     emit(*view);
+    state.committed.notify();
     request_sync(state);
     return view;
 }

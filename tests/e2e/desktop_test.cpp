@@ -23,10 +23,10 @@ protected:
     {
         sim_ = std::make_unique<SimProcess>(SimProcess::Options{root_.path() / "data", {}, {}});
         ASSERT_TRUE(sim_->connect()) << "stderr: " << sim_->stderr_text();
-        // Setup runs once the address is out; the tray is its first step.
-        const auto until = Clock::now() + 10s;
-        while (Clock::now() < until && control_get("/control/tray")->status != 200)
-            std::this_thread::sleep_for(5ms);
+        // Setup runs once the address is out; the tray is its first step and
+        // launch at login its last, so the desktop is whole once that is on.
+        const auto until = Clock::now() + 20s;
+        while (Clock::now() < until && !setup_done()) std::this_thread::sleep_for(5ms);
     }
     void TearDown() override
     {
@@ -63,6 +63,15 @@ protected:
         return json::Value();
     }
     bool panel_visible() { return panel().find("visible")->as_bool(); }
+    bool setup_done()
+    {
+        auto res = control_get("/control/autostart");
+        if (!res || res->status != 200) return false;
+        auto parsed = json::parse_json(res->body);
+        if (!parsed) return false;
+        const json::Value* enabled = parsed->find("enabled");
+        return enabled && enabled->is_bool() && enabled->as_bool();
+    }
 
     TempDir root_;
     std::unique_ptr<SimProcess> sim_;

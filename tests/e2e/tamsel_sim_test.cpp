@@ -2,11 +2,14 @@
 // interface the way pages and the operating system drive it.
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <random>
 #include <thread>
 
 #include "base/json_parse.hpp"
@@ -268,6 +271,7 @@ bool file_lacks(const std::filesystem::path& path, const std::string& text,
 }
 
 const std::string TIMED_SECTION = "# === Tamsel Scheduled Block [block] -- Active Until ";
+const std::string PERMANENT_START = "# === Tamsel Permanent Block -- DO NOT EDIT ===";
 
 TEST_F(TamselSim, GetStateAnswersTheSnapshot)
 {
@@ -299,6 +303,8 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     SimProcess& sim = start({"--hosts", hosts.string()});
     SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
     ASSERT_TRUE(panel.wait_connected());
+    // After the first tick, which announces no block that is already running.
+    ASSERT_TRUE(panel.wait_for_event("tick"));
 
     json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
     ASSERT_TRUE(snapshot.find("block_stretch"));
@@ -312,18 +318,24 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     for (const auto& e : panel.events())
         EXPECT_TRUE(json::parse_json(e.data)) << e.event << ": " << e.data;
 
+    auto notified = [&](const std::string& title) {
+        auto until = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            auto res = get("/control/notifications?token=" + sim.token());
+            if (res && res->body.find("\"" + title + "\"") != std::string::npos) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    // The command's change reaches the file at once; the next tick announces it.
+    EXPECT_TRUE(notified("Quick block started"));
+
     // Half an hour later on the program's clock the block has run out: the section
     // leaves the file and the end is announced, with no clock jump taken for it.
     advance_clock(30 * 60);
     EXPECT_TRUE(file_lacks(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
     EXPECT_EQ(read_file(hosts).rfind("127.0.0.1 localhost\n", 0), 0u);
-    auto ended = [&] {
-        auto res = get("/control/notifications?token=" + sim.token());
-        return res && res->body.find("\"Block ended\"") != std::string::npos;
-    };
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (!ended() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(ended());
+    EXPECT_TRUE(notified("Block ended"));
     EXPECT_EQ(sim.stderr_text().find("system clock jumped"), std::string::npos)
         << sim.stderr_text();
 }
@@ -419,6 +431,69 @@ TEST_F(TamselSim, FocusWithBlockingOnANewTaskReachesTheHostsFile)
                       R"("block_distractions":true}})");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, R"({"err":"invalid: That task doesn't exist."})");
+}
+
+// Kill safety of the hosts file: the program is killed again and again while it
+// rewrites a large hosts file, and a reader watching the file all along never
+// finds it empty, cut, or without a line of the user's.
+TEST_F(TamselSim, KillsDuringHostsRewritesNeverCutTheFile)
+{
+    const std::string user_lines = "127.0.0.1 localhost\n10.0.0.7 printer\n# the user's own\n";
+    const std::filesystem::path hosts = root_.path() / "etc" / "hosts";
+    std::filesystem::create_directories(hosts.parent_path());
+    write_file(hosts, user_lines);
+    // A long permanent list makes every rewrite large, so a kill or a read lands
+    // in the middle of one often.
+    std::string state = R"({"onboarding_done": true, "adult_domains": [)";
+    for (int i = 0; i < 20000; ++i)
+        state += fmt::format("{}\"site{:05}-example.com\"", i ? "," : "", i);
+    state += "]}";
+    std::filesystem::create_directories(data_dir());
+    write_file(data_dir() / "state.json", state);
+
+    // A whole file holds the user's lines first, and every section that opens closes.
+    const auto whole = [&](const std::string& text) {
+        if (text.rfind(user_lines, 0) != 0 || text.back() != '\n') return false;
+        const bool opened = text.find(PERMANENT_START) != std::string::npos;
+        return !opened || text.find("# === End Tamsel Permanent Block ===") != std::string::npos;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<bool> met_cut_file{false};
+    std::string bad_read;  // written by the reader only, read after it ended
+    std::thread reader([&] {
+        while (!stop.load()) {
+            std::string text = read_file(hosts);
+            ++reads;
+            if (!whole(text) && !met_cut_file.exchange(true))
+                bad_read = fmt::format("{} bytes: {}", text.size(), text.substr(0, 200));
+        }
+    });
+
+    std::mt19937 random(7);
+    int with_managed = 0;
+    for (int round = 0; round < 12 && !met_cut_file.load(); ++round) {
+        SimProcess& sim = start({"--hosts", hosts.string()});
+        invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})");
+        // Each extension moves the block's end: the plan changes, the file is rewritten.
+        const auto kill_at =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(random() % 1500);
+        while (std::chrono::steady_clock::now() < kill_at) {
+            invoke(R"({"cmd":"extend_block","args":{"minutes":5}})");
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50));
+        }
+        sim.signal(SIGKILL);
+        ASSERT_TRUE(sim.wait_exit(10s));
+        const std::string after = read_file(hosts);
+        EXPECT_TRUE(whole(after)) << "after kill " << round << ": " << after.substr(0, 200);
+        with_managed += after.find(PERMANENT_START) != std::string::npos;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_FALSE(met_cut_file.load()) << "a reader met a cut file of " << bad_read;
+    EXPECT_GT(reads.load(), 100);
+    // The program did get to write between the kills.
+    EXPECT_GT(with_managed, 0);
 }
 
 TEST_F(TamselSim, AForeverBlockOfATypedAddressReachesThePermanentSection)

@@ -27,6 +27,9 @@ TEST(MainRoad, QuickBlockReachesTheHostsFileAndLeavesWhenItEnds)
     auto reached = MainRoad::wait_for([&] { return road.hosts_blocks_site(); }, 2s);
     ASSERT_TRUE(reached.has_value()) << road.hosts_text();
     EXPECT_NE(road.hosts_text().find("127.0.0.1 localhost"), std::string::npos);
+    // The command's change reaches the file before the next tick; that tick
+    // announces the block.
+    ASSERT_TRUE(MainRoad::wait_for([&] { return !road.notifier().notifications().empty(); }, 3s));
 
     // The block runs its five minutes on the program's clock.
     road.advance(5min);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/file_read.hpp"
 #include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
@@ -22,11 +23,15 @@ constexpr const char* VISUDO = "/usr/sbin/visudo";
 constexpr const char* INSTALL = "/usr/bin/install";
 constexpr const char* SH = "/bin/sh";
 
-// Both steps of the last-resort write run under one administrator prompt. The
-// script is a constant; the paths reach it only as positional parameters, so
-// no file name can change what the shell runs.
+// Every step of the last-resort write runs under one administrator prompt: the
+// new text is put beside the hosts file, flushed and renamed over it; only
+// where the rename cannot work (a file bind-mounted over the path) is it copied
+// into the file itself. The script is a constant; the paths reach it only as
+// positional parameters ($1 the temporary file, $2 the hosts file, $3 the
+// staged file), so no file name can change what the shell runs.
 constexpr const char* ELEVATED_WRITE_SCRIPT =
-    "/bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"";
+    "/usr/bin/install -m 644 -- \"$1\" \"$3\" && /bin/sync -- \"$3\" && "
+    "{ /bin/mv -f -- \"$3\" \"$2\" || { /bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"; }; }";
 
 Error write_error(std::string message)
 {
@@ -39,6 +44,16 @@ void remove_quietly(const std::filesystem::path& path)
     std::filesystem::remove(path, ignored);
 }
 
+// Flushes a file that root wrote to stable storage before it is renamed into
+// place; reading rights suffice for that. Best effort: the rename follows either way.
+void flush_quietly(const std::filesystem::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 class LinuxHostsAccess final : public HostsAccess {
 public:
     LinuxHostsAccess(ProcessRunner& runner, LinuxHostsPaths paths, std::string user)
@@ -48,24 +63,9 @@ public:
 
     Result<std::string> read_hosts_file() override
     {
-        const std::string path = paths_.hosts_file.string();
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return fail(error_from_errno(path, errno));
-        std::string text;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                text.append(buffer, static_cast<size_t>(n));
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                const int read_errno = errno;
-                close(fd);
-                if (n < 0) return fail(error_from_errno(path, read_errno));
-                return text;
-            }
-        }
+        auto text = read_whole_file(paths_.hosts_file);
+        if (!text && text.error().code == FILE_NOT_FOUND) return std::string();
+        return text;
     }
 
     bool hosts_helper_installed() override
@@ -104,8 +104,9 @@ public:
     {
         if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text))
             return fail(write_error("Failed to write temp hosts file"));
-        if (hosts_helper_installed()) return copy_with_sudo("sudo cp failed: ");
-        if (install_sudoers_rule()) return copy_with_sudo("sudo cp failed after sudoers install: ");
+        if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ");
+        if (install_sudoers_rule())
+            return replace_with_sudo("sudo cp failed after sudoers install: ");
         // The installation's own error is dropped: the prompt for the write
         // itself is what the user sees next, and its outcome is what counts.
         return copy_with_prompt();
@@ -126,6 +127,31 @@ public:
 private:
     std::filesystem::path hosts_temp() const { return paths_.temp_dir / HOSTS_TEMP_NAME; }
 
+    // The new text goes beside the hosts file, is flushed and renamed over it,
+    // so that a reader, a kill or a full disk never meets a cut file.
+    Result<void> replace_with_sudo(std::string_view failure_prefix)
+    {
+        const auto temp = hosts_temp();
+        const auto staged = staged_hosts_path(paths_.hosts_file);
+        auto copied = runner_.run({SUDO, "-n", std::string(INSTALL_PROGRAM), "-m", "644",
+                                   temp.string(), staged.string()});
+        if (!copied) return fail(write_error("Failed to execute sudo cp"));
+        if (!copied->success()) {
+            remove_quietly(temp);
+            return fail(write_error(std::string(failure_prefix) + copied->error_text));
+        }
+        flush_quietly(staged);
+        auto moved = runner_.run({SUDO, "-n", std::string(MV_PROGRAM), "-f", staged.string(),
+                                  paths_.hosts_file.string()});
+        if (moved && moved->success()) {
+            remove_quietly(temp);
+            return {};
+        }
+        // Only a hosts file that is a mount point of its own (bind-mounted, as in
+        // containers) refuses the rename (EBUSY); there the text is copied into it.
+        return copy_with_sudo(failure_prefix);
+    }
+
     Result<void> copy_with_sudo(std::string_view failure_prefix)
     {
         const auto temp = hosts_temp();
@@ -145,7 +171,8 @@ private:
     {
         const auto temp = hosts_temp();
         auto copied = runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh", temp.string(),
-                                   paths_.hosts_file.string()});
+                                   paths_.hosts_file.string(),
+                                   staged_hosts_path(paths_.hosts_file).string()});
         if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
         remove_quietly(temp);
         if (!copied->success())

@@ -23,10 +23,14 @@ struct LinuxHostsPaths {
 LinuxHostsPaths default_linux_hosts_paths();
 
 // Programs run by absolute path with fixed argument vectors through `runner`:
+//   sudo -n /usr/bin/install -m 644 <temp> <staged>; sudo -n /bin/mv -f <staged> <hosts>
+//   (the staged file flushed between the two), and only where that rename
+//   fails (a bind-mounted hosts file answers EBUSY):
 //   sudo -n /bin/cp <temp> <hosts>; sudo -n /bin/chmod 644 <hosts>
 //   visudo -c -q -f <rule temp>          (checked before it goes near sudoers.d)
 //   pkexec install -m 0440 -o root -g root <rule temp> <rule file>
-//   pkexec /bin/sh -c <constant script> sh <temp> <hosts>   (last-resort write)
+//   pkexec /bin/sh -c <constant script> sh <temp> <hosts> <staged>   (last-resort
+//   write: the same steps under one prompt)
 //   [sudo -n] resolvectl flush-caches
 // `user` is the user the sudoers rule is written for (sudoers_user_name()).
 // Requires: `runner` outlives the returned object.

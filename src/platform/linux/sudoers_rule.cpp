@@ -57,6 +57,12 @@ std::string sudoers_user_name()
     return user ? std::string(user) : std::string("root");
 }
 
+std::filesystem::path staged_hosts_path(const std::filesystem::path& hosts_file)
+{
+    const auto dir = hosts_file.has_parent_path() ? hosts_file.parent_path() : ".";
+    return dir / ("." + hosts_file.filename().string() + ".tamsel_new");
+}
+
 Result<std::string> sudoers_rule_line(std::string_view user,
                                       const std::filesystem::path& hosts_temp,
                                       const std::filesystem::path& hosts_file)
@@ -67,9 +73,14 @@ Result<std::string> sudoers_rule_line(std::string_view user,
     if (!temp_word) return fail(temp_word.error());
     auto hosts_word = escape_argument(hosts_file.string());
     if (!hosts_word) return fail(hosts_word.error());
-    return fmt::format("{} ALL=(root) NOPASSWD: {} {} {}, {} 644 {}, {} flush-caches\n", *user_word,
-                       CP_PROGRAM, *temp_word, *hosts_word, CHMOD_PROGRAM, *hosts_word,
-                       RESOLVECTL_PROGRAM);
+    auto staged_word = escape_argument(staged_hosts_path(hosts_file).string());
+    if (!staged_word) return fail(staged_word.error());
+    return fmt::format(
+        "{} ALL=(root) NOPASSWD: {} -m 644 {} {}, {} -f {} {}, {} {} {}, {} 644 {}, {} "
+        "flush-caches\n",
+        *user_word, INSTALL_PROGRAM, *temp_word, *staged_word, MV_PROGRAM, *staged_word,
+        *hosts_word, CP_PROGRAM, *temp_word, *hosts_word, CHMOD_PROGRAM, *hosts_word,
+        RESOLVECTL_PROGRAM);
 }
 
 }  // namespace tamsel::platform

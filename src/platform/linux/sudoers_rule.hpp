@@ -12,14 +12,23 @@ namespace tamsel::platform {
 // command sudo resolves is the one the rule allows.
 inline constexpr std::string_view CP_PROGRAM = "/bin/cp";
 inline constexpr std::string_view CHMOD_PROGRAM = "/bin/chmod";
+inline constexpr std::string_view INSTALL_PROGRAM = "/usr/bin/install";
+inline constexpr std::string_view MV_PROGRAM = "/bin/mv";
 inline constexpr std::string_view RESOLVECTL_PROGRAM = "/usr/bin/resolvectl";
 
 // The user the rule is for: $USER, or "root" when it is not set.
 std::string sudoers_user_name();
 
+// The file beside the hosts file that a new text is put in before one rename
+// makes it the hosts file.
+std::filesystem::path staged_hosts_path(const std::filesystem::path& hosts_file);
+
 // The rule line, ending with a line feed:
-//   <user> ALL=(root) NOPASSWD: /bin/cp <temp> <hosts>, /bin/chmod 644 <hosts>,
+//   <user> ALL=(root) NOPASSWD: /usr/bin/install -m 644 <temp> <staged>,
+//   /bin/mv -f <staged> <hosts>, /bin/cp <temp> <hosts>, /bin/chmod 644 <hosts>,
 //   /usr/bin/resolvectl flush-caches
+// (cp and chmod write into the hosts file itself where it cannot be renamed
+// over: a file bind-mounted over the path).
 // The user name and each path are one word of the rule, escaped as sudoers
 // reads them. Fails for a word sudoers cannot hold as one literal word (empty,
 // control characters, and a backslash in a path, which sudo would not match).

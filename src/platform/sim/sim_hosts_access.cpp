@@ -1,9 +1,20 @@
 #include "platform/sim/sim_hosts_access.hpp"
 
-#include <fstream>
-#include <sstream>
+#include "base/file_read.hpp"
+#include "base/file_replace.hpp"
 
 namespace tamsel::platform {
+
+namespace {
+
+// The temporary file beside the hosts file: the same directory, so the rename
+// stays within one file system; a name the watcher does not take for the file.
+std::filesystem::path temp_beside(const std::filesystem::path& hosts_file)
+{
+    return directory_of(hosts_file) / ("." + hosts_file.filename().string() + ".tamsel_tmp");
+}
+
+}  // namespace
 
 SimHostsAccess::SimHostsAccess(std::filesystem::path hosts_file)
     : hosts_file_(std::move(hosts_file))
@@ -13,11 +24,14 @@ SimHostsAccess::SimHostsAccess(std::filesystem::path hosts_file)
 Result<std::string> SimHostsAccess::read_hosts_file()
 {
     record({"read_hosts_file", hosts_file_.string()});
-    std::ifstream in(hosts_file_, std::ios::binary);
-    if (!in) return fail("io", hosts_file_.string() + ": cannot open");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    {
+        std::lock_guard guard(mutex_);
+        if (read_failure_) return fail("io", *read_failure_);
+    }
+    // A missing file holds no lines; any other failure is the caller's to handle.
+    auto text = read_whole_file(hosts_file_);
+    if (!text && text.error().code == FILE_NOT_FOUND) return std::string();
+    return text;
 }
 
 bool SimHostsAccess::hosts_helper_installed()
@@ -40,11 +54,7 @@ Result<void> SimHostsAccess::write_hosts_file(std::string_view text)
     record({"write_hosts_file", hosts_file_.string()});
     std::lock_guard guard(mutex_);
     if (write_failure_) return fail("io", *write_failure_);
-    std::ofstream out(hosts_file_, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) return fail("io", hosts_file_.string() + ": cannot write");
-    return {};
+    return replace_file_or_copy_into(hosts_file_, temp_beside(hosts_file_), text, 0644);
 }
 
 void SimHostsAccess::flush_dns_cache(bool rule_installed)
@@ -56,6 +66,12 @@ void SimHostsAccess::set_rule_installed(bool installed)
 {
     std::lock_guard guard(mutex_);
     rule_installed_ = installed;
+}
+
+void SimHostsAccess::set_read_failure(std::optional<std::string> message)
+{
+    std::lock_guard guard(mutex_);
+    read_failure_ = std::move(message);
 }
 
 void SimHostsAccess::set_write_failure(std::optional<std::string> message)

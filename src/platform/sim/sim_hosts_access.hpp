@@ -10,10 +10,13 @@
 
 namespace tamsel::platform {
 
-// A hosts file at a path the test chooses, written directly, without
-// privileges. Every call is recorded as an argument vector (the operation's
-// name and its arguments); the rule's presence, a failing write and a failing
-// installation are set by the test. Thread-safe.
+// A hosts file at a path the test chooses, written without privileges the way
+// the privileged path writes the real one: a temporary file beside it, flushed
+// and renamed over it, with a copy into the file itself only where the rename
+// cannot work (a file bind-mounted over the path answers EBUSY). Every call is
+// recorded as an argument vector (the operation's name and its arguments); the
+// rule's presence, a failing read, a failing write and a failing installation
+// are set by the test. Thread-safe.
 class SimHostsAccess final : public HostsAccess {
 public:
     explicit SimHostsAccess(std::filesystem::path hosts_file);
@@ -25,6 +28,9 @@ public:
     void flush_dns_cache(bool rule_installed) override;
 
     void set_rule_installed(bool installed);
+    // While set, every read fails with this message (a file that is there but
+    // cannot be read).
+    void set_read_failure(std::optional<std::string> message);
     // While set, every write fails with this message and leaves the file alone.
     void set_write_failure(std::optional<std::string> message);
     // While set, install_sudoers_rule fails with this message.
@@ -40,6 +46,7 @@ private:
     const std::filesystem::path hosts_file_;
     mutable std::mutex mutex_;
     bool rule_installed_ = false;                  // Guarded by mutex_.
+    std::optional<std::string> read_failure_;      // Guarded by mutex_.
     std::optional<std::string> write_failure_;     // Guarded by mutex_.
     std::optional<std::string> install_failure_;   // Guarded by mutex_.
     std::vector<std::vector<std::string>> calls_;  // Guarded by mutex_.

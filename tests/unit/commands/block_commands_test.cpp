@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "base/json_parse.hpp"
@@ -334,6 +335,58 @@ TEST_F(BlockCommands, IsBlockRunningFollowsTheStretch)
     EXPECT_FALSE(is_block_running(app_));
     two_blocks_running();
     EXPECT_TRUE(is_block_running(app_));
+}
+
+TEST_F(BlockCommands, AChangeThatCannotBeSavedIsRefusedAndDropped)
+{
+    ASSERT_OK(call(start_quick_block, R"({"minutes": 30})"));
+    const state::Data before = data();
+    const std::string on_disk = testing::read_file(dir_.path() / "state.json");
+    app_.lock_sync_timers()->wanted_since.reset();
+    const size_t events_before = events_.events().size();
+    // The save cannot create state.tmp while a directory stands at that name.
+    std::filesystem::create_directory(dir_.path() / "state.tmp");
+
+    for (int i = 0; i < 3; ++i) {
+        auto reply = call(extend_block, R"({"minutes": 15})");
+        ASSERT_FALSE(reply);
+        EXPECT_EQ(reply.error().code, "invalid");
+        EXPECT_TRUE(reply.error().message.starts_with("Couldn't save your change ("))
+            << reply.error().message;
+        EXPECT_TRUE(reply.error().message.ends_with(").")) << reply.error().message;
+    }
+    // Memory and disk agree: what was not saved was not kept, emitted or queued.
+    EXPECT_EQ(data(), before);
+    EXPECT_EQ(testing::read_file(dir_.path() / "state.json"), on_disk);
+    EXPECT_EQ(events_.events().size(), events_before);
+    EXPECT_FALSE(sync_wanted());
+
+    std::filesystem::remove(dir_.path() / "state.tmp");
+    ASSERT_OK(call(extend_block, R"({"minutes": 15})"));
+    EXPECT_EQ(state::load_state(dir_.path()).locks, data().locks);
+}
+
+TEST_F(BlockCommands, ADamagedClockCorrectionStillBlocks)
+{
+    for (int64_t damaged :
+         {int64_t{1'000'000'000'000'000}, int64_t{-1'000'000'000'000'000},
+          std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()}) {
+        SCOPED_TRACE(damaged);
+        edit([](state::Data& d) { d.locks.clear(); });
+        state::store_clock_correction(damaged);
+        auto reply = call(start_quick_block, R"({"minutes": 30})");
+        const bool running = is_block_running(app_);
+        const state::Data after = data();
+        state::store_clock_correction(0);
+        ASSERT_OK(reply);
+        EXPECT_NE(find(parse(*reply), {"block_stretch", "source_ids"}), nullptr) << *reply;
+        EXPECT_TRUE(running);
+        ASSERT_EQ(after.locks.size(), 1u);
+        // Every stamp reads back as an instant.
+        EXPECT_TRUE(state::parse_instant(after.locks[0].starts_at)) << after.locks[0].starts_at;
+        EXPECT_TRUE(state::parse_instant(after.locks[0].ends_at)) << after.locks[0].ends_at;
+        EXPECT_TRUE(state::parse_instant(after.locks[0].updated_at)) << after.locks[0].updated_at;
+    }
 }
 
 TEST(EndEarlyWait, OnlyFiveTenOrTwentyMinutesCount)

@@ -6,6 +6,7 @@
 #include "platform/sim/manual_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/store.hpp"
+#include "state/transaction.hpp"
 #include "support/testing.hpp"
 #include "tick_fixture.hpp"
 
@@ -118,6 +119,62 @@ TEST_F(EngineLoop, TrayShowsTheStretchCountdownAndNoticesAreShown)
     EXPECT_EQ(events_named("state_changed").size(), 2u);
     auto ticks = events_named("tick");
     EXPECT_NE(ticks.back().payload.find(R"("block_remaining_sec":124)"), std::string::npos);
+}
+
+TEST_F(EngineLoop, ACommittedChangeSendsThePlanAtOnceAndDoublesNothing)
+{
+    run_tick();  // 09:00:01.005
+    while (newest_plan()) {
+    }
+    const size_t events_before = events_.events().size();
+    // A command starts a block that began a moment ago, between two ticks.
+    auto committed = state::run_state_transaction(
+        *app_,
+        [](state::Data& d, state::Instant) -> Result<void> {
+            d.locks = {testing::quick_lock("q", testing::on_march(10, 9, 0, 1),
+                                           testing::on_march(10, 9, 30, 0))};
+            d.settings.sites = {{"a.com", "A", "social", true}};
+            return {};
+        },
+        [](const state::Snapshot&) {});
+    ASSERT_OK(committed);
+    ASSERT_TRUE(engine_->take_wake());
+    EXPECT_FALSE(engine_->take_wake());
+    EXPECT_TRUE(engine_->arm_wake().get_token().stop_possible());
+
+    const state::Data before = *app_->lock_data();
+    engine_->follow_change();
+    auto plan = newest_plan();
+    ASSERT_TRUE(plan && plan->sections.size() == 1) << "the block reaches the worker at once";
+    EXPECT_EQ(plan->sections[0].domains, std::vector<std::string>{"a.com"});
+    // No rule ran: nothing changed, noticed, flashed or emitted.
+    EXPECT_EQ(*app_->lock_data(), before);
+    EXPECT_TRUE(notifier_.notifications().empty());
+    EXPECT_TRUE(tray_.flashes().empty());
+    EXPECT_EQ(events_.events().size(), events_before);
+    // The same plan is not sent twice.
+    engine_->follow_change();
+    EXPECT_FALSE(newest_plan());
+
+    // The tick notices the block once, however often changes woke the engine.
+    run_tick();
+    engine_->follow_change();
+    run_tick();
+    ASSERT_EQ(notifier_.notifications().size(), 1u);
+    EXPECT_EQ(notifier_.notifications()[0].title, "Quick block started");
+}
+
+TEST(ChangeSignal, ANoticeBeforeTheSleepIsNotLost)
+{
+    state::ChangeSignal signal;
+    EXPECT_FALSE(signal.arm().stop_requested());
+    signal.notify();
+    EXPECT_TRUE(signal.arm().stop_requested()) << "pending: the next sleep ends at once";
+    EXPECT_TRUE(signal.take());
+    EXPECT_FALSE(signal.arm().stop_requested());
+    std::stop_source armed = signal.arm();
+    signal.notify();
+    EXPECT_TRUE(armed.stop_requested()) << "a sleeping engine wakes";
 }
 
 TEST_F(EngineLoop, ClockSetForwardIsCorrectedAndChecked)

@@ -45,6 +45,15 @@ TEST(HostsSections, SplitsOutsideAndManagedLines)
         const SplitHosts split = split_managed_sections(c.text);
         EXPECT_EQ(split.outside, c.outside);
         EXPECT_EQ(split.managed, c.managed);
+        // The re-check's comparison agrees with the split, and with nothing else.
+        EXPECT_TRUE(managed_text_equals(c.text, c.managed));
+        EXPECT_FALSE(managed_text_equals(c.text, c.managed + "0.0.0.0 x\n"));
+        if (!c.managed.empty()) {
+            EXPECT_FALSE(managed_text_equals(c.text, c.managed.substr(0, c.managed.size() - 1)));
+            std::string changed = c.managed;
+            changed[changed.size() / 2] ^= 1;
+            EXPECT_FALSE(managed_text_equals(c.text, changed));
+        }
     }
 }
 

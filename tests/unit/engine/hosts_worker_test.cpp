@@ -1,5 +1,7 @@
 #include "engine/hosts_worker.hpp"
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "captured_log.hpp"
@@ -158,13 +160,64 @@ TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
               USER_LINES + "# added after\n" + render_managed_sections(plan.permanent, {}));
 }
 
-TEST_F(HostsWorkerTest, UnreadableFileIsRewrittenWithTheManagedSectionsOnly)
+TEST_F(HostsWorkerTest, MissingFileIsRewrittenWithTheManagedSectionsOnly)
 {
     const HostsPlan plan = plan_of({"a.com"});
     tick(plan);
     std::filesystem::remove(hosts_path_);
     for (int i = 0; i < 30; ++i) tick(plan);
     EXPECT_EQ(hosts_text(), render_managed_sections(plan.permanent, {}));
+}
+
+// A file that is there but cannot be read is not an empty file: nothing is
+// written, so none of the user's lines is lost, and the failure is logged once
+// and backed off instead of looping on the watcher's notices.
+TEST_F(HostsWorkerTest, FileThatCannotBeReadIsLeftAloneAndBackedOff)
+{
+    const HostsPlan plan = plan_of({"a.com"});
+    tick(plan);
+    const std::string written = hosts_text();
+    testing::start_log_capture();
+    access_.set_read_failure("/etc/hosts: Permission denied");
+    const size_t writes = access_.count("write_hosts_file");
+
+    // The watcher flags the file every second; a new plan comes now and then.
+    for (int second = 0; second < 60; ++second) {
+        hosts_dirty_.store(true);
+        tick(second % 20 == 10 ? plan_of({"b.com"}) : plan);
+    }
+    EXPECT_EQ(access_.count("write_hosts_file"), writes);
+    EXPECT_EQ(hosts_text(), written);
+    EXPECT_FALSE(hosts_ok_.load());
+    EXPECT_EQ(captured_log(), std::vector<std::string>{
+                                  "[ERROR] writing hosts failed: /etc/hosts: Permission denied"});
+
+    // Once it reads again, the next attempt after the back-off (300 s without
+    // the rule) puts it right.
+    access_.set_read_failure(std::nullopt);
+    clock_.advance(seconds(HOSTS_BACKOFF_WITHOUT_RULE));
+    hosts_dirty_.store(true);
+    tick(plan_of({"b.com"}));
+    EXPECT_EQ(hosts_text(), USER_LINES + render_managed_sections(plan_of({"b.com"}).permanent, {}));
+    EXPECT_TRUE(hosts_ok_.load());
+}
+
+TEST_F(HostsWorkerTest, WritesReplaceTheFileWholeThroughARename)
+{
+    struct stat before {};
+    ASSERT_EQ(stat(hosts_path_.c_str(), &before), 0);
+    tick(plan_of({"a.com"}));
+    struct stat after {};
+    ASSERT_EQ(stat(hosts_path_.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0644u);
+    // Nothing is left beside it.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)

@@ -69,6 +69,8 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
             return 4;
 
         // The rule in place as the installation writes it; then the real write.
+        // The hosts file is a mount point here, so the rename answers EBUSY and
+        // the text is copied into it.
         auto line = sudoers_rule_line("root", paths.temp_dir / "tamsel_hosts_tmp", "/etc/hosts");
         if (!line) return 5;
         testing::write_file("/etc/sudoers.d/tamsel", *line);
@@ -79,7 +81,28 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
         if (!text || *text != "127.0.0.1 localhost\n0.0.0.0 blocked.example\n") return 8;
         struct stat info {};
         if (stat("/etc/hosts", &info) != 0 || (info.st_mode & 0777) != 0644) return 9;
-        return fs::exists(paths.temp_dir / "tamsel_hosts_tmp") ? 10 : 0;
+        if (fs::exists(paths.temp_dir / "tamsel_hosts_tmp")) return 10;
+
+        // A hosts file that is no mount point is replaced by a rename: a new
+        // inode, the mode 644, nothing left beside it.
+        LinuxHostsPaths plain = paths;
+        plain.hosts_file = dir.path() / "etc" / "hosts";
+        fs::create_directories(plain.hosts_file.parent_path());
+        testing::write_file(plain.hosts_file, "127.0.0.1 localhost\n");
+        auto plain_line =
+            sudoers_rule_line("root", plain.temp_dir / "tamsel_hosts_tmp", plain.hosts_file);
+        if (!plain_line) return 11;
+        testing::write_file("/etc/sudoers.d/tamsel", *plain_line);
+        if (stat(plain.hosts_file.c_str(), &info) != 0) return 12;
+        const ino_t old_inode = info.st_ino;
+        auto renamed = make_linux_hosts_access(*runner, plain, "root");
+        if (!renamed->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 other.example\n")) return 13;
+        if (testing::read_file(plain.hosts_file) != "127.0.0.1 localhost\n0.0.0.0 other.example\n")
+            return 14;
+        if (stat(plain.hosts_file.c_str(), &info) != 0 || info.st_ino == old_inode ||
+            (info.st_mode & 0777) != 0644)
+            return 15;
+        return fs::exists(staged_hosts_path(plain.hosts_file)) ? 16 : 0;
     });
     EXPECT_EQ(failed_step, 0);
     // The scratch file got the write; the bind mount went with the namespace.

@@ -16,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using Argv = std::vector<std::string>;
 
-const std::string SCRIPT = "/bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"";
+const std::string SCRIPT =
+    "/usr/bin/install -m 644 -- \"$1\" \"$3\" && /bin/sync -- \"$3\" && "
+    "{ /bin/mv -f -- \"$3\" \"$2\" || { /bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"; }; }";
 
 ProcessOutcome exited(int code, std::string error_text = {})
 {
@@ -44,6 +46,15 @@ protected:
     void install_rule() { testing::write_file(paths_.rule_file, "rule\n"); }
     std::string hosts_temp() const { return (paths_.temp_dir / "tamsel_hosts_tmp").string(); }
     std::string rule_temp() const { return (paths_.temp_dir / "tamsel_sudoers_tmp").string(); }
+    std::string staged() const { return staged_hosts_path(paths_.hosts_file).string(); }
+    Argv sudo_install() const
+    {
+        return {"/usr/bin/sudo", "-n", "/usr/bin/install", "-m", "644", hosts_temp(), staged()};
+    }
+    Argv sudo_mv() const
+    {
+        return {"/usr/bin/sudo", "-n", "/bin/mv", "-f", staged(), paths_.hosts_file};
+    }
     Argv sudo_cp() const
     {
         return {"/usr/bin/sudo", "-n", "/bin/cp", hosts_temp(), paths_.hosts_file};
@@ -60,7 +71,8 @@ protected:
     }
     Argv pkexec_write() const
     {
-        return {"/usr/bin/pkexec", "/bin/sh", "-c", SCRIPT, "sh", hosts_temp(), paths_.hosts_file};
+        return {"/usr/bin/pkexec", "/bin/sh",         "-c",    SCRIPT, "sh",
+                hosts_temp(),      paths_.hosts_file, staged()};
     }
 
     // Answers each program by its argv[0] and its first argument; keeps the
@@ -85,17 +97,28 @@ protected:
     std::map<std::string, std::string> seen_;
 };
 
-TEST_F(LinuxHostsAccessTest, WithTheRuleCopiesThroughSudoFromAPrivateFile)
+TEST_F(LinuxHostsAccessTest, WithTheRuleStagesBesideTheHostsFileAndRenames)
 {
     install_rule();
     respond({});
     ASSERT_OK(access().write_hosts_file("new text\n"));
-    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{sudo_cp(), sudo_chmod()}));
+    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{sudo_install(), sudo_mv()}));
     EXPECT_EQ(seen_[hosts_temp()], "new text\n");
     EXPECT_FALSE(fs::exists(hosts_temp()));
     struct stat info {};
     ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(LinuxHostsAccessTest, ARenameThatCannotWorkFallsBackToCopyingIntoTheFile)
+{
+    install_rule();
+    respond({{"sudo /bin/mv", exited(1, "mv: cannot move: Device or resource busy\n")}});
+    ASSERT_OK(access().write_hosts_file("new text\n"));
+    EXPECT_EQ(runner_.calls(),
+              (std::vector<Argv>{sudo_install(), sudo_mv(), sudo_cp(), sudo_chmod()}));
+    EXPECT_EQ(seen_[hosts_temp()], "new text\n");
+    EXPECT_FALSE(fs::exists(hosts_temp()));
 }
 
 TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
@@ -114,22 +137,24 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
     install_rule();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        respond({{"sudo /bin/cp", c.copy}});
+        respond({{"sudo /usr/bin/install", c.copy}});
         auto written = access().write_hosts_file("x");
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().message, c.message);
         EXPECT_EQ(fs::exists(hosts_temp()), c.temp_stays);
-        EXPECT_EQ(runner_.calls().back(), sudo_cp());  // no chmod after a failed copy
+        // A staging copy that failed (a full disk, say) never falls back to
+        // writing into the hosts file.
+        EXPECT_EQ(runner_.calls().back(), sudo_install());
     }
 }
 
 TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItThenCopies)
 {
-    respond({{"sudo /bin/cp", exited(1, "denied")}});
+    respond({{"sudo /usr/bin/install", exited(1, "denied")}});
     auto written = access().write_hosts_file("x");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message, "sudo cp failed after sudoers install: denied");
-    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{visudo(), pkexec_install(), sudo_cp()}));
+    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{visudo(), pkexec_install(), sudo_install()}));
     auto line = sudoers_rule_line("alice", hosts_temp(), paths_.hosts_file);
     ASSERT_OK(line);
     EXPECT_EQ(seen_[rule_temp()], *line);
@@ -213,7 +238,10 @@ TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
     EXPECT_FALSE(access().hosts_helper_installed());
     install_rule();
     EXPECT_TRUE(access().hosts_helper_installed());
+    // No file holds no lines; a file that is there but cannot be read is an error.
     fs::remove(paths_.hosts_file);
+    EXPECT_EQ(access().read_hosts_file().value(), "");
+    fs::create_directory(paths_.hosts_file);
     EXPECT_FALSE(access().read_hosts_file());
 }
 
@@ -234,11 +262,15 @@ TEST_F(LinuxHostsAccessTest, ElevatedWriteScriptTakesPathsAsParametersOnly)
             return real->run(Argv(argv.begin() + 1, argv.end()));
         return exited(argv[1] == "/usr/bin/install" ? 126 : 0);
     });
-    ASSERT_OK(access().write_hosts_file("new\n"));
-    EXPECT_EQ(testing::read_file(paths_.hosts_file), "new\n");
     struct stat info {};
     ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
+    const ino_t old_inode = info.st_ino;
+    ASSERT_OK(access().write_hosts_file("new\n"));
+    EXPECT_EQ(testing::read_file(paths_.hosts_file), "new\n");
+    ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_NE(info.st_ino, old_inode) << "renamed into place, not written into";
+    EXPECT_FALSE(fs::exists(staged()));
     for (const char* planted : {"pwned", "pwned2"}) {
         EXPECT_FALSE(fs::exists(fs::current_path() / planted));
         EXPECT_FALSE(fs::exists(odd / planted));

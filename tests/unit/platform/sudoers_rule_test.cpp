@@ -10,14 +10,16 @@ namespace {
 
 const std::filesystem::path TEMP = "/run/user/1000/tamsel/tamsel_hosts_tmp";
 
-TEST(SudoersRule, NamesTheUserTheCopyTheModeAndTheFlush)
+TEST(SudoersRule, NamesTheUserTheStagedCopyTheRenameTheFallbackAndTheFlush)
 {
     auto line = sudoers_rule_line("alice", TEMP, "/etc/hosts");
     ASSERT_OK(line);
-    EXPECT_EQ(
-        *line,
-        "alice ALL=(root) NOPASSWD: /bin/cp /run/user/1000/tamsel/tamsel_hosts_tmp /etc/hosts, "
-        "/bin/chmod 644 /etc/hosts, /usr/bin/resolvectl flush-caches\n");
+    EXPECT_EQ(*line,
+              "alice ALL=(root) NOPASSWD: /usr/bin/install -m 644 "
+              "/run/user/1000/tamsel/tamsel_hosts_tmp /etc/.hosts.tamsel_new, "
+              "/bin/mv -f /etc/.hosts.tamsel_new /etc/hosts, "
+              "/bin/cp /run/user/1000/tamsel/tamsel_hosts_tmp /etc/hosts, "
+              "/bin/chmod 644 /etc/hosts, /usr/bin/resolvectl flush-caches\n");
 }
 
 struct EscapeCase {
@@ -40,7 +42,9 @@ TEST(SudoersRule, EscapesEveryWordAsSudoersReadsIt)
         SCOPED_TRACE(c.user);
         auto line = sudoers_rule_line(c.user, c.temp, "/etc/hosts");
         ASSERT_OK(line);
-        EXPECT_EQ(*line, c.user_word + " ALL=(root) NOPASSWD: /bin/cp " + c.temp_word +
+        EXPECT_EQ(*line, c.user_word + " ALL=(root) NOPASSWD: /usr/bin/install -m 644 " +
+                             c.temp_word + " /etc/.hosts.tamsel_new, /bin/mv -f " +
+                             "/etc/.hosts.tamsel_new /etc/hosts, /bin/cp " + c.temp_word +
                              " /etc/hosts, /bin/chmod 644 /etc/hosts, /usr/bin/resolvectl "
                              "flush-caches\n");
     }

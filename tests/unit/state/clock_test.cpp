@@ -1,5 +1,7 @@
 #include "state/clock.hpp"
 
+#include <limits>
+
 #include "platform/clock.hpp"
 #include "state/app_state.hpp"
 #include "state/data.hpp"
@@ -90,6 +92,29 @@ TEST(Clock, CorrectionShiftsTheCorrectedClock)
     EXPECT_LE(diff, 600000 + 1000);
     EXPECT_EQ(stamp_or_now(std::string("x")), "x");
     EXPECT_TRUE(parse_instant(stamp_or_now(std::nullopt)));
+}
+
+TEST(Clock, ADamagedCorrectionSaturatesWithinTheWrittenYears)
+{
+    const int64_t cases[] = {1'000'000'000'000'000, -1'000'000'000'000'000,
+                             std::numeric_limits<int64_t>::max(),
+                             std::numeric_limits<int64_t>::min()};
+    for (int64_t damaged : cases) {
+        SCOPED_TRACE(damaged);
+        const int64_t stored = store_clock_correction(damaged);
+        const Instant now = clock_now();
+        const std::string stamp = now_rfc3339();
+        store_clock_correction(0);
+        EXPECT_EQ(stored > 0, damaged > 0);
+        EXPECT_GE(now, EARLIEST_CORRECTED);
+        EXPECT_LE(now, LATEST_CORRECTED);
+        // 365 days either side still write and read back.
+        for (auto t : {now, now + date::days{365}, now - date::days{365}}) {
+            const Instant whole = std::chrono::time_point_cast<milliseconds>(t);
+            EXPECT_EQ(parse_instant(to_rfc3339(whole)), whole) << to_rfc3339(whole);
+        }
+        EXPECT_TRUE(parse_instant(stamp)) << stamp;
+    }
 }
 
 // A clock port that stands still at a pinned instant.

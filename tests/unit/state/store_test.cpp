@@ -1,6 +1,10 @@
 #include "state/store.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "base/json_parse.hpp"
 #include "base/log.hpp"
@@ -108,6 +112,73 @@ TEST(Store, FailedSaveLogsOneLineAndKeepsTheLastGoodFile)
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("saving state failed"), std::string::npos);
     EXPECT_EQ(read_file(tmp.path() / "state.json"), good);
+}
+
+// Runs `body` as a user without privileges (in a child process when the test runs
+// as root, so that permissions hold); answers the child's exit status.
+int as_unprivileged_user(const std::function<int()>& body)
+{
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST(Store, AStateFileThatCannotBeReadIsMovedAsideBeforeAnySave)
+{
+    TempDir tmp;
+    const auto dir = tmp.path() / "data";
+    std::filesystem::create_directory(dir);
+    // Others may rename entries in the directory but not read the file.
+    ::chmod(tmp.path().c_str(), 0755);
+    ::chmod(dir.c_str(), 0777);
+    write_file(dir / "state.json", "{\"streak\": 7}");
+    ::chmod((dir / "state.json").c_str(), 0);
+
+    tamsel::log::install_stderr_logger();
+    ::testing::internal::CaptureStderr();
+    const int status = as_unprivileged_user([&] {
+        Data d = load_state(dir);
+        if (d.streak != 0) return 1;
+        save_state(dir, d);
+        return 0;
+    });
+    std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(read_file(dir / "state.corrupt.json"), "{\"streak\": 7}");
+    EXPECT_EQ(load_state(dir).streak, 0u);
+    EXPECT_NE(err.find("[ERROR] state.json unreadable ("), std::string::npos) << err;
+
+    // A directory at the name is moved aside the same way.
+    std::filesystem::remove(dir / "state.corrupt.json");
+    std::filesystem::remove(dir / "state.json");
+    std::filesystem::create_directory(dir / "state.json");
+    write_file(dir / "state.json" / "kept", "x");
+    ::testing::internal::CaptureStderr();
+    Data d = load_state(dir);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d.streak, 0u);
+    EXPECT_EQ(read_file(dir / "state.corrupt.json" / "kept"), "x");
+    EXPECT_NE(err.find("state.json unreadable ("), std::string::npos) << err;
+}
+
+TEST(Store, ALinkPlantedAtTheTemporaryNameIsReplacedNotWrittenThrough)
+{
+    TempDir tmp;
+    write_file(tmp.path() / "victim", "precious");
+    std::filesystem::create_symlink(tmp.path() / "victim", tmp.path() / "state.tmp");
+    Data d = default_data();
+    d.streak = 3;
+    save_state(tmp.path(), d);
+    EXPECT_EQ(read_file(tmp.path() / "victim"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(tmp.path() / "state.json"));
+    EXPECT_EQ(load_state(tmp.path()).streak, 3u);
 }
 
 TEST(Store, RepairFoldsListsIntoTheDefaultListAndQueuesTheMoves)

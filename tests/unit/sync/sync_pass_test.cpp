@@ -198,9 +198,10 @@ TEST_F(SyncPass, OnePassAtATimeAndEditsDuringAPassStayQueued)
     ASSERT_OK(sign_in(a));
     a.put_task("t1", "Write", "2026-03-01T10:00:00.000Z");
     server_.hang("/v1/sync");
+    // Counted before the pass starts: a pass that reaches the server at once still counts.
+    size_t before = server_.count("/v1/sync");
     auto first = std::async(std::launch::async, [&] { return sync_once(a.context); });
     // Wait for the first pass to be at the server.
-    size_t before = server_.count("/v1/sync");
     for (auto deadline = std::chrono::steady_clock::now() + 5s;
          server_.count("/v1/sync") == before || !a.app.sync_running.load();) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);

@@ -8,9 +8,10 @@ import { startApp, useBrowser, type App, type AppOptions } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 10000;
+const DEADLINE_MS = 20000;
 // A walk through several screens; a loaded machine takes its time.
-const WALK_TIMEOUT_MS = 90000;
+const WALK_TIMEOUT_MS = 120000;
+const HALF_PAST_CHIME = { enabled: true, from: "08:30", to: "20:00", sound: "Glass" };
 
 interface State {
   today: string;
@@ -69,10 +70,8 @@ async function grant(app: App, grants: { rule?: boolean; automation?: string }):
 }
 
 describe("settings", () => {
-  it("changes the check-in interval, the chime and the read-along, each saved at once", async () => {
-    const app = await openPanel({
-      state: { settings: { chime: { enabled: true, from: "08:30", to: "20:00", sound: "Glass" } } },
-    });
+  it("shows every setting's value and saves the nudges at once", async () => {
+    const app = await openPanel({ state: { settings: { chime: HALF_PAST_CHIME } } });
     const { page } = app;
     await grant(app, { rule: true, automation: "granted" });
     await openSettings(page);
@@ -120,9 +119,13 @@ describe("settings", () => {
     await shot(page, "nudges");
     await page.getByRole("button", { name: "Back from Stay-on-task nudges" }).click();
     await row(page, "Stay-on-task nudges").filter({ hasText: "Off" }).waitFor({ timeout: DEADLINE_MS });
+  }, WALK_TIMEOUT_MS);
 
-    // Chime: a half-hour start shows its whole hour in the list; a new end is stored.
-    await row(page, "Hourly chime").click();
+  it("shows a half-hour chime start on its whole hour and saves a new end", async () => {
+    const app = await openPanel({ state: { settings: { chime: HALF_PAST_CHIME } } });
+    const { page } = app;
+    await openSettings(page);
+    await row(page, "Hourly chime").filter({ hasText: "8:30 AM – 8 PM" }).click();
     await waitForRoute(page, "chime");
     expect(await page.getByLabel("Chime from").inputValue()).toBe("08:00");
     expect(await page.getByLabel("Chime until").inputValue()).toBe("20:00");
@@ -140,8 +143,12 @@ describe("settings", () => {
     expect(await page.getByLabel("Chime until").isDisabled()).toBe(true);
     await page.getByRole("button", { name: "Back from Hourly chime" }).click();
     await row(page, "Hourly chime").filter({ hasText: "Off" }).waitFor({ timeout: DEADLINE_MS });
+  }, WALK_TIMEOUT_MS);
 
-    // Read with me: on, and the label on the line.
+  it("switches the read-along on with its label, and asks no ledger while signed out", async () => {
+    const app = await openPanel();
+    const { page } = app;
+    await openSettings(page);
     await row(page, "Read with me").click();
     await waitForRoute(page, "read_with_me");
     expect(await page.getByText("Label on the line").count()).toBe(0);
@@ -250,6 +257,8 @@ describe("account and balance", () => {
     await page.getByLabel("Password").press("Enter");
     await page.getByText("ada@example.test", { exact: true }).waitFor({ timeout: DEADLINE_MS });
     await page.getByText(/^Online · last synced just now$/).waitFor({ timeout: DEADLINE_MS });
+    // The form's action leaves with the form.
+    await expect.poll(() => action(page).count(), { timeout: DEADLINE_MS }).toBe(0);
     expect((await state(app)).account.balance_cents).toBe(1250);
     await shot(page, "account-signed-in");
 

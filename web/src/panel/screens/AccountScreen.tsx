@@ -108,6 +108,9 @@ function SignedIn() {
   const panel = usePanel();
   const { account, block_stretch: stretch } = panel.snapshot;
   const [syncing, setSyncing] = useState(false);
+  // The sign-in form's action goes with the form.
+  const { setAction } = panel;
+  useEffect(() => setAction(null), [setAction]);
 
   const syncNow = async () => {
     if (syncing) return;

@@ -134,7 +134,7 @@ export function HelpScreen() {
               }
             }}
           />
-          <span className="tm-muted">{listening ? "Listening…" : "Enter ↵"}</span>
+          <span className="tm-muted tm-ask-hint">{listening ? "Listening…" : "Enter ↵"}</span>
         </div>
         <Suggestions onAsk={ask} title="Try asking" />
       </div>

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Whole-process idle CPU of tamsel-sim, by list size, against limits measured
+in the same run.
+
+Starts idle tamsel-sim processes side by side (the 12-domain default list, the
+real adult-site list and, with --million, a million synthetic domains) and a
+do-nothing process that wakes once a second, lets them settle, then sums
+/proc/<pid>/task/*/schedstat (time on CPU) over a window that holds at least one
+30-second re-check of the hosts file. Prints milliseconds of CPU per second of
+wall time and the ratios; it never passes or fails.
+
+usage: bench/idle_cpu.py BUILD_DIR [--window 45] [--million] [--adult PATH]
+"""
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ONE_HZ_C = r"""
+#include <unistd.h>
+int main(void) { for (;;) sleep(1); }
+"""
+
+
+def cpu_ns(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def adult_domains(path):
+    out = []
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 2:
+                out.append(words[1])
+    return out
+
+
+def start_sim(sim, root, name, domains):
+    data = os.path.join(root, name, "data")
+    os.makedirs(data)
+    hosts = os.path.join(root, name, "hosts")
+    with open(hosts, "w") as f:
+        f.write("127.0.0.1 localhost\n")
+    if domains is not None:
+        with open(os.path.join(data, "state.json"), "w") as f:
+            json.dump({"onboarding_done": True, "adult_domains": domains}, f)
+    env = dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9",
+               HOME=os.path.join(root, name))
+    env.pop("TAMSEL_DRY_RUN", None)
+    proc = subprocess.Popen([sim, "--hosts", hosts], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    proc.stdout.readline()  # the first line: it is up
+    return proc
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build_dir")
+    parser.add_argument("--window", type=float, default=45.0)
+    parser.add_argument("--settle", type=float, default=8.0)
+    parser.add_argument("--million", action="store_true")
+    parser.add_argument("--adult", default=os.path.join(os.path.dirname(__file__), "..", "..",
+                                                        "shared", "data", "adult-hosts"))
+    args = parser.parse_args()
+    sim = os.path.join(args.build_dir, "src", "app", "tamsel-sim")
+
+    with tempfile.TemporaryDirectory() as root:
+        one_hz = os.path.join(root, "one_hz")
+        subprocess.run(["cc", "-O2", "-x", "c", "-", "-o", one_hz], input=ONE_HZ_C.encode(),
+                       check=True)
+        real = adult_domains(args.adult)
+        procs = {"do-nothing 1 Hz": subprocess.Popen([one_hz])}
+        procs["default list (12)"] = start_sim(sim, root, "default", None)
+        procs[f"real list ({len(real)})"] = start_sim(sim, root, "real", real)
+        if args.million:
+            synthetic = [f"www.site{i:07}-videos.com" for i in range(1_000_000)]
+            procs["1M synthetic"] = start_sim(sim, root, "million", synthetic)
+        try:
+            time.sleep(args.settle)  # first writes of the hosts files are done
+            start = {name: cpu_ns(p.pid) for name, p in procs.items()}
+            t0 = time.monotonic()
+            time.sleep(args.window)
+            elapsed = time.monotonic() - t0
+            figures = {name: (cpu_ns(p.pid) - start[name]) / 1e6 / elapsed
+                       for name, p in procs.items()}
+        finally:
+            for p in procs.values():
+                p.send_signal(signal.SIGTERM)
+            for p in procs.values():
+                p.wait(timeout=10)
+
+    print(f"idle CPU over {elapsed:.1f} s (ms of CPU per second):")
+    for name, value in figures.items():
+        print(f"  {name:24} {value:8.3f}")
+    base = figures["default list (12)"]
+    real_name = next(n for n in figures if n.startswith("real"))
+    print(f"  real / default list      {figures[real_name] / base:8.2f}x  (target <= 1.5x, "
+          f"and <= 0.5 ms/s)")
+    if args.million:
+        print(f"  1M / real list           {figures['1M synthetic'] / figures[real_name]:8.2f}x  "
+              f"(target <= 3x)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,101 @@
+#include "base/file_replace.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/try.hpp"
+
+namespace tamsel {
+
+std::filesystem::path directory_of(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+Result<int> open_fresh_file(const std::filesystem::path& path, mode_t mode)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return fail(error_from_errno(path.string(), errno));
+    // O_EXCL with O_NOFOLLOW: a link planted between the unlink and the open
+    // makes the open fail instead of writing through it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return fail(error_from_errno(path.string(), errno));
+    return fd;
+}
+
+Result<void> write_all(int fd, std::string_view context, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(error_from_errno(context, errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+Result<void> sync_directory(const std::filesystem::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(error_from_errno(dir.string(), errno));
+    const int rc = ::fsync(fd);
+    const int saved = errno;
+    ::close(fd);
+    if (rc != 0) return fail(error_from_errno(dir.string(), saved));
+    return {};
+}
+
+Result<void> write_fresh_file(const std::filesystem::path& path, std::string_view bytes,
+                              mode_t mode)
+{
+    const int fd = TAMSEL_TRY(open_fresh_file(path, mode));
+    auto written = write_all(fd, path.string(), bytes);
+    // The bytes must be on stable storage before a rename makes them the target.
+    if (written && ::fsync(fd) != 0) written = fail(error_from_errno(path.string(), errno));
+    if (::close(fd) != 0 && written) written = fail(error_from_errno(path.string(), errno));
+    return written;
+}
+
+Result<void> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                          std::string_view bytes, mode_t mode)
+{
+    auto written = write_fresh_file(temp, bytes, mode);
+    if (!written) return written;
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail(error_from_errno(target.string(), errno));
+    return sync_directory(directory_of(target));
+}
+
+namespace {
+
+Result<void> copy_into(const std::filesystem::path& target, std::string_view bytes)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(error_from_errno(target.string(), errno));
+    auto written = write_all(fd, target.string(), bytes);
+    if (written && ::fsync(fd) != 0) written = fail(error_from_errno(target.string(), errno));
+    if (::close(fd) != 0 && written) written = fail(error_from_errno(target.string(), errno));
+    return written;
+}
+
+}  // namespace
+
+Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
+                                       const std::filesystem::path& temp, std::string_view bytes,
+                                       mode_t mode)
+{
+    auto written = write_fresh_file(temp, bytes, mode);
+    if (!written) return written;
+    if (::rename(temp.c_str(), target.c_str()) == 0) return sync_directory(directory_of(target));
+    const int rename_errno = errno;
+    auto copied = rename_errno == EBUSY ? copy_into(target, bytes)
+                                        : fail(error_from_errno(target.string(), rename_errno));
+    ::unlink(temp.c_str());  // best effort: the next write replaces it anyway
+    return copied;
+}
+
+}  // namespace tamsel

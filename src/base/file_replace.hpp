@@ -1,0 +1,53 @@
+#pragma once
+
+// Writing a file whole: the new bytes go to a temporary file beside the target,
+// are flushed, and one rename puts them in place, so a reader, a kill or a full
+// disk sees the old file or the new one and never a mixture.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace tamsel {
+
+// Opens `path` as a new, empty file for writing and answers its descriptor (the
+// caller closes it). A stale entry at the name (a file left by a failed write,
+// or a symbolic link planted there) is removed first, and the file is created
+// exclusively without following links, so the bytes can only land in a file of
+// its own. Fails when the entry cannot be removed (a directory, say).
+[[nodiscard]] Result<int> open_fresh_file(const std::filesystem::path& path, mode_t mode);
+
+// Writes every byte, retrying after interruptions; `context` names the file in
+// the error.
+[[nodiscard]] Result<void> write_all(int fd, std::string_view context, std::string_view bytes);
+
+// Flushes the directory itself, so that a rename in it survives a power cut.
+[[nodiscard]] Result<void> sync_directory(const std::filesystem::path& dir);
+
+// The directory that holds `path` ("." for a bare name).
+std::filesystem::path directory_of(const std::filesystem::path& path);
+
+// Writes `bytes` to `path` as a fresh file (open_fresh_file), flushes it to
+// stable storage and closes it.
+[[nodiscard]] Result<void> write_fresh_file(const std::filesystem::path& path,
+                                            std::string_view bytes, mode_t mode);
+
+// Replaces `target` with `bytes` through `temp`, which must be in the same
+// directory: a fresh file, flushed, renamed over the target, then the directory
+// flushed. On a failure the target is untouched.
+[[nodiscard]] Result<void> replace_file(const std::filesystem::path& target,
+                                        const std::filesystem::path& temp, std::string_view bytes,
+                                        mode_t mode);
+
+// replace_file for a target that may be a mount point of its own (a file
+// bind-mounted over the path, as in containers): there the rename answers EBUSY,
+// and only there the bytes are copied into the target itself, truncating it
+// first, then flushed. Any other failure leaves the target untouched.
+[[nodiscard]] Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
+                                                     const std::filesystem::path& temp,
+                                                     std::string_view bytes, mode_t mode);
+
+}  // namespace tamsel

@@ -1,0 +1,102 @@
+#include "base/file_replace.hpp"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "base/file_read.hpp"
+#include "support/testing.hpp"
+
+namespace tamsel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+ino_t inode_of(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(FileReplace, ReplacesThroughAFreshFileNeverThroughAPlantedLink)
+{
+    TempDir dir;
+    const fs::path target = dir.path() / "target";
+    const fs::path temp = dir.path() / ".target.tmp";
+    write_file(target, "old");
+    write_file(dir.path() / "victim", "precious");
+    fs::create_symlink(dir.path() / "victim", temp);
+    const ino_t before = inode_of(target);
+
+    ASSERT_OK(replace_file(target, temp, "new", 0644));
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_NE(inode_of(target), before);
+    EXPECT_EQ(read_file(dir.path() / "victim"), "precious");
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST(FileReplace, AFailedWriteLeavesTheTargetAlone)
+{
+    TempDir dir;
+    const fs::path target = dir.path() / "target";
+    write_file(target, "old");
+    // A directory at the temporary name cannot be removed as a stale file.
+    fs::create_directory(dir.path() / "temp");
+    write_file(dir.path() / "temp" / "x", "");
+    EXPECT_FALSE(replace_file(target, dir.path() / "temp", "new", 0644));
+    EXPECT_FALSE(replace_file_or_copy_into(target, dir.path() / "temp", "new", 0644));
+    EXPECT_EQ(read_file(target), "old");
+}
+
+TEST(FileRead, MissingFileHasItsOwnCode)
+{
+    TempDir dir;
+    auto missing = read_whole_file(dir.path() / "none");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, FILE_NOT_FOUND);
+    auto directory = read_whole_file(dir.path());
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().code, "io");
+    write_file(dir.path() / "f", std::string(100000, 'x'));
+    auto again = read_whole_file(dir.path() / "f", std::string(10, 'y'));
+    ASSERT_OK(again);
+    EXPECT_EQ(*again, std::string(100000, 'x'));
+}
+
+// A file bind-mounted over the target cannot be renamed over (EBUSY): only
+// there are the bytes copied into it. Needs root and mount namespaces.
+TEST(FileReplace, ABindMountedTargetIsWrittenInPlace)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root and mount namespaces";
+    TempDir dir;
+    const fs::path target = dir.path() / "target";
+    const fs::path source = dir.path() / "mounted";
+    write_file(target, "old");
+    write_file(source, "old");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(100);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(101);
+        if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(102);
+        if (replace_file(target, dir.path() / ".tmp", "new", 0644)) ::_exit(1);
+        if (!replace_file_or_copy_into(target, dir.path() / ".tmp", "new text", 0644)) ::_exit(2);
+        ::_exit(read_file(target) == "new text" ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+    if (code >= 100) GTEST_SKIP() << "mount namespaces are not available (" << code << ")";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(source), "new text");
+    EXPECT_FALSE(fs::exists(dir.path() / ".tmp"));
+}
+
+}  // namespace
+}  // namespace tamsel
