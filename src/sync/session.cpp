@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
+#include "base/file_read.hpp"
 #include "base/text_case.hpp"
 #include "state/store.hpp"
 
@@ -55,11 +54,9 @@ Result<void> sync_directory(const std::filesystem::path& dir)
 
 std::optional<std::string> Session::token() const
 {
-    std::ifstream in(data_dir_ / SESSION_FILE, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !is_valid_utf8(content)) return std::nullopt;
-    std::string_view token = trim_space(content);
+    auto content = read_whole_file(data_dir_ / SESSION_FILE);
+    if (!content || !is_valid_utf8(*content)) return std::nullopt;
+    std::string_view token = trim_space(*content);
     if (token.empty()) return std::nullopt;
     return std::string(token);
 }

@@ -250,7 +250,9 @@ protected:
 
 TEST_F(SignedInEndEarly, TheServerChargesAndItsBalanceAndWaitAreKept)
 {
-    bool lock_was_free = false;
+    // Set on the server's thread; the reply reaches the test through a socket,
+    // which the thread checker cannot see as ordering the two.
+    std::atomic<bool> lock_was_free = false;
     server_.on_request([&](const httplib::Request&, httplib::Response& res) {
         // Would wait for the command if it held the state lock across the request.
         is_block_running(app_);
@@ -261,7 +263,7 @@ TEST_F(SignedInEndEarly, TheServerChargesAndItsBalanceAndWaitAreKept)
     });
 
     ASSERT_OK(call(end_block_early, R"({"reason": " pay rent "})"));
-    EXPECT_TRUE(lock_was_free);
+    EXPECT_TRUE(lock_was_free.load());
     auto received = server_.received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].method, "POST");
