@@ -71,8 +71,12 @@ def main():
     parser.add_argument("--window", type=float, default=45.0)
     parser.add_argument("--settle", type=float, default=8.0)
     parser.add_argument("--million", action="store_true")
-    parser.add_argument("--adult", default=os.path.join(os.path.dirname(__file__), "..", "..",
-                                                        "shared", "data", "adult-hosts"))
+    # The shared folder beside the checkout; TAMSEL_SHARED_DIR overrides it, as
+    # for the other benchmarks (a worktree sits one level deeper).
+    shared = os.environ.get("TAMSEL_SHARED_DIR",
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                         "shared"))
+    parser.add_argument("--adult", default=os.path.join(shared, "data", "adult-hosts"))
     args = parser.parse_args()
     sim = os.path.join(args.build_dir, "src", "app", "tamsel-sim")
 

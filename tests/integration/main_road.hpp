@@ -89,8 +89,7 @@ public:
     {
         return hosts_text().find(MAIN_ROAD_SITE) != std::string::npos;
     }
-    // The simulated port writes the file in place, so a reader may catch it half
-    // written; a whole file still holds its first line.
+    // A whole file holds its first line and not the site.
     bool hosts_open_to_site() const
     {
         const std::string text = hosts_text();
