@@ -111,7 +111,9 @@ TEST_F(RequestCommands, AnOpenRequestLiftsItsSiteFromThePermanentList)
 {
     ASSERT_OK(call("request_unblock", request_arg("own", "forever.example", "moving on")));
     ASSERT_OK(call("request_unblock", request_arg("adult", "adult.example", "work")));
+    // The two are filed on the running clock, possibly a second or more apart.
     const auto filed = *state::parse_instant(data().unblock_requests[0].created_at);
+    const auto last_filed = *state::parse_instant(data().unblock_requests[1].created_at);
 
     auto permanent_at = [&](state::Instant at) {
         auto d = data();
@@ -121,12 +123,12 @@ TEST_F(RequestCommands, AnOpenRequestLiftsItsSiteFromThePermanentList)
     using List = std::vector<std::string>;
     EXPECT_EQ(permanent_at(filed + 72h - 1s),
               (List{"forever.example", "adult.example", "other.example"}));
-    EXPECT_EQ(permanent_at(filed + 72h + 1s), (List{"other.example"}));
+    EXPECT_EQ(permanent_at(last_filed + 72h + 1s), (List{"other.example"}));
 
     // Cancelled before it opened, the adult site stays blocked after the wait.
     std::string adult_id = data().unblock_requests[1].id;
     ASSERT_OK(call("cancel_request", fmt::format(R"({{"id":"{}"}})", adult_id)));
-    EXPECT_EQ(permanent_at(filed + 72h + 1s), (List{"adult.example", "other.example"}));
+    EXPECT_EQ(permanent_at(last_filed + 72h + 1s), (List{"adult.example", "other.example"}));
 }
 
 }  // namespace
