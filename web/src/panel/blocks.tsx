@@ -165,3 +165,55 @@ export function VoiceWave() {
     </span>
   );
 }
+
+/** Longest reason the panel takes for ending a block or asking to unblock. */
+const REASON_MAX = 120;
+
+/** A required one-line reason with its label and the hint below it; Enter submits. */
+export function ReasonField({
+  id,
+  label,
+  placeholder,
+  value,
+  hint,
+  isError,
+  autoFocus,
+  onChange,
+  onSubmit,
+}: {
+  id: string;
+  label: string;
+  placeholder: string;
+  value: string;
+  hint: string;
+  isError: boolean;
+  autoFocus?: boolean;
+  onChange: (value: string) => void;
+  onSubmit: () => void;
+}) {
+  return (
+    <>
+      <label className="tm-label" htmlFor={id}>
+        {label}
+      </label>
+      <input
+        id={id}
+        className="tm-wide-field"
+        required
+        maxLength={REASON_MAX}
+        placeholder={placeholder}
+        autoFocus={autoFocus}
+        value={value}
+        aria-invalid={isError || undefined}
+        onChange={(e) => onChange(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") {
+            e.preventDefault();
+            onSubmit();
+          }
+        }}
+      />
+      <p className={`tm-hint${isError ? " is-error" : ""}`}>{hint}</p>
+    </>
+  );
+}

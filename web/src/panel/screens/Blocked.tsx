@@ -2,12 +2,11 @@
 import { useEffect, useRef, useState } from "react";
 import { clockOfTime, END_EARLY_COST_CENTS, money, namesList, SITE_GROUPS, whenText } from "../../format";
 import { api, type Snapshot } from "../../shared";
-import { BackHeader } from "../blocks";
+import { BackHeader, ReasonField } from "../blocks";
 import { usePanel } from "../screen";
 import { blockSecondsLeft, timerText } from "./blockRules";
 import "./day.css";
 
-const REASON_MAX = 120;
 const SHAKE_MS = 420;
 const CHIPS = 8;
 
@@ -181,27 +180,17 @@ function EndStep({ onDone }: { onDone: () => void }) {
     <div className="tm-blocked-end">
       <BackHeader title="End early" onBack={onDone} />
       <p>Ending early costs $1 from your balance. Then you wait {snapshot.settings.end_early_wait_min} minutes.</p>
-      <label className="tm-label" htmlFor="tm-why">
-        Why are you ending it?
-      </label>
-      <input
+      <ReasonField
         id="tm-why"
-        className="tm-wide-field"
-        required
-        maxLength={REASON_MAX}
+        label="Why are you ending it?"
         placeholder="One line, saved to your journal"
         autoFocus
         value={reason}
-        aria-invalid={hintIsError || undefined}
-        onChange={(e) => setReason(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") {
-            e.preventDefault();
-            spend();
-          }
-        }}
+        hint={hint}
+        isError={hintIsError}
+        onChange={setReason}
+        onSubmit={spend}
       />
-      <p className={`tm-hint${hintIsError ? " is-error" : ""}`}>{hint}</p>
       <section className="tm-card">
         {enough ? (
           <p>

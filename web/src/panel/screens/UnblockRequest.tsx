@@ -3,13 +3,12 @@
 import { useEffect, useState } from "react";
 import { shortDate, UNBLOCK_WAIT_DAYS } from "../../format";
 import { api, type UnblockKind, type UnblockRequest as Request } from "../../shared";
-import { BackHeader, Row } from "../blocks";
+import { BackHeader, ReasonField, Row } from "../blocks";
 import { usePanel } from "../screen";
 import { requestFor } from "./listRules";
 import "./day.css";
 import "./lists.css";
 
-const REASON_MAX = 120;
 const SHAKE_MS = 420;
 const DAY_MS = 86400000;
 
@@ -81,26 +80,16 @@ function Ask({ kind, domain }: { kind: UnblockKind; domain: string }) {
           ? `It opens on ${opens}, ${UNBLOCK_WAIT_DAYS} days from now, after we check it. Your reason is saved with the request.`
           : `It opens on ${opens}, ${UNBLOCK_WAIT_DAYS} days from now. Your reason is saved with the request.`}
       </p>
-      <label className="tm-label" htmlFor="tm-req-why">
-        Why do you need it?
-      </label>
-      <input
+      <ReasonField
         id="tm-req-why"
-        className="tm-wide-field"
-        required
-        maxLength={REASON_MAX}
+        label="Why do you need it?"
         placeholder="One line, e.g. a work site"
         value={reason}
-        aria-invalid={hintIsError || undefined}
-        onChange={(e) => setReason(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") {
-            e.preventDefault();
-            submit();
-          }
-        }}
+        hint={hint}
+        isError={hintIsError}
+        onChange={setReason}
+        onSubmit={submit}
       />
-      <p className={`tm-hint${hintIsError ? " is-error" : ""}`}>{hint}</p>
     </>
   );
 }
