@@ -12,14 +12,17 @@ namespace tamsel {
 // by identity: every change goes through edit(), which gives the changed list a
 // buffer of its own whenever another copy still shares it.
 //
-// Not for concurrent use: copies must be made and changed under one lock (for Data,
-// the state lock).
+// Copies must be made and changed under one lock (for Data, the state lock). A copy
+// handed to another thread (the hosts plan carries the adult list to the hosts
+// worker) is only read and released there; the owner replaces its list rather than
+// editing it in place while such a copy may be alive.
 template <typename T>
 class SharedList {
 public:
     using List = std::vector<T>;
 
-    SharedList() : list_(std::make_shared<List>()) {}
+    // Empty lists share one buffer, so making one allocates nothing.
+    SharedList() : list_(empty_buffer()) {}
     SharedList(List items) : list_(std::make_shared<List>(std::move(items))) {}
     SharedList(std::initializer_list<T> items) : list_(std::make_shared<List>(items)) {}
 
@@ -33,11 +36,10 @@ public:
     const T& back() const { return list_->back(); }
     const T* data() const { return list_->data(); }
 
-    // The list to change, unshared first.
+    // The list to change, unshared first (the shared empty buffer is never unique).
     List& edit()
     {
-        if (list_.use_count() > 1)
-            list_ = std::make_shared<List>(*list_);
+        if (list_.use_count() > 1) list_ = std::make_shared<List>(*list_);
         return *list_;
     }
     void push_back(T item) { edit().push_back(std::move(item)); }
@@ -52,6 +54,12 @@ public:
     }
 
 private:
+    static const std::shared_ptr<List>& empty_buffer()
+    {
+        static const std::shared_ptr<List> empty = std::make_shared<List>();
+        return empty;
+    }
+
     std::shared_ptr<List> list_;  // never null
 };
 
