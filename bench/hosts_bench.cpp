@@ -1,6 +1,8 @@
-// Rendering and assembling the managed sections of the hosts file, and the
-// plan comparison the worker makes every second. Memory copy of the same
-// output is the baseline the MB/s figures are read against.
+// Rendering and assembling the managed sections of the hosts file, the re-check's
+// comparison, and the plan comparison the worker makes every second. Memory copy
+// of the same output is the baseline the MB/s figures are read against. The
+// "Kept" figures are the worker's path: the permanent section rendered once for
+// an unchanged list, a timed section added, the file's own lines kept.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 namespace {
 
 using namespace tamsel::engine;
+namespace state = tamsel::state;
 
 std::vector<std::string> adult_domains()
 {
@@ -41,19 +44,29 @@ std::vector<std::string> synthetic_domains(size_t count)
     return domains;
 }
 
-const std::vector<std::string>& domains_for(int64_t which)
+const tamsel::SharedList<std::string>& domains_for(int64_t which)
 {
-    static const std::vector<std::string> adult = adult_domains();
-    static const std::vector<std::string> synthetic = synthetic_domains(1000000);
-    static const std::vector<std::string> twelve = synthetic_domains(12);
+    static const tamsel::SharedList<std::string> adult = adult_domains();
+    static const tamsel::SharedList<std::string> synthetic = synthetic_domains(1000000);
+    static const tamsel::SharedList<std::string> twelve = synthetic_domains(12);
     return which == 0 ? adult : which == 1 ? synthetic : twelve;
 }
 
+// The list as the engine hands it over: the adult-site list shared, a forever
+// block, and (for the 12) a timed section.
 HostsPlan plan_for(int64_t which)
 {
     if (which == 2)
         return HostsPlan{{}, {HostsSection{"block", domains_for(2), "2026-01-05T17:00:00.000Z"}}};
-    return HostsPlan{domains_for(which), {}};
+    return HostsPlan{
+        state::PermanentDomains({"forever.example"}, domains_for(which), {}),
+        {HostsSection{"block", {"news.example", "video.example"}, "2026-01-05T17:00:00.000Z"}}};
+}
+
+std::string file_for(const HostsPlan& plan)
+{
+    return "127.0.0.1 localhost\n::1 localhost ip6-localhost\n" +
+           render_managed_sections(plan.permanent, plan.sections);
 }
 
 void require_domains(benchmark::State& state)
@@ -102,8 +115,7 @@ void BM_Assemble(benchmark::State& state)
     const HostsPlan plan = plan_for(state.range(0));
     // A file as the worker finds it: the system's lines and the sections of
     // the same plan, written at the previous pass.
-    const std::string current = "127.0.0.1 localhost\n::1 localhost ip6-localhost\n" +
-                                render_managed_sections(plan.permanent, plan.sections);
+    const std::string current = file_for(plan);
     size_t bytes = 0;
     for (auto _ : state) {
         std::string text = assemble_hosts_text(current, plan);
@@ -111,6 +123,65 @@ void BM_Assemble(benchmark::State& state)
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetLabel(label_for(state.range(0)));
+}
+
+// The worker's render of a plan whose permanent list it rendered before: each
+// iteration gets a new plan with the same shared parts, as every tick sends.
+void BM_RenderKept(benchmark::State& state)
+{
+    require_domains(state);
+    const HostsPlan plan = plan_for(state.range(0));
+    ManagedRenderer renderer;
+    renderer.permanent_section(plan.permanent);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const HostsPlan next = plan;
+        std::string text = renderer.render(next);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetLabel(label_for(state.range(0)));
+}
+
+// The worker's write: the file's own lines, then the kept permanent section and
+// the timed sections, straight into the new text.
+void BM_AssembleKept(benchmark::State& state)
+{
+    require_domains(state);
+    const HostsPlan plan = plan_for(state.range(0));
+    const std::string current = file_for(plan);
+    ManagedRenderer renderer;
+    renderer.permanent_section(plan.permanent);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string timed = render_timed_sections(plan.sections);
+        std::string text = assemble_hosts_text(
+            current, ManagedText{renderer.permanent_section(plan.permanent), timed});
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetLabel(label_for(state.range(0)));
+}
+
+// The 30-second re-check once the file is read: its managed lines against the
+// text last written.
+void BM_Recheck(benchmark::State& state)
+{
+    require_domains(state);
+    const HostsPlan plan = plan_for(state.range(0));
+    const std::string current = file_for(plan);
+    ManagedRenderer renderer;
+    const std::string& permanent = renderer.permanent_section(plan.permanent);
+    const std::string timed = render_timed_sections(plan.sections);
+    for (auto _ : state) {
+        const bool same = managed_text_equals(current, ManagedText{permanent, timed});
+        if (!same) state.SkipWithError("the file's sections differ");
+        benchmark::DoNotOptimize(same);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * current.size()));
     state.SetLabel(label_for(state.range(0)));
 }
 
@@ -136,6 +207,9 @@ void BM_PlanEqualShared(benchmark::State& state)
 BENCHMARK(BM_CopyBaseline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Assemble)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderKept)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssembleKept)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recheck)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanEqual)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanEqualShared)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -7,7 +7,8 @@ real adult-site list and, with --million, a million synthetic domains) and a
 do-nothing process that wakes once a second, lets them settle, then sums
 /proc/<pid>/task/*/schedstat (time on CPU) over a window that holds at least one
 30-second re-check of the hosts file. Prints milliseconds of CPU per second of
-wall time and the ratios; it never passes or fails.
+wall time and the ratios, and each process's resident memory at the end of the
+window and at its peak (VmRSS, VmHWM); it never passes or fails.
 
 usage: bench/idle_cpu.py BUILD_DIR [--window 45] [--million] [--adult PATH]
 """
@@ -35,6 +36,17 @@ def cpu_ns(pid):
         except (FileNotFoundError, ProcessLookupError):
             pass  # a thread that ended meanwhile
     return total
+
+
+def memory_mb(pid):
+    """Resident and peak resident memory in MB, from /proc/<pid>/status."""
+    found = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                found[key] = int(value.split()[0]) / 1024
+    return found.get("VmRSS", 0.0), found.get("VmHWM", 0.0)
 
 
 def adult_domains(path):
@@ -99,6 +111,7 @@ def main():
             elapsed = time.monotonic() - t0
             figures = {name: (cpu_ns(p.pid) - start[name]) / 1e6 / elapsed
                        for name, p in procs.items()}
+            memory = {name: memory_mb(p.pid) for name, p in procs.items()}
         finally:
             for p in procs.values():
                 p.send_signal(signal.SIGTERM)
@@ -108,6 +121,9 @@ def main():
     print(f"idle CPU over {elapsed:.1f} s (ms of CPU per second):")
     for name, value in figures.items():
         print(f"  {name:24} {value:8.3f}")
+    print("resident memory (MB, now / peak):")
+    for name, (rss, peak) in memory.items():
+        print(f"  {name:24} {rss:8.1f} / {peak:8.1f}")
     base = figures["default list (12)"]
     real_name = next(n for n in figures if n.startswith("real"))
     print(f"  real / default list      {figures[real_name] / base:8.2f}x  (target <= 1.5x, "

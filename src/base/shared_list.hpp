@@ -19,14 +19,18 @@ namespace tamsel {
 // The buffer also keeps texts made from the list (its JSON in the form a writer
 // asked for, see text()), so that a list saved again unchanged is not written anew.
 //
-// Not for concurrent use: copies must be made and changed under one lock (for Data,
-// the state lock). Reading, text() included, may happen on several threads at once.
+// Copies must be made and changed under one lock (for Data, the state lock). A copy
+// handed to another thread (the hosts plan carries the adult list to the hosts
+// worker) is only read and released there; the owner replaces its list rather than
+// editing it in place while such a copy may be alive. Reading, text() included, may
+// happen on several threads at once.
 template <typename T>
 class SharedList {
 public:
     using List = std::vector<T>;
 
-    SharedList() : list_(std::make_shared<Buffer>(List())) {}
+    // Empty lists share one buffer, so making one allocates nothing.
+    SharedList() : list_(empty_buffer()) {}
     SharedList(List items) : list_(std::make_shared<Buffer>(std::move(items))) {}
     SharedList(std::initializer_list<T> items) : list_(std::make_shared<Buffer>(List(items))) {}
 
@@ -40,9 +44,10 @@ public:
     const T& back() const { return list_->items.back(); }
     const T* data() const { return list_->items.data(); }
 
-    // The list to change, unshared first; the texts kept for it are dropped. The
-    // reference is for the change at hand: a change made through it after a text
-    // was asked for again would not reach that text.
+    // The list to change, unshared first (the shared empty buffer is never unique);
+    // the texts kept for it are dropped. The reference is for the change at hand: a
+    // change made through it after a text was asked for again would not reach that
+    // text.
     List& edit()
     {
         if (list_.use_count() > 1)
@@ -77,6 +82,12 @@ private:
         List items;
         TextMemo texts;
     };
+
+    static const std::shared_ptr<Buffer>& empty_buffer()
+    {
+        static const std::shared_ptr<Buffer> empty = std::make_shared<Buffer>(List());
+        return empty;
+    }
 
     std::shared_ptr<Buffer> list_;  // never null
 };

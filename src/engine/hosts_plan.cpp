@@ -2,12 +2,6 @@
 
 namespace tamsel::engine {
 
-const std::shared_ptr<const DomainList::List>& DomainList::empty_list()
-{
-    static const std::shared_ptr<const List> empty = std::make_shared<const List>();
-    return empty;
-}
-
 namespace detail {
 
 struct PlanQueue {

@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "state/forever.hpp"
 
 namespace tamsel::engine {
 
@@ -26,43 +26,11 @@ struct HostsSection {
     bool operator==(const HostsSection&) const = default;
 };
 
-// A list of domains that plans share: while it is unchanged the engine hands the
-// same list to every tick's plan, so sending a plan copies nothing and comparing two
-// plans that share it costs one pointer comparison. Reads like a const vector.
-class DomainList {
-public:
-    using List = std::vector<std::string>;
-
-    DomainList() : list_(empty_list()) {}
-    DomainList(List domains) : list_(std::make_shared<const List>(std::move(domains))) {}
-    DomainList(std::initializer_list<std::string> domains) : DomainList(List(domains)) {}
-    DomainList(std::shared_ptr<const List> shared)
-        : list_(shared ? std::move(shared) : empty_list())
-    {
-    }
-
-    const List& list() const { return *list_; }
-    operator const List&() const { return *list_; }
-    size_t size() const { return list_->size(); }
-    bool empty() const { return list_->empty(); }
-    List::const_iterator begin() const { return list_->begin(); }
-    List::const_iterator end() const { return list_->end(); }
-    const std::string& operator[](size_t i) const { return (*list_)[i]; }
-
-    bool operator==(const DomainList& other) const
-    {
-        return list_ == other.list_ || *list_ == *other.list_;
-    }
-
-private:
-    static const std::shared_ptr<const List>& empty_list();
-
-    std::shared_ptr<const List> list_;  // never null
-};
-
 struct HostsPlan {
-    // Forever blocks and the adult-site list, in order.
-    DomainList permanent;
+    // Forever blocks and the adult-site list, in order. While they are unchanged the
+    // engine hands the same parts to every tick's plan, so sending a plan copies no
+    // domain and comparing two plans that share them costs pointer comparisons.
+    state::PermanentDomains permanent;
     std::vector<HostsSection> sections;
 
     bool operator==(const HostsPlan&) const = default;

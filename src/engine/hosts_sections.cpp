@@ -1,5 +1,6 @@
 #include "engine/hosts_sections.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -118,116 +119,261 @@ void append_line(std::string& out, NameSet& written, std::string_view www, std::
         out.resize(line_start);
 }
 
-void render_domain_lines(std::string& out, const std::vector<std::string>& domains)
+// The lines of each domain `for_each_domain` visits; `count` is how many it visits
+// at most.
+template <typename ForEachDomain>
+void render_domain_lines(std::string& out, size_t count, ForEachDomain&& for_each_domain)
 {
-    NameSet written(out, domains.size() * 2);
+    NameSet written(out, count * 2);
     std::string name;
-    for (const std::string& domain : domains) {
+    for_each_domain([&](const std::string& domain) {
         name.clear();
-        if (!append_host_name(name, domain)) continue;
+        if (!append_host_name(name, domain)) return;
         append_line(out, written, {}, name);
         if (!name.starts_with("www.")) append_line(out, written, "www.", name);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// Calls `on_line(line, managed)` for each line of `text` in order, with the
-// line's managed flag as split_managed_sections decides it; stops early when
-// `on_line` answers false.
-template <typename OnLine>
-bool for_each_line(std::string_view text, OnLine&& on_line)
-{
-    bool inside = false;
-    size_t position = 0;
-    while (position < text.size()) {
-        size_t end = text.find('\n', position);
-        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos)
-            end = text.size();
-        else if (end > position && text[end - 1] == '\r')
-            --end;
-        const std::string_view line = text.substr(position, end - position);
-        position = next;
-
-        // Marker lines begin with '#'; the trim is only needed for those.
-        const bool maybe_marker = line.find('#') != std::string_view::npos &&
-                                  line.find("# ===") != std::string_view::npos;
-        const std::string_view trimmed = maybe_marker ? trim_space(line) : std::string_view();
-        if (maybe_marker && (trimmed == PERMANENT_START || line.starts_with(TIMED_START_PREFIX)))
-            inside = true;
-        if (!on_line(line, inside)) return false;
-        if (maybe_marker && (trimmed == PERMANENT_END || line.starts_with(TIMED_END_PREFIX)))
-            inside = false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool managed_text_equals(std::string_view text, std::string_view managed)
-{
-    size_t at = 0;
-    const bool matched = for_each_line(text, [&](std::string_view line, bool inside) {
-        if (!inside) return true;
-        if (managed.size() - at < line.size() + 1 || managed.compare(at, line.size(), line) != 0 ||
-            managed[at + line.size()] != '\n')
-            return false;
-        at += line.size() + 1;
-        return true;
     });
-    return matched && at == managed.size();
 }
 
-SplitHosts split_managed_sections(std::string_view text)
+// Room for both lines of every domain, so the text grows at most rarely.
+template <typename ForEachDomain>
+size_t estimate_lines(ForEachDomain&& for_each_domain)
 {
-    SplitHosts split;
-    split.outside.reserve(text.size());
-    for_each_line(text, [&](std::string_view line, bool inside) {
-        std::string& target = inside ? split.managed : split.outside;
-        target += line;
-        target += '\n';
-        return true;
-    });
-    return split;
-}
-
-std::string render_managed_sections(const std::vector<std::string>& permanent,
-                                    const std::vector<HostsSection>& sections)
-{
-    // Room for both lines of every domain, so the text grows at most rarely.
     size_t estimate = 0;
-    const auto add_estimate = [&](const std::vector<std::string>& domains) {
-        for (const std::string& domain : domains)
-            estimate += 2 * (domain.size() + LINE_PREFIX.size() + 1) + 4;
-    };
-    add_estimate(permanent);
-    for (const HostsSection& section : sections) add_estimate(section.domains);
-    std::string out;
-    out.reserve(estimate + 128 * (sections.size() + 1));
+    for_each_domain([&](const std::string& domain) {
+        estimate += 2 * (domain.size() + LINE_PREFIX.size() + 1) + 4;
+    });
+    return estimate;
+}
 
-    if (!permanent.empty()) {
-        out += PERMANENT_START;
-        out += '\n';
-        render_domain_lines(out, permanent);
-        out += PERMANENT_END;
-        out += '\n';
-    }
+void append_permanent_section(std::string& out, const state::PermanentDomains& permanent)
+{
+    if (permanent.empty()) return;
+    const auto each = [&](auto&& visit) { permanent.for_each(visit); };
+    out.reserve(out.size() + estimate_lines(each) + 128);
+    out += PERMANENT_START;
+    out += '\n';
+    render_domain_lines(out, permanent.forever.size() + permanent.adult.size(), each);
+    out += PERMANENT_END;
+    out += '\n';
+}
+
+void append_timed_sections(std::string& out, const std::vector<HostsSection>& sections)
+{
     for (const HostsSection& section : sections) {
+        const auto each = [&](auto&& visit) {
+            for (const std::string& domain : section.domains) visit(domain);
+        };
+        out.reserve(out.size() + estimate_lines(each) + 128);
         out += TIMED_START_PREFIX;
         out += " [";
         out += section.label;
         out += "] -- Active Until ";
         out += section.until;
         out += " ===\n";
-        render_domain_lines(out, section.domains);
+        render_domain_lines(out, section.domains.size(), each);
         out += TIMED_END_PREFIX;
         out += " [";
         out += section.label;
         out += "] ===\n";
     }
+}
+
+// Where a line of the text begins and ends: `text` without its line feed (and
+// without a CR right before the feed), `next` the start of the following line.
+struct Line {
+    std::string_view text;
+    size_t next;
+};
+
+Line line_at(std::string_view text, size_t position)
+{
+    size_t end = text.find('\n', position);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos)
+        end = text.size();
+    else if (end > position && text[end - 1] == '\r')
+        --end;
+    return {text.substr(position, end - position), next};
+}
+
+// Every start marker holds this, and every end marker the other.
+constexpr std::string_view START_MARK = "# === Tamsel ";
+constexpr std::string_view END_MARK = "# === End Tamsel ";
+
+bool is_start_marker(std::string_view line)
+{
+    return line.starts_with(TIMED_START_PREFIX) || trim_space(line) == PERMANENT_START;
+}
+
+bool is_end_marker(std::string_view line)
+{
+    return line.starts_with(TIMED_END_PREFIX) || trim_space(line) == PERMANENT_END;
+}
+
+// The start of the first line at or after `from` (a line start) that holds `mark`
+// and passes `is_marker`; text.size() when there is none. Only lines holding the
+// mark are looked at, so a long run of other lines costs one search.
+template <typename IsMarker>
+size_t find_marker_line(std::string_view text, size_t from, std::string_view mark,
+                        IsMarker is_marker)
+{
+    while (from < text.size()) {
+        const size_t hit = text.find(mark, from);
+        if (hit == std::string_view::npos) break;
+        const size_t feed = text.rfind('\n', hit);
+        const size_t start = feed == std::string_view::npos || feed < from ? from : feed + 1;
+        const Line line = line_at(text, start);
+        if (is_marker(line.text)) return start;
+        from = line.next;
+    }
+    return text.size();
+}
+
+// Hands `emit` the pieces whose concatenation is the lines of `run` (whole lines
+// of the text, the last one possibly without its feed), each ending with a line
+// feed and without a CR before it. A run without a CR goes whole. Stops and
+// answers false when `emit` does.
+template <typename Emit>
+bool emit_lines(std::string_view run, Emit&& emit)
+{
+    if (run.empty()) return true;
+    if (run.find('\r') == std::string_view::npos) {
+        if (!emit(run)) return false;
+        return run.back() == '\n' || emit(std::string_view("\n"));
+    }
+    for (size_t position = 0; position < run.size();) {
+        const Line line = line_at(run, position);
+        if (!emit(line.text) || !emit(std::string_view("\n"))) return false;
+        position = line.next;
+    }
+    return true;
+}
+
+// Walks `text` section by section: `outside(piece)` and `managed(piece)` receive,
+// in order, the pieces of the lines outside the managed sections and of the
+// managed lines. A start marker opens a section that its first end marker closes
+// (or the end of the text); the markers belong to the section. Stops and answers
+// false as soon as a callback does.
+template <typename Outside, typename Managed>
+bool walk_sections(std::string_view text, Outside&& outside, Managed&& managed)
+{
+    size_t position = 0;
+    while (position < text.size()) {
+        const size_t start = find_marker_line(text, position, START_MARK, is_start_marker);
+        if (!emit_lines(text.substr(position, start - position), outside)) return false;
+        if (start == text.size()) break;
+        const size_t end = find_marker_line(text, start, END_MARK, is_end_marker);
+        const size_t after = end == text.size() ? end : line_at(text, end).next;
+        if (!emit_lines(text.substr(start, after - start), managed)) return false;
+        position = after;
+    }
+    return true;
+}
+
+// Appends the lines outside the managed sections of `text` to `out`.
+void append_outside(std::string& out, std::string_view text)
+{
+    walk_sections(
+        text,
+        [&](std::string_view piece) {
+            out += piece;
+            return true;
+        },
+        [](std::string_view) { return true; });
+}
+
+}  // namespace
+
+size_t ManagedText::size() const
+{
+    return permanent.size() + timed.size();
+}
+
+bool managed_text_equals(std::string_view text, std::string_view managed)
+{
+    return managed_text_equals(text, ManagedText{managed, {}});
+}
+
+bool managed_text_equals(std::string_view text, ManagedText managed)
+{
+    size_t at = 0;  // how much of `managed` the file's sections matched so far
+    const auto matches = [&](std::string_view piece) {
+        if (piece.size() > managed.size() - at) return false;
+        while (!piece.empty()) {
+            const std::string_view part = at < managed.permanent.size()
+                                              ? managed.permanent.substr(at)
+                                              : managed.timed.substr(at - managed.permanent.size());
+            const size_t n = std::min(part.size(), piece.size());
+            if (part.compare(0, n, piece.substr(0, n)) != 0) return false;
+            piece.remove_prefix(n);
+            at += n;
+        }
+        return true;
+    };
+    return walk_sections(
+               text, [](std::string_view) { return true; }, matches) &&
+           at == managed.size();
+}
+
+SplitHosts split_managed_sections(std::string_view text)
+{
+    SplitHosts split;
+    walk_sections(
+        text,
+        [&](std::string_view piece) {
+            split.outside += piece;
+            return true;
+        },
+        [&](std::string_view piece) {
+            split.managed += piece;
+            return true;
+        });
+    return split;
+}
+
+std::string render_permanent_section(const state::PermanentDomains& permanent)
+{
+    std::string out;
+    append_permanent_section(out, permanent);
+    return out;
+}
+
+std::string render_timed_sections(const std::vector<HostsSection>& sections)
+{
+    std::string out;
+    append_timed_sections(out, sections);
+    return out;
+}
+
+std::string render_managed_sections(const state::PermanentDomains& permanent,
+                                    const std::vector<HostsSection>& sections)
+{
+    std::string out;
+    append_permanent_section(out, permanent);
+    append_timed_sections(out, sections);
+    return out;
+}
+
+const std::string& ManagedRenderer::permanent_section(const state::PermanentDomains& permanent)
+{
+    // Plans of an unchanged list share its parts, so this is mostly pointer comparisons.
+    if (!rendered_for_ || !(*rendered_for_ == permanent)) {
+        // The old text goes first, so two renderings are never held at once.
+        rendered_for_.reset();
+        permanent_text_ = std::string();
+        permanent_text_ = render_permanent_section(permanent);
+        rendered_for_ = permanent;
+    }
+    return permanent_text_;
+}
+
+std::string ManagedRenderer::render(const HostsPlan& plan)
+{
+    const std::string& permanent = permanent_section(plan.permanent);
+    std::string out;
+    out.reserve(permanent.size() + 256);
+    out += permanent;
+    append_timed_sections(out, plan.sections);
     return out;
 }
 
@@ -238,9 +384,19 @@ std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan)
 
 std::string assemble_hosts_text(std::string_view current, std::string_view managed)
 {
-    std::string text = split_managed_sections(current).outside;
+    return assemble_hosts_text(current, ManagedText{managed, {}});
+}
+
+std::string assemble_hosts_text(std::string_view current, ManagedText managed)
+{
+    // Written straight into the result. The room for the old sections is only
+    // reserved: pages never written are never touched.
+    std::string text;
+    text.reserve(current.size() + managed.size() + 1);
+    append_outside(text, current);
     if (!text.empty() && text.back() != '\n') text += '\n';
-    text += managed;
+    text += managed.permanent;
+    text += managed.timed;
     return text;
 }
 

@@ -4,6 +4,7 @@
 // owns sit between marker lines; every other line belongs to the user and the
 // system and is kept as it is (each kept line ending with a line feed).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,20 @@ struct SplitHosts {
 // feed is dropped). A start marker without an end takes every later line.
 SplitHosts split_managed_sections(std::string_view text);
 
+// Managed text held in two pieces, the one following the other: the permanent
+// section and the timed sections.
+struct ManagedText {
+    std::string_view permanent;
+    std::string_view timed;
+
+    size_t size() const;
+};
+
 // Whether the managed text of `text` (as split_managed_sections cuts it) equals
 // `managed`, found without copying any line: the worker's re-check of a large
-// file costs one pass over it.
+// file costs one search over it and one comparison.
 bool managed_text_equals(std::string_view text, std::string_view managed);
+bool managed_text_equals(std::string_view text, ManagedText managed);
 
 // The managed text for a plan: the permanent section when `permanent` is not
 // empty, then one timed section per element of `sections`, each holding
@@ -40,13 +51,35 @@ bool managed_text_equals(std::string_view text, std::string_view managed);
 // domain that is not a plain host name (letters, digits, '-' and '.', holding a
 // dot, no leading dot, no "..") is skipped: the lists come from the server too,
 // and a line feed or '#' in one would write lines of its own into the file.
-std::string render_managed_sections(const std::vector<std::string>& permanent,
+std::string render_managed_sections(const state::PermanentDomains& permanent,
                                     const std::vector<HostsSection>& sections);
+// Its two pieces alone.
+std::string render_permanent_section(const state::PermanentDomains& permanent);
+std::string render_timed_sections(const std::vector<HostsSection>& sections);
+
+// Renders plans, keeping the permanent section's text while the permanent list
+// is unchanged: at a million domains the section is tens of megabytes and takes
+// the better part of a second to render, and it changes far less often than the
+// timed sections.
+class ManagedRenderer {
+public:
+    // The permanent section for `permanent`, rendered again only when it differs
+    // from the list of the last call. Valid until the next call.
+    const std::string& permanent_section(const state::PermanentDomains& permanent);
+
+    // The whole managed text of `plan`.
+    std::string render(const HostsPlan& plan);
+
+private:
+    std::optional<state::PermanentDomains> rendered_for_;
+    std::string permanent_text_;
+};
 
 // The new file text: the lines outside the managed sections of `current`, then
 // the rendering of `plan`.
 std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan);
 // The same with the plan's rendering already made.
 std::string assemble_hosts_text(std::string_view current, std::string_view managed);
+std::string assemble_hosts_text(std::string_view current, ManagedText managed);
 
 }  // namespace tamsel::engine

@@ -16,7 +16,7 @@ std::string dry_run_line(const HostsPlan& plan)
 {
     std::string line =
         fmt::format("[dry-run] hosts would hold {} permanent domains and {} lock section(s)",
-                    plan.permanent.size(), plan.sections.size());
+                    plan.permanent.list().size(), plan.sections.size());
     for (size_t i = 0; i < plan.sections.size(); ++i) {
         const HostsSection& section = plan.sections[i];
         line += i == 0 ? ": " : " | ";
@@ -68,12 +68,13 @@ bool HostsWorker::pass()
             if (!backing_off(rule_installed, now)) record_failure(current.error());
             return true;
         }
-        if (managed_text_equals(*current, last_managed_)) return true;
+        const std::string& permanent = renderer_.permanent_section(last_plan_->permanent);
+        if (managed_text_equals(*current, ManagedText{permanent, last_timed_})) return true;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 
     if (backing_off(rule_installed, now)) return true;
-    write(plan, differs ? render_managed_sections(plan.permanent, plan.sections) : last_managed_);
+    write(plan);
     return true;
 }
 
@@ -103,7 +104,7 @@ void HostsWorker::dry_run_pass(const HostsPlan& plan)
     context_.hosts_dirty->store(false);
 }
 
-void HostsWorker::write(const HostsPlan& plan, std::string managed)
+void HostsWorker::write(const HostsPlan& plan)
 {
     // Only a missing file counts as empty (the port answers the empty text);
     // a file that cannot be read is left alone.
@@ -112,14 +113,21 @@ void HostsWorker::write(const HostsPlan& plan, std::string managed)
         record_failure(current.error());
         return;
     }
-    auto written = access_.write_hosts_file(assemble_hosts_text(*current, managed));
+    std::string timed = render_timed_sections(plan.sections);
+    std::string text = assemble_hosts_text(
+        *current, ManagedText{renderer_.permanent_section(plan.permanent), timed});
+    // The file's old text is not needed any more: one file-sized buffer less
+    // while the new one is written.
+    current->clear();
+    current->shrink_to_fit();
+    auto written = access_.write_hosts_file(text);
     if (!written) {
         record_failure(written.error());
         return;
     }
     access_.flush_dns_cache(access_.hosts_helper_installed());
     last_plan_ = plan;
-    last_managed_ = std::move(managed);
+    last_timed_ = std::move(timed);
     last_check_ = clock_.monotonic_now();
     context_.hosts_ok->store(true, std::memory_order_release);
     last_failure_.reset();

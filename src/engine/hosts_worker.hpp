@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/hosts_plan.hpp"
+#include "engine/hosts_sections.hpp"
 #include "platform/clock.hpp"
 #include "platform/hosts_access.hpp"
 
@@ -47,7 +48,7 @@ public:
 
 private:
     void dry_run_pass(const HostsPlan& plan);
-    void write(const HostsPlan& plan, std::string managed);
+    void write(const HostsPlan& plan);
     // A failed read or write: logged once per attempt, then the back-off.
     void record_failure(const Error& error);
     bool backing_off(bool rule_installed, platform::Clock::TimePoint now) const;
@@ -59,9 +60,12 @@ private:
     // The last plan written (in dry run: reported); none after start, so the
     // first allowed pass always writes.
     std::optional<HostsPlan> last_plan_;
-    // The managed text rendered for last_plan_ when it was written: a re-check
-    // compares the file with it instead of rendering the same plan again.
-    std::string last_managed_;
+    // Keeps the permanent section of the plan last rendered. The managed text
+    // last written is that section for last_plan_ followed by last_timed_: a
+    // re-check compares the file with them instead of rendering the plan again,
+    // and no second copy of a large section is kept.
+    ManagedRenderer renderer_;
+    std::string last_timed_;
     platform::Clock::TimePoint last_check_;
     std::optional<platform::Clock::TimePoint> last_failure_;
 };

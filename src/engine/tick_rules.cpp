@@ -30,7 +30,7 @@ void end_finished_focus(state::Data& data, state::Instant now, TickEffects& effe
     effects.sync = true;
 }
 
-HostsPlan build_hosts_plan(const state::Data& data, DomainList permanent,
+HostsPlan build_hosts_plan(const state::Data& data, state::PermanentDomains permanent,
                            const std::optional<state::BlockWindow>& stretch)
 {
     HostsPlan plan;

@@ -51,7 +51,7 @@ void end_finished_focus(state::Data& data, state::Instant now, TickEffects& effe
 
 // The permanent domains, and one timed section of the enabled sites while a
 // stretch is current and any site is on.
-HostsPlan build_hosts_plan(const state::Data& data, DomainList permanent,
+HostsPlan build_hosts_plan(const state::Data& data, state::PermanentDomains permanent,
                            const std::optional<state::BlockWindow>& stretch);
 
 }  // namespace tamsel::engine

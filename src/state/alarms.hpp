@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "state/clock.hpp"
-#include "state/forever_records.hpp"
+#include "state/alarm_records.hpp"
 
 namespace tamsel::state {
 

@@ -12,6 +12,7 @@
 #include "base/record.hpp"
 #include "base/result.hpp"
 #include "state/change.hpp"
+#include "state/alarm_records.hpp"
 #include "state/day_records.hpp"
 #include "state/focus_records.hpp"
 #include "state/forever_records.hpp"

@@ -33,23 +33,6 @@ bool contains(const std::vector<std::string>& sorted, std::string_view text)
     return std::binary_search(sorted.begin(), sorted.end(), text, std::less<>{});
 }
 
-std::vector<std::string> build_permanent(const std::vector<LifetimeBlock>& lifetime,
-                                         const std::vector<std::string>& exempt,
-                                         const std::vector<std::string>& adult)
-{
-    std::vector<std::string> list;
-    list.reserve(lifetime.size() + adult.size());
-    // Views into `lifetime` and `adult`, which outlive the set.
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(lifetime.size() + adult.size());
-    // A domain blocked for ever twice is still written once.
-    for (const auto& block : lifetime)
-        if (seen.insert(block.domain).second) list.push_back(block.domain);
-    for (const auto& domain : adult)
-        if (!contains(exempt, domain) && seen.insert(domain).second) list.push_back(domain);
-    return list;
-}
-
 }  // namespace
 
 bool is_request_waiting(const UnblockRequest& request, Instant now)
@@ -81,30 +64,73 @@ size_t lift_forever_blocks(Data& data, Instant now)
     return removed.size();
 }
 
-std::vector<std::string> permanent_domains(const Data& data, Instant now)
+bool PermanentDomains::is_exempt(std::string_view domain) const
 {
-    return build_permanent(data.lifetime, open_request_domains(data, "adult", now),
-                           data.adult_domains);
+    return contains(exempt, domain);
 }
 
-std::shared_ptr<const std::vector<std::string>> PermanentList::get(const Data& data, Instant now)
+bool PermanentDomains::empty() const
+{
+    if (!forever.empty()) return false;
+    for (const std::string& domain : adult)
+        if (!is_exempt(domain)) return false;
+    return true;
+}
+
+std::vector<std::string> PermanentDomains::list() const
+{
+    std::vector<std::string> out;
+    out.reserve(forever.size() + adult.size());
+    // Views into the parts, which outlive the set.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(forever.size() + adult.size());
+    // A domain blocked for ever twice is still given once.
+    for_each([&](const std::string& domain) {
+        if (seen.insert(domain).second) out.push_back(domain);
+    });
+    return out;
+}
+
+namespace {
+
+std::vector<std::string> forever_domains(const Data& data)
+{
+    std::vector<std::string> domains;
+    domains.reserve(data.lifetime.size());
+    for (const auto& block : data.lifetime) domains.push_back(block.domain);
+    return domains;
+}
+
+}  // namespace
+
+PermanentDomains permanent_parts(const Data& data, Instant now)
+{
+    return {forever_domains(data), data.adult_domains, open_request_domains(data, "adult", now)};
+}
+
+std::vector<std::string> permanent_domains(const Data& data, Instant now)
+{
+    return permanent_parts(data, now).list();
+}
+
+PermanentDomains PermanentList::get(const Data& data, Instant now)
 {
     auto exempt = open_request_domains(data, "adult", now);
-    const bool same_lifetime =
-        std::equal(lifetime_.begin(), lifetime_.end(), data.lifetime.begin(), data.lifetime.end(),
-                   [](const std::string& a, const LifetimeBlock& b) { return a == b.domain; });
-    // The cache holds a copy of the adult list, so any change of Data's list gave
-    // that list a buffer of its own: sharing the buffer means unchanged.
-    if (list_ && same_lifetime && exempt == exempt_ && adult_.same_buffer(data.adult_domains))
-        return list_;
+    const bool same_forever = std::equal(
+        last_.forever.begin(), last_.forever.end(), data.lifetime.begin(), data.lifetime.end(),
+        [](const std::string& a, const LifetimeBlock& b) { return a == b.domain; });
+    // The last parts hold a copy of the adult list, so any change of Data's list
+    // gave that list a buffer of its own: sharing the buffer means unchanged.
+    if (built_ && same_forever && exempt == last_.exempt.list() &&
+        last_.adult.same_buffer(data.adult_domains))
+        return last_;
 
-    list_ = std::make_shared<const std::vector<std::string>>(
-        build_permanent(data.lifetime, exempt, data.adult_domains));
-    lifetime_.clear();
-    for (const auto& block : data.lifetime) lifetime_.push_back(block.domain);
-    exempt_ = std::move(exempt);
-    adult_ = data.adult_domains;
-    return list_;
+    // Parts that did not change keep their buffers.
+    if (!built_ || !same_forever) last_.forever = forever_domains(data);
+    if (!built_ || exempt != last_.exempt.list()) last_.exempt = std::move(exempt);
+    last_.adult = data.adult_domains;
+    built_ = true;
+    return last_;
 }
 
 size_t prune_unblock_requests(Data& data, Instant now)

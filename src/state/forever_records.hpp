@@ -1,11 +1,9 @@
 #pragma once
 
-// Sites blocked for ever, requests to lift such a block, and alarms.
+// Sites blocked for ever and requests to lift such a block.
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/json_value.hpp"
 #include "base/record.hpp"
@@ -35,19 +33,6 @@ struct UnblockRequest {
     bool operator==(const UnblockRequest&) const = default;
 };
 
-struct Alarm {
-    std::string id;
-    std::string label;
-    std::string time;           // "%H:%M"
-    std::vector<uint8_t> days;  // 0 = Monday ... 6 = Sunday; empty: every day
-    std::string sound;
-    std::optional<uint32_t> block_minutes;
-    bool enabled = false;
-    std::string updated_at;
-
-    bool operator==(const Alarm&) const = default;
-};
-
 [[nodiscard]] inline Result<LifetimeBlock> read_lifetime_block(const json::Value& v)
 {
     return record::from_value<LifetimeBlock>(v);
@@ -64,15 +49,6 @@ inline json::Value unblock_request_to_value(const UnblockRequest& r)
 {
     return record::to_value(r);
 }
-[[nodiscard]] inline Result<Alarm> read_alarm(const json::Value& v)
-{
-    return record::from_value<Alarm>(v);
-}
-inline json::Value alarm_to_value(const Alarm& a)
-{
-    return record::to_value(a);
-}
-
 }  // namespace tamsel::state
 
 namespace tamsel::record {
@@ -96,18 +72,6 @@ struct Record<state::UnblockRequest> {
         field("created_at", &S::created_at, Rule::Required),
         field("opens_at", &S::opens_at, Rule::Required), field("cancelled_at", &S::cancelled_at),
         field("declined_at", &S::declined_at), field("updated_at", &S::updated_at, Rule::Required));
-};
-
-template <>
-struct Record<state::Alarm> {
-    using S = state::Alarm;
-    static constexpr std::string_view name = "Alarm";
-    static constexpr auto fields = std::make_tuple(
-        field("id", &S::id, Rule::Required), field("label", &S::label, Rule::Required),
-        field("time", &S::time, Rule::Required), field("days", &S::days, Rule::Required),
-        field("sound", &S::sound, Rule::Required), field("block_minutes", &S::block_minutes),
-        field("enabled", &S::enabled, Rule::Required),
-        field("updated_at", &S::updated_at, Rule::Required));
 };
 
 }  // namespace tamsel::record

@@ -1,5 +1,6 @@
 #include "engine/hosts_sections.hpp"
 
+#include "base/text_case.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::engine {
@@ -141,6 +142,162 @@ TEST(HostsSections, AssemblesOutsideLinesThenManagedText)
     const SplitHosts again = split_managed_sections(assemble_hosts_text(current, plan));
     EXPECT_EQ(again.outside, "a\nb\n");
     EXPECT_EQ(again.managed, managed);
+}
+
+// The split as a plain reading of every line, the way the file is meant to be
+// read; the split itself jumps over long runs of lines and must agree with it.
+SplitHosts split_line_by_line(std::string_view text)
+{
+    SplitHosts split;
+    bool inside = false;
+    size_t position = 0;
+    while (position < text.size()) {
+        size_t end = text.find('\n', position);
+        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = text.size();
+        else if (end > position && text[end - 1] == '\r')
+            --end;
+        const std::string_view line = text.substr(position, end - position);
+        position = next;
+        const std::string_view trimmed = trim_space(line);
+        if (trimmed == PERMANENT_START || line.starts_with(TIMED_START_PREFIX)) inside = true;
+        (inside ? split.managed : split.outside) += std::string(line) + "\n";
+        if (trimmed == PERMANENT_END || line.starts_with(TIMED_END_PREFIX)) inside = false;
+    }
+    return split;
+}
+
+void expect_split_agrees(const std::string& text)
+{
+    const SplitHosts expected = split_line_by_line(text);
+    const SplitHosts split = split_managed_sections(text);
+    EXPECT_EQ(split.outside, expected.outside);
+    EXPECT_EQ(split.managed, expected.managed);
+    EXPECT_TRUE(managed_text_equals(text, expected.managed));
+    // Any split of the expected text into the two pieces compares the same.
+    const size_t cut = expected.managed.size() / 3;
+    EXPECT_TRUE(
+        managed_text_equals(text, ManagedText{std::string_view(expected.managed).substr(0, cut),
+                                              std::string_view(expected.managed).substr(cut)}));
+    if (!expected.managed.empty()) {
+        std::string changed = expected.managed;
+        changed[changed.size() - 2] ^= 0x20;
+        EXPECT_FALSE(managed_text_equals(text, changed));
+    }
+    EXPECT_EQ(assemble_hosts_text(text, std::string_view("M\n")),
+              expected.outside +
+                  (expected.outside.empty() || expected.outside.back() == '\n' ? "" : "\n") +
+                  "M\n");
+}
+
+TEST(HostsSections, SplitAgreesWithReadingEveryLine)
+{
+    const std::string timed_start = "# === Tamsel Scheduled Block [block] -- Active Until U ===";
+    const std::string timed_end = "# === End Tamsel Scheduled Block [block] ===";
+    const std::string perm_start(PERMANENT_START);
+    const std::string perm_end(PERMANENT_END);
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"CR LF throughout", "a\r\n" + perm_start + "\r\n0.0.0.0 d\r\n" + perm_end + "\r\nb\r\n"},
+        {"CR only in the section", "a\n" + perm_start + "\n0.0.0.0 d\r\n" + perm_end + "\nb\n"},
+        {"lone CR inside a line", perm_start + "\n0.0.0.0 d\rx\n" + perm_end + "\n"},
+        {"two CRs before a feed", perm_start + "\r\r\n0.0.0.0 d\r\r\n" + perm_end + "\r\r\n"},
+        {"markers with spaces and tabs",
+         "a\n \t" + perm_start + "  \n0.0.0.0 d\n\t" + perm_end + " \r\nb\n"},
+        {"markers with Unicode spaces",
+         "\xE3\x80\x80" + perm_start + "\xC2\xA0\n0.0.0.0 d\n\xC2\xA0" + perm_end + "\nb\n"},
+        {"timed end with a space in front stays inside",
+         timed_start + "\n0.0.0.0 d\n " + timed_end + "\nstill\n" + timed_end + "\nout\n"},
+        {"start without end", "a\n" + timed_start + "\n0.0.0.0 d\nuser line\n"},
+        {"start without end, no final feed", "a\n" + perm_start + "\n0.0.0.0 d"},
+        {"no final feed after the end", perm_start + "\n0.0.0.0 d\n" + perm_end},
+        {"no final feed, CR at the end", perm_start + "\n0.0.0.0 d\r"},
+        {"start markers inside a section", perm_start + "\n" + timed_start + "\n" + perm_start +
+                                               "\n0.0.0.0 d\n" + perm_end + "\nout\n"},
+        {"end markers outside", perm_end + "\n" + timed_end + "\na\n"},
+        {"marker text inside a longer line", "x " + perm_start + "\n" + perm_start +
+                                                 " tail\n0.0.0.0 " + perm_end + "\nin\n" +
+                                                 perm_end + "\n"},
+        {"mark without a marker inside",
+         perm_start + "\n# === End Tamsel nothing\n# === Tamsel nothing\n" + perm_end + "\n"},
+        {"two sections and lines between", timed_start + "\nd\n" + timed_end + "\nmid\r\n" +
+                                               perm_start + "\ne\n" + perm_end + "\nend"},
+        {"empty lines and only feeds", "\n\n" + perm_start + "\n\n\n" + perm_end + "\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_split_agrees(c.text);
+    }
+
+    // Files made of random pieces of the above.
+    const std::vector<std::string> pieces = {perm_start,
+                                             perm_end,
+                                             timed_start,
+                                             timed_end,
+                                             "  " + perm_start,
+                                             perm_end + "\t",
+                                             " " + timed_start,
+                                             "0.0.0.0 d",
+                                             "user",
+                                             "",
+                                             "\r",
+                                             "# === Tamsel ",
+                                             "# === End Tamsel ",
+                                             "\xC2\xA0" + perm_end};
+    uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int file = 0; file < 3000; ++file) {
+        std::string text;
+        const int lines = static_cast<int>(next() % 12);
+        for (int i = 0; i < lines; ++i) {
+            text += pieces[next() % pieces.size()];
+            const uint32_t ending = next() % 8;
+            text += ending == 0 ? "\r\n" : ending == 1 ? "" : "\n";
+        }
+        SCOPED_TRACE(::testing::PrintToString(text));
+        expect_split_agrees(text);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// The worker renders the permanent section once per list; what it keeps must
+// be what a fresh rendering gives after every kind of change.
+TEST(HostsSections, KeptPermanentSectionFollowsEveryChangeOfTheList)
+{
+    using List = SharedList<std::string>;
+    const List adult{"a.example", "B.example", "c.example"};
+    const List adult_equal{"a.example", "B.example", "c.example"};  // equal, its own buffer
+    const List adult_other{"c.example", "d.example"};
+    struct Step {
+        const char* name;
+        state::PermanentDomains permanent;
+    } steps[] = {
+        {"first", {List{"f.example"}, adult, List{}}},
+        {"unchanged, shared", {List{"f.example"}, adult, List{}}},
+        {"forever block added", {List{"f.example", "g.example"}, adult, List{}}},
+        {"forever block renamed", {List{"f.example", "h.example"}, adult, List{}}},
+        {"adult list swapped for an equal one", {List{"f.example", "h.example"}, adult_equal, {}}},
+        {"adult list swapped", {List{"f.example", "h.example"}, adult_other, List{}}},
+        {"adult domain exempted", {List{"f.example", "h.example"}, adult_other, {"d.example"}}},
+        {"forever domain also in the adult list", {List{"c.example"}, adult_other, List{}}},
+        {"everything gone", {}},
+        {"back to the first", {List{"f.example"}, adult, List{}}},
+    };
+    ManagedRenderer renderer;
+    const std::vector<HostsSection> sections{HostsSection{"block", {"s.example"}, "U"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(renderer.permanent_section(step.permanent),
+                  render_permanent_section(step.permanent));
+        EXPECT_EQ(renderer.render(HostsPlan{step.permanent, sections}),
+                  render_managed_sections(step.permanent.list(), sections));
+    }
 }
 
 }  // namespace

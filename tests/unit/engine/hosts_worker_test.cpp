@@ -160,6 +160,44 @@ TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
               USER_LINES + "# added after\n" + render_managed_sections(plan.permanent, {}));
 }
 
+// The re-check compares the file with the sections last written, kept as the
+// permanent section and the timed ones: an edit that keeps the file's length,
+// in either, is found and put right; so are the sections in another order.
+TEST_F(HostsWorkerTest, RestoresAnEditThatKeepsTheLength)
+{
+    const HostsPlan plan{state::PermanentDomains(SharedList<std::string>{"f.com"},
+                                                 SharedList<std::string>{"a.com", "b.com"}, {}),
+                         {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}}};
+    tick(plan);
+    const std::string good = hosts_text();
+    ASSERT_EQ(good, USER_LINES + render_managed_sections(plan.permanent, plan.sections));
+
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+    } cases[] = {
+        {"permanent line", "0.0.0.0 b.com\n", "0.0.0.0 x.com\n"},
+        {"timed line", "0.0.0.0 news.site\n", "0.0.0.0 news.sit3\n"},
+        {"end marker", "Permanent Block ===", "Permanent Block =-="},
+        {"sections in the other order", render_managed_sections(plan.permanent, {}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::start_log_capture();
+        std::string tampered = good;
+        tampered.replace(tampered.find(c.from), c.from.size(), c.to);
+        if (c.to.empty()) tampered += c.from;
+        ASSERT_EQ(tampered.size(), good.size());
+        testing::write_file(hosts_path_, tampered);
+        // Found at the next 30-second re-check, without the watcher's flag.
+        for (int second = 0; second <= 30 && hosts_text() == tampered; ++second) tick(plan);
+        EXPECT_EQ(captured_log(),
+                  std::vector<std::string>{"[WARN] hosts file changed outside Tamsel; restoring"});
+        EXPECT_EQ(hosts_text(), good);
+    }
+}
+
 TEST_F(HostsWorkerTest, MissingFileIsRewrittenWithTheManagedSectionsOnly)
 {
     const HostsPlan plan = plan_of({"a.com"});

@@ -81,7 +81,7 @@ TEST_F(TickRulesTest, PlanHasTheEnabledSitesOnlyWhileAStretchRuns)
     data_.locks = {testing::quick_lock("q", on_march(10, 10, 0), on_march(10, 10, 30))};
 
     auto idle = rules_.apply(data_, on_march(10, 9, 0));
-    EXPECT_EQ(idle.plan.permanent, (std::vector<std::string>{"forever.com", "adult2.com"}));
+    EXPECT_EQ(idle.plan.permanent.list(), (std::vector<std::string>{"forever.com", "adult2.com"}));
     EXPECT_TRUE(idle.plan.sections.empty());
     EXPECT_FALSE(idle.block_remaining_sec.has_value());
 
@@ -105,11 +105,11 @@ TEST_F(TickRulesTest, OpenOwnRequestLiftsTheForeverBlock)
         {"r1", "own", "forever.com", "why", "", state::to_rfc3339(on_march(10, 8, 0)), {}, {}, ""}};
     auto waiting = rules_.apply(data_, on_march(10, 7, 59, 59));
     EXPECT_FALSE(waiting.effects.sync);
-    EXPECT_EQ(waiting.plan.permanent.size(), 2u);
+    EXPECT_EQ(waiting.plan.permanent.list().size(), 2u);
 
     auto open = rules_.apply(data_, on_march(10, 8, 0));
     EXPECT_TRUE(open.effects.data_changed && open.effects.snapshot && open.effects.sync);
-    EXPECT_EQ(open.plan.permanent, std::vector<std::string>{"other.com"});
+    EXPECT_EQ(open.plan.permanent.list(), std::vector<std::string>{"other.com"});
     ASSERT_EQ(data_.pending.size(), 1u);
     EXPECT_TRUE(data_.pending[0].deleted);
 }
@@ -142,7 +142,7 @@ TEST_F(TickRulesTest, IdleTickChangesNothing)
     EXPECT_EQ(data_, before);
     EXPECT_FALSE(out.effects.data_changed || out.effects.snapshot || out.effects.sync);
     EXPECT_TRUE(out.effects.plain.empty() && out.effects.with_sound.empty());
-    EXPECT_EQ(out.plan.permanent, std::vector<std::string>{"adult1.com"});
+    EXPECT_EQ(out.plan.permanent.list(), std::vector<std::string>{"adult1.com"});
 }
 
 }  // namespace

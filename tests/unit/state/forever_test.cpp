@@ -136,27 +136,58 @@ TEST_F(Permanent, CacheHandsOutTheSameListUntilAnInputChanges)
 {
     PermanentList cache;
     auto first = cache.get(data_, at(BEFORE));
-    EXPECT_EQ(*first, permanent_domains(data_, at(BEFORE)));
-    EXPECT_EQ(cache.get(data_, at(BEFORE)).get(), first.get());
+    EXPECT_EQ(first.list(), permanent_domains(data_, at(BEFORE)));
+    EXPECT_TRUE(cache.get(data_, at(BEFORE)).shares(first));
+    // The adult list is Data's own, not a copy of its domains.
+    EXPECT_TRUE(first.adult.same_buffer(data_.adult_domains));
 
     // Time alone changes the list when an exemption opens.
     data_.unblock_requests = {request("adult", "c.example", OPENS)};
-    EXPECT_EQ(cache.get(data_, at(BEFORE)).get(), first.get());
+    EXPECT_TRUE(cache.get(data_, at(BEFORE)).shares(first));
     auto opened = cache.get(data_, at(OPENS));
-    EXPECT_NE(opened.get(), first.get());
-    EXPECT_EQ(*opened, permanent_domains(data_, at(OPENS)));
+    EXPECT_FALSE(opened.shares(first));
+    EXPECT_EQ(opened.list(), permanent_domains(data_, at(OPENS)));
 
     auto copy = data_;  // another Data with equal content reuses the list
-    EXPECT_EQ(cache.get(copy, at(AFTER)).get(), opened.get());
+    EXPECT_TRUE(cache.get(copy, at(AFTER)).shares(opened));
 
     copy.adult_domains.edit().back() = "e.example";
-    EXPECT_EQ(cache.get(copy, at(AFTER))->back(), "e.example");
+    EXPECT_EQ(cache.get(copy, at(AFTER)).list().back(), "e.example");
     copy.lifetime.pop_back();
     copy.lifetime[0].domain = "z.example";
-    EXPECT_EQ(*cache.get(copy, at(AFTER)), permanent_domains(copy, at(AFTER)));
-    EXPECT_EQ(cache.get(copy, at(AFTER))->front(), "z.example");
+    EXPECT_EQ(cache.get(copy, at(AFTER)).list(), permanent_domains(copy, at(AFTER)));
+    EXPECT_EQ(cache.get(copy, at(AFTER)).list().front(), "z.example");
     copy.lifetime.clear();
-    EXPECT_EQ(*cache.get(copy, at(AFTER)), (Strings{"a.example", "b.example", "e.example"}));
+    EXPECT_EQ(cache.get(copy, at(AFTER)).list(), (Strings{"a.example", "b.example", "e.example"}));
+}
+
+PermanentDomains parts(Strings forever, Strings adult, Strings exempt)
+{
+    return PermanentDomains(SharedList<std::string>(std::move(forever)),
+                            SharedList<std::string>(std::move(adult)),
+                            SharedList<std::string>(std::move(exempt)));
+}
+
+TEST_F(Permanent, EmptyOnlyWhenNoDomainIsLeft)
+{
+    struct Case {
+        const char* name;
+        PermanentDomains parts;
+        bool empty;
+    } cases[] = {
+        {"nothing", parts({}, {}, {}), true},
+        {"a forever block", parts({"f.example"}, {}, {}), false},
+        {"adult list", parts({}, {"a.example", "b.example"}, {}), false},
+        {"every adult domain exempt",
+         parts({}, {"b.example", "a.example", "a.example"}, {"a.example", "b.example"}), true},
+        {"one adult domain left", parts({}, {"b.example", "a.example"}, {"b.example"}), false},
+        {"exemption of a forever domain", parts({"f.example"}, {}, {"f.example"}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.parts.empty(), c.empty);
+        EXPECT_EQ(c.parts.list().empty(), c.empty);
+    }
 }
 
 TEST(UnblockRequests, PruningKeepsUnreadableAndRecentRequests)
