@@ -5,7 +5,8 @@
 // pinned manual clock so every tick finds nothing to do.
 // QuickBlockToHostsFile: from start_quick_block returning to the hosts file
 // holding the timed section, on real threads and the system clock; 20 runs,
-// median and maximum printed as counters.
+// median and maximum printed as counters. Argument 0: the default adult list;
+// 1: the real adult-site list, so every write carries its permanent section.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -73,7 +74,10 @@ void QuickBlockToHostsFile(benchmark::State& bench)
         std::filesystem::create_directories(dir);
         std::vector<double> latencies;
         {
-            testing::MainRoad road(dir, state::default_data());
+            state::Data data = state::default_data();
+            if (bench.range(0) == 1) data.adult_domains = tamsel::bench::real_adult_domains();
+            bench.counters["permanent_domains"] = static_cast<double>(data.adult_domains.size());
+            testing::MainRoad road(dir, std::move(data));
             testing::MainRoad::wait_for([&] { return road.hosts_open_to_site(); }, 3s);
             for (int run = 0; run < 20; ++run) {
                 if (!road.start_quick_block(5)) bench.SkipWithError("start_quick_block failed");
@@ -94,7 +98,7 @@ void QuickBlockToHostsFile(benchmark::State& bench)
         bench.counters["max_ms"] = latencies.back();
     }
 }
-BENCHMARK(QuickBlockToHostsFile)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(QuickBlockToHostsFile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // Reading a file whole.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,11 @@ inline constexpr std::string_view FILE_NOT_FOUND = "not_found";
 // time, so no new file-sized allocation is made.
 [[nodiscard]] Result<std::string> read_whole_file(const std::filesystem::path& path,
                                                   std::string buffer = {});
+
+// Every byte of the file at `path`, handed to `take` in order in pieces of at most
+// 64 KiB read into one small buffer, so a large file is read without a buffer of
+// its size. Stops early when `take` answers false. Errors as read_whole_file.
+[[nodiscard]] Result<void> read_file_in_pieces(const std::filesystem::path& path,
+                                               const std::function<bool(std::string_view)>& take);
 
 }  // namespace tamsel

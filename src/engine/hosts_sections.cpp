@@ -252,22 +252,36 @@ bool emit_lines(std::string_view run, Emit&& emit)
 // Walks `text` section by section: `outside(piece)` and `managed(piece)` receive,
 // in order, the pieces of the lines outside the managed sections and of the
 // managed lines. A start marker opens a section that its first end marker closes
-// (or the end of the text); the markers belong to the section. Stops and answers
-// false as soon as a callback does.
+// (or the end of the text); the markers belong to the section. `inside` tells
+// whether the text begins inside a section (it continues a text that left off
+// there) and is left telling whether it ends inside one. Stops and answers false
+// as soon as a callback does.
 template <typename Outside, typename Managed>
-bool walk_sections(std::string_view text, Outside&& outside, Managed&& managed)
+bool walk_sections(std::string_view text, bool& inside, Outside&& outside, Managed&& managed)
 {
     size_t position = 0;
     while (position < text.size()) {
-        const size_t start = find_marker_line(text, position, START_MARK, is_start_marker);
-        if (!emit_lines(text.substr(position, start - position), outside)) return false;
-        if (start == text.size()) break;
-        const size_t end = find_marker_line(text, start, END_MARK, is_end_marker);
+        if (!inside) {
+            const size_t start = find_marker_line(text, position, START_MARK, is_start_marker);
+            if (!emit_lines(text.substr(position, start - position), outside)) return false;
+            position = start;
+            if (start == text.size()) break;
+            inside = true;
+        }
+        const size_t end = find_marker_line(text, position, END_MARK, is_end_marker);
         const size_t after = end == text.size() ? end : line_at(text, end).next;
-        if (!emit_lines(text.substr(start, after - start), managed)) return false;
+        if (!emit_lines(text.substr(position, after - position), managed)) return false;
         position = after;
+        if (end != text.size()) inside = false;
     }
     return true;
+}
+
+template <typename Outside, typename Managed>
+bool walk_sections(std::string_view text, Outside&& outside, Managed&& managed)
+{
+    bool inside = false;
+    return walk_sections(text, inside, outside, managed);
 }
 
 // Appends the lines outside the managed sections of `text` to `out`.
@@ -280,6 +294,42 @@ void append_outside(std::string& out, std::string_view text)
             return true;
         },
         [](std::string_view) { return true; });
+}
+
+// Hands `walk` the whole lines of a text that comes in pieces cut anywhere: a line
+// cut between two pieces waits in `tail` for its feed. Answers what `walk` does.
+template <typename WalkLines>
+bool feed_lines(std::string& tail, std::string_view piece, WalkLines&& walk)
+{
+    if (!tail.empty()) {
+        const size_t feed = piece.find('\n');
+        if (feed == std::string_view::npos) {
+            tail += piece;
+            return true;
+        }
+        tail += piece.substr(0, feed + 1);
+        piece.remove_prefix(feed + 1);
+        const std::string line = std::move(tail);
+        tail.clear();
+        if (!walk(std::string_view(line))) return false;
+    }
+    const size_t last_feed = piece.rfind('\n');
+    if (last_feed == std::string_view::npos) {
+        tail += piece;
+        return true;
+    }
+    if (!walk(piece.substr(0, last_feed + 1))) return false;
+    tail += piece.substr(last_feed + 1);
+    return true;
+}
+
+// After the last piece: the last line, which may lack its feed (the walk adds it).
+template <typename WalkLines>
+bool finish_lines(std::string& tail, WalkLines&& walk)
+{
+    const std::string line = std::move(tail);
+    tail.clear();
+    return line.empty() || walk(std::string_view(line));
 }
 
 }  // namespace
@@ -296,23 +346,67 @@ bool managed_text_equals(std::string_view text, std::string_view managed)
 
 bool managed_text_equals(std::string_view text, ManagedText managed)
 {
-    size_t at = 0;  // how much of `managed` the file's sections matched so far
+    ManagedTextMatcher matcher(managed);
+    matcher.take(text);
+    return matcher.finish();
+}
+
+ManagedTextMatcher::ManagedTextMatcher(ManagedText expected) : expected_(expected) {}
+
+bool ManagedTextMatcher::take(std::string_view piece)
+{
+    return !differs_ &&
+           feed_lines(tail_, piece, [this](std::string_view lines) { return walk(lines); });
+}
+
+bool ManagedTextMatcher::finish()
+{
+    if (!differs_) finish_lines(tail_, [this](std::string_view lines) { return walk(lines); });
+    return !differs_ && at_ == expected_.size();
+}
+
+bool ManagedTextMatcher::walk(std::string_view lines)
+{
     const auto matches = [&](std::string_view piece) {
-        if (piece.size() > managed.size() - at) return false;
+        if (piece.size() > expected_.size() - at_) return false;
         while (!piece.empty()) {
-            const std::string_view part = at < managed.permanent.size()
-                                              ? managed.permanent.substr(at)
-                                              : managed.timed.substr(at - managed.permanent.size());
+            const std::string_view part =
+                at_ < expected_.permanent.size()
+                    ? expected_.permanent.substr(at_)
+                    : expected_.timed.substr(at_ - expected_.permanent.size());
             const size_t n = std::min(part.size(), piece.size());
             if (part.compare(0, n, piece.substr(0, n)) != 0) return false;
             piece.remove_prefix(n);
-            at += n;
+            at_ += n;
         }
         return true;
     };
+    if (!walk_sections(
+            lines, inside_, [](std::string_view) { return true; }, matches))
+        differs_ = true;
+    return !differs_;
+}
+
+bool OutsideLines::take(std::string_view piece)
+{
+    return feed_lines(tail_, piece, [this](std::string_view lines) { return walk(lines); });
+}
+
+std::string OutsideLines::finish()
+{
+    finish_lines(tail_, [this](std::string_view lines) { return walk(lines); });
+    return std::move(outside_);
+}
+
+bool OutsideLines::walk(std::string_view lines)
+{
     return walk_sections(
-               text, [](std::string_view) { return true; }, matches) &&
-           at == managed.size();
+        lines, inside_,
+        [this](std::string_view piece) {
+            outside_ += piece;
+            return true;
+        },
+        [](std::string_view) { return true; });
 }
 
 SplitHosts split_managed_sections(std::string_view text)
@@ -394,10 +488,16 @@ std::string assemble_hosts_text(std::string_view current, ManagedText managed)
     std::string text;
     text.reserve(current.size() + managed.size() + 1);
     append_outside(text, current);
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += managed.permanent;
-    text += managed.timed;
-    return text;
+    return join_hosts_text(std::move(text), managed);
+}
+
+std::string join_hosts_text(std::string outside, ManagedText managed)
+{
+    outside.reserve(outside.size() + managed.size() + 1);
+    if (!outside.empty() && outside.back() != '\n') outside += '\n';
+    outside += managed.permanent;
+    outside += managed.timed;
+    return outside;
 }
 
 }  // namespace tamsel::engine

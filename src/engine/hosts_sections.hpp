@@ -44,6 +44,28 @@ struct ManagedText {
 bool managed_text_equals(std::string_view text, std::string_view managed);
 bool managed_text_equals(std::string_view text, ManagedText managed);
 
+// managed_text_equals for a text that comes in pieces cut anywhere, so that the
+// re-check reads a large file through a small buffer.
+class ManagedTextMatcher {
+public:
+    // Requires: `expected`'s text outlives the matcher.
+    explicit ManagedTextMatcher(ManagedText expected);
+
+    // Takes the next piece of the text; false once the text is known to differ.
+    bool take(std::string_view piece);
+    // After the last piece: whether the text's managed lines equal the expected text.
+    bool finish();
+
+private:
+    bool walk(std::string_view lines);
+
+    ManagedText expected_;
+    size_t at_ = 0;  // how much of expected_ the managed lines matched so far
+    bool inside_ = false;
+    bool differs_ = false;
+    std::string tail_;  // the start of a line whose feed has not come yet
+};
+
 // The managed text for a plan: the permanent section when `permanent` is not
 // empty, then one timed section per element of `sections`, each holding
 // "0.0.0.0 d" and "0.0.0.0 www.d" for its domains d (trimmed, lower-cased).
@@ -56,6 +78,24 @@ std::string render_managed_sections(const state::PermanentDomains& permanent,
 // Its two pieces alone.
 std::string render_permanent_section(const state::PermanentDomains& permanent);
 std::string render_timed_sections(const std::vector<HostsSection>& sections);
+
+// The lines outside the managed sections of a text that comes in pieces cut
+// anywhere (split_managed_sections(text).outside), kept without the managed
+// lines: a write reads a large file without holding it whole.
+class OutsideLines {
+public:
+    // Takes the next piece of the text; always true (a reader's callback).
+    bool take(std::string_view piece);
+    // After the last piece: the outside lines.
+    std::string finish();
+
+private:
+    bool walk(std::string_view lines);
+
+    std::string outside_;
+    bool inside_ = false;
+    std::string tail_;
+};
 
 // Renders plans, keeping the permanent section's text while the permanent list
 // is unchanged: at a million domains the section is tens of megabytes and takes
@@ -81,5 +121,7 @@ std::string assemble_hosts_text(std::string_view current, const HostsPlan& plan)
 // The same with the plan's rendering already made.
 std::string assemble_hosts_text(std::string_view current, std::string_view managed);
 std::string assemble_hosts_text(std::string_view current, ManagedText managed);
+// The new file text from the outside lines already cut out.
+std::string join_hosts_text(std::string outside, ManagedText managed);
 
 }  // namespace tamsel::engine

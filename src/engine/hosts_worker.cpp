@@ -61,15 +61,18 @@ bool HostsWorker::pass()
     if (!differs) {
         if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return true;
         last_check_ = now;
-        auto current = access_.read_hosts_file();
-        if (!current) {
+        // Compared piece by piece as it is read: no buffer of the file's size.
+        ManagedTextMatcher matcher(
+            ManagedText{renderer_.permanent_section(last_plan_->permanent), last_timed_});
+        auto read = access_.read_hosts_file_in_pieces(
+            [&](std::string_view piece) { return matcher.take(piece); });
+        if (!read) {
             // A file that cannot be read is not an empty one: writing now would
             // drop every line of the user's.
-            if (!backing_off(rule_installed, now)) record_failure(current.error());
+            if (!backing_off(rule_installed, now)) record_failure(read.error());
             return true;
         }
-        const std::string& permanent = renderer_.permanent_section(last_plan_->permanent);
-        if (managed_text_equals(*current, ManagedText{permanent, last_timed_})) return true;
+        if (matcher.finish()) return true;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 
@@ -108,18 +111,18 @@ void HostsWorker::write(const HostsPlan& plan)
 {
     // Only a missing file counts as empty (the port answers the empty text);
     // a file that cannot be read is left alone.
-    auto current = access_.read_hosts_file();
-    if (!current) {
-        record_failure(current.error());
+    // The file's own lines are kept as it is read; its old sections are never
+    // held, so a large file costs no buffer of its size here.
+    OutsideLines outside;
+    auto read = access_.read_hosts_file_in_pieces(
+        [&](std::string_view piece) { return outside.take(piece); });
+    if (!read) {
+        record_failure(read.error());
         return;
     }
     std::string timed = render_timed_sections(plan.sections);
-    std::string text = assemble_hosts_text(
-        *current, ManagedText{renderer_.permanent_section(plan.permanent), timed});
-    // The file's old text is not needed any more: one file-sized buffer less
-    // while the new one is written.
-    current->clear();
-    current->shrink_to_fit();
+    const std::string text = join_hosts_text(
+        outside.finish(), ManagedText{renderer_.permanent_section(plan.permanent), timed});
     auto written = access_.write_hosts_file(text);
     if (!written) {
         record_failure(written.error());

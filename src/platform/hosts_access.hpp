@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ public:
     // error when it is there but cannot be read (permissions, an I/O error), so
     // that nobody takes an unreadable file for one without lines.
     [[nodiscard]] virtual Result<std::string> read_hosts_file() = 0;
+
+    // The same text handed to `take` in pieces, in order, without holding it
+    // whole: the re-check of a large file. Stops early when `take` answers false.
+    // Nothing is handed over when there is no file; errors as read_hosts_file.
+    [[nodiscard]] virtual Result<void> read_hosts_file_in_pieces(
+        const std::function<bool(std::string_view)>& take) = 0;
 
     // Whether the sudoers rule file exists.
     virtual bool hosts_helper_installed() = 0;

@@ -1,5 +1,7 @@
 #include "shell/startup.hpp"
 
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "base/home_dir.hpp"
@@ -54,6 +56,9 @@ Result<std::unique_ptr<state::AppState>> load_app_state()
                     "TAMSEL_DATA_DIR");
     std::filesystem::path data_dir = std::move(*found);
     state::Data data = state::load_state(data_dir);
+    // Reading a large state.json (a million adult domains is 30 MB of text and
+    // its parse tree) leaves freed heap that the allocator would keep for good.
+    malloc_trim(0);
     state::store_clock_correction(data.clock_offset_ms);
     bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
     return std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run);

@@ -68,6 +68,14 @@ public:
         return text;
     }
 
+    Result<void> read_hosts_file_in_pieces(
+        const std::function<bool(std::string_view)>& take) override
+    {
+        auto read = read_file_in_pieces(paths_.hosts_file, take);
+        if (!read && read.error().code == FILE_NOT_FOUND) return {};
+        return read;
+    }
+
     bool hosts_helper_installed() override
     {
         std::error_code ignored;

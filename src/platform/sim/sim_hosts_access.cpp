@@ -34,6 +34,19 @@ Result<std::string> SimHostsAccess::read_hosts_file()
     return text;
 }
 
+Result<void> SimHostsAccess::read_hosts_file_in_pieces(
+    const std::function<bool(std::string_view)>& take)
+{
+    record({"read_hosts_file", hosts_file_.string()});
+    {
+        std::lock_guard guard(mutex_);
+        if (read_failure_) return fail("io", *read_failure_);
+    }
+    auto read = read_file_in_pieces(hosts_file_, take);
+    if (!read && read.error().code == FILE_NOT_FOUND) return {};
+    return read;
+}
+
 bool SimHostsAccess::hosts_helper_installed()
 {
     std::lock_guard guard(mutex_);

@@ -22,6 +22,9 @@ public:
     explicit SimHostsAccess(std::filesystem::path hosts_file);
 
     Result<std::string> read_hosts_file() override;
+    // Recorded as read_hosts_file: it reads the same file.
+    Result<void> read_hosts_file_in_pieces(
+        const std::function<bool(std::string_view)>& take) override;
     bool hosts_helper_installed() override;
     Result<void> install_sudoers_rule() override;
     Result<void> write_hosts_file(std::string_view text) override;

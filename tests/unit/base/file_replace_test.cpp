@@ -70,6 +70,40 @@ TEST(FileRead, MissingFileHasItsOwnCode)
     EXPECT_EQ(*again, std::string(100000, 'x'));
 }
 
+TEST(FileRead, InPiecesHandsOverEveryByteInOrderAndStopsWhenAsked)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i) + "\n";
+    write_file(dir.path() / "f", text);
+
+    std::string joined;
+    size_t pieces = 0;
+    ASSERT_OK(read_file_in_pieces(dir.path() / "f", [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(joined, text);
+    EXPECT_GT(pieces, 1u);
+
+    joined.clear();
+    ASSERT_OK(read_file_in_pieces(dir.path() / "f", [&](std::string_view piece) {
+        joined += piece;
+        return false;
+    }));
+    EXPECT_EQ(joined, text.substr(0, joined.size()));
+    EXPECT_LT(joined.size(), text.size());
+
+    const auto ignore = [](std::string_view) { return true; };
+    auto missing = read_file_in_pieces(dir.path() / "none", ignore);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, FILE_NOT_FOUND);
+    auto directory = read_file_in_pieces(dir.path(), ignore);
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().code, "io");
+}
+
 // A file bind-mounted over the target cannot be renamed over (EBUSY): only
 // there are the bytes copied into it. Needs root and mount namespaces.
 TEST(FileReplace, ABindMountedTargetIsWrittenInPlace)

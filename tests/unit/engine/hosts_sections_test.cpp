@@ -180,10 +180,25 @@ void expect_split_agrees(const std::string& text)
     EXPECT_TRUE(
         managed_text_equals(text, ManagedText{std::string_view(expected.managed).substr(0, cut),
                                               std::string_view(expected.managed).substr(cut)}));
+    std::string changed = expected.managed;
     if (!expected.managed.empty()) {
-        std::string changed = expected.managed;
         changed[changed.size() - 2] ^= 0x20;
         EXPECT_FALSE(managed_text_equals(text, changed));
+    }
+    // The same read in pieces cut anywhere, a CR and its feed included.
+    for (const size_t size : {1, 2, 5, 64}) {
+        SCOPED_TRACE(size);
+        ManagedTextMatcher same(ManagedText{expected.managed, {}});
+        ManagedTextMatcher other(ManagedText{changed + "x\n", {}});
+        OutsideLines outside;
+        for (size_t at = 0; at < text.size(); at += size) {
+            same.take(std::string_view(text).substr(at, size));
+            other.take(std::string_view(text).substr(at, size));
+            outside.take(std::string_view(text).substr(at, size));
+        }
+        EXPECT_TRUE(same.finish());
+        EXPECT_FALSE(other.finish());
+        EXPECT_EQ(outside.finish(), expected.outside);
     }
     EXPECT_EQ(assemble_hosts_text(text, std::string_view("M\n")),
               expected.outside +

@@ -235,14 +235,25 @@ TEST_F(LinuxHostsAccessTest, FlushesOnlyWhereTheResolverRuns)
 TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
 {
     EXPECT_EQ(access().read_hosts_file().value(), "127.0.0.1 localhost\n");
+    std::string pieces;
+    const auto collect = [&](std::string_view piece) {
+        pieces += piece;
+        return true;
+    };
+    ASSERT_TRUE(access().read_hosts_file_in_pieces(collect));
+    EXPECT_EQ(pieces, "127.0.0.1 localhost\n");
     EXPECT_FALSE(access().hosts_helper_installed());
     install_rule();
     EXPECT_TRUE(access().hosts_helper_installed());
     // No file holds no lines; a file that is there but cannot be read is an error.
     fs::remove(paths_.hosts_file);
     EXPECT_EQ(access().read_hosts_file().value(), "");
+    pieces.clear();
+    ASSERT_TRUE(access().read_hosts_file_in_pieces(collect));
+    EXPECT_EQ(pieces, "");
     fs::create_directory(paths_.hosts_file);
     EXPECT_FALSE(access().read_hosts_file());
+    EXPECT_FALSE(access().read_hosts_file_in_pieces(collect));
 }
 
 // The prompt's script, run for real without the prompt: paths that look like
