@@ -1,7 +1,9 @@
-// Figures for two page commands over large inputs: search_adult_list over the real
+// Figures for page commands over large inputs: search_adult_list over the real
 // adult-site list and over a million synthetic domains, with a short and a long
-// query, and update_settings with 500 sites. Both run whole, through the command
-// (state lock, and for the settings the transaction with its save).
+// query, update_settings with 500 sites, and the start_quick_block round trip with
+// the real list beside a plain durable write of the same state.json bytes in the
+// same run. Each runs whole, through the command (state lock, and for the changes
+// the transaction with its save, its Snapshot and its event).
 //
 // Run with TAMSEL_SHARED_DIR pointing at the shared folder.
 
@@ -10,17 +12,27 @@
 
 #include <filesystem>
 
+#include "base/file_read.hpp"
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
+#include "commands/block_commands.hpp"
 #include "commands/settings_commands.hpp"
 #include "commands/site_commands.hpp"
 #include "large_state.hpp"
+#include "plain_write.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
 
 namespace tamsel::commands {
 namespace {
+
+// Drops every event: the benchmarks measure the command, not a recorder.
+class NullEvents final : public platform::EventSink {
+public:
+    void emit(std::string_view, std::string_view) override {}
+    void emit_to(std::string_view, std::string_view, std::string_view) override {}
+};
 
 // A command context on a state of its own in a fresh temporary directory.
 class Bench {
@@ -33,6 +45,7 @@ public:
     }
     ~Bench() { std::filesystem::remove_all(dir_); }
     CommandContext& context() { return context_; }
+    const std::filesystem::path& dir() const { return dir_; }
 
 private:
     static std::filesystem::path make_dir()
@@ -45,7 +58,7 @@ private:
 
     std::filesystem::path dir_;
     state::AppState app_;
-    platform::sim::RecordingEvents events_;
+    NullEvents events_;
     platform::sim::RecordingNotifier notifier_;
     sync::ApiClient api_{"http://127.0.0.1:1"};
     CommandContext context_;
@@ -125,6 +138,69 @@ void BM_CleanSettings500Sites(benchmark::State& st)
     }
 }
 BENCHMARK(BM_CleanSettings500Sites)->Unit(benchmark::kMicrosecond);
+
+// 0: the default state with the real adult-site list (what a user who turned the
+// list on has); 1: the large state with the real list.
+state::Data round_trip_state(int64_t which)
+{
+    if (which == 0) return with_adult_list(bench::real_adult_domains());
+    return bench::large_state(bench::real_adult_domains());
+}
+
+// start_quick_block as a page calls it: the transaction with its save, Snapshot and
+// event, and the reply. The state goes back to the first one between runs (outside
+// the measured time), so every run adds the same lock to the same state.
+void BM_StartQuickBlockRoundTrip(benchmark::State& st)
+{
+    const state::Data start = round_trip_state(st.range(0));
+    if (start.adult_domains.size() < 1000) {
+        st.SkipWithError("no adult-hosts list (set TAMSEL_SHARED_DIR)");
+        return;
+    }
+    Bench bench(start);
+    const json::Value args = TAMSEL_MUST(json::parse_json(R"({"minutes": 25})"));
+    size_t reply_bytes = 0;
+    for (auto _ : st) {
+        auto reply = start_quick_block(bench.context(), args);
+        if (!reply) {
+            st.SkipWithError(reply.error().text().c_str());
+            break;
+        }
+        reply_bytes = reply->size();
+        st.PauseTiming();
+        *bench.context().state.lock_data() = start;
+        st.ResumeTiming();
+    }
+    const auto saved = read_whole_file(bench.dir() / "state.json");
+    st.counters["state_bytes"] = saved ? static_cast<double>(saved->size()) : 0;
+    st.counters["reply_bytes"] = static_cast<double>(reply_bytes);
+}
+BENCHMARK(BM_StartQuickBlockRoundTrip)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor of the round trip: the bytes the command saved, written plainly and
+// durably into the same kind of directory.
+void BM_PlainDurableWriteOfTheSameState(benchmark::State& st)
+{
+    const state::Data start = round_trip_state(st.range(0));
+    Bench bench(start);
+    const json::Value args = TAMSEL_MUST(json::parse_json(R"({"minutes": 25})"));
+    if (!start_quick_block(bench.context(), args)) {
+        st.SkipWithError("start_quick_block failed");
+        return;
+    }
+    const std::string bytes = TAMSEL_MUST(read_whole_file(bench.dir() / "state.json"));
+    for (auto _ : st) bench::plain_durable_write(bench.dir(), bytes);
+    st.counters["state_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_PlainDurableWriteOfTheSameState)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tamsel::commands

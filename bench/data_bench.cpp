@@ -1,5 +1,7 @@
 // Writing and reading state.json for the large state, with the real adult-site list
 // and with a synthetic list of a million domains to show how the cost grows.
+// BM_WriteData saves a state whose adult-site list was saved before (its text is
+// kept with the list, the usual case); BM_WriteDataFresh a list never written.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@ void BM_WriteData(benchmark::State& st)
         return;
     }
     std::string out;
+    tamsel::state::write_data(data, out);
     for (auto _ : st) {
         out.clear();
         tamsel::state::write_data(data, out);
@@ -29,6 +32,27 @@ void BM_WriteData(benchmark::State& st)
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(out.size()));
     st.counters["bytes"] = static_cast<double>(out.size());
     st.counters["adult_domains"] = static_cast<double>(data.adult_domains.size());
+    st.SetLabel(label(st.range(0)));
+}
+
+void BM_WriteDataFresh(benchmark::State& st)
+{
+    Data data = state_for(st.range(0));
+    if (data.adult_domains.empty()) {
+        st.SkipWithError("the adult-site list was not found: set TAMSEL_SHARED_DIR");
+        return;
+    }
+    std::string out;
+    for (auto _ : st) {
+        st.PauseTiming();
+        data.adult_domains.edit();  // a buffer of its own: nothing kept from the last run
+        out.clear();
+        st.ResumeTiming();
+        tamsel::state::write_data(data, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(out.size()));
+    st.counters["bytes"] = static_cast<double>(out.size());
     st.SetLabel(label(st.range(0)));
 }
 
@@ -50,6 +74,7 @@ void BM_ReadData(benchmark::State& st)
 }
 
 BENCHMARK(BM_WriteData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDataFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

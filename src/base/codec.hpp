@@ -190,7 +190,9 @@ struct Codec<std::vector<T>> {
     }
 };
 
-// A shared list reads and writes as a plain list.
+// A shared list reads and writes as a plain list. Its text is made once per form
+// and kept with the list's buffer: saving a large list that has not changed since
+// the last save (the adult-site list) costs a copy.
 template <typename T>
 struct Codec<SharedList<T>> {
     static Result<SharedList<T>> read(const Value& v)
@@ -201,7 +203,32 @@ struct Codec<SharedList<T>> {
         return SharedList<T>(std::move(*list));
     }
     template <typename W>
-    static void write(W& w, const SharedList<T>& list) { Codec<std::vector<T>>::write(w, list.list()); }
+    static void write(W& w, const SharedList<T>& list)
+    {
+        if constexpr (std::is_same_v<W, json::TextWriter>) {
+            const uint32_t form = w.form();
+            auto text = list.text(form, [form](const std::vector<T>& items) {
+                std::string out;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    // The text is kept: sized once, it neither moves while it grows
+                    // nor keeps unused room. Each item: quotes and comma, and when
+                    // pretty a line break and the indent one level in (form + 1);
+                    // escapes may add a little.
+                    const bool pretty = form % 2 == 1;
+                    size_t size = 3 + form;
+                    for (const auto& item : items) size += item.size() + (pretty ? 5 + form : 3);
+                    out.reserve(size);
+                }
+                json::TextWriter fresh = json::TextWriter::in_form(out, form);
+                Codec<std::vector<T>>::write(fresh, items);
+                if (out.capacity() > out.size() + out.size() / 8) out.shrink_to_fit();
+                return out;
+            });
+            w.written(*text);
+        } else {
+            Codec<std::vector<T>>::write(w, list.list());
+        }
+    }
 };
 
 // A map with text keys, written with its members in ascending byte order.

@@ -72,6 +72,27 @@ void TextWriter::flush()
     }
 }
 
+TextWriter TextWriter::in_form(std::string& out, uint32_t form)
+{
+    TextWriter w(out, form % 2 == 1);
+    w.filled_.assign(form / 2, true);
+    // As if a key had just been written: the value starts at once.
+    w.after_key_ = !w.filled_.empty();
+    return w;
+}
+
+void TextWriter::written(std::string_view text)
+{
+    before_value();
+    if (spill_ && text.size() >= spill_threshold_) {
+        // A long text goes out as it is rather than through the buffer.
+        flush();
+        spill_(text);
+        return;
+    }
+    out_ += text;
+}
+
 void TextWriter::before_value()
 {
     maybe_spill();

@@ -18,6 +18,17 @@ class TextWriter {
 public:
     TextWriter(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
 
+    // The form the next value is written in: the layout and the depth, which alone
+    // decide a value's text (what comes before it, a comma or a line break and the
+    // indent, is the writer's). Values of one content and form read the same.
+    uint32_t form() const { return static_cast<uint32_t>(filled_.size() * 2 + (pretty_ ? 1 : 0)); }
+    // A writer whose first value is written exactly as a writer in `form` would
+    // write its next value, without anything before it: a text to keep and give
+    // again to written() in that form.
+    static TextWriter in_form(std::string& out, uint32_t form);
+    // The next value, given as its text in this writer's form (see in_form).
+    void written(std::string_view text);
+
     // Hands the text written so far to `spill` (and empties the buffer) whenever it
     // grows past `threshold` bytes, so large documents stream through a small buffer.
     // The caller hands over the rest with flush() after the last value.

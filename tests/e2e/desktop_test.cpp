@@ -174,7 +174,10 @@ TEST_F(Desktop, PagesAndFrameworkCommandsOfTheWindows)
 TEST_F(Desktop, QuitFromTheTrayEndsTheProcessWithZero)
 {
     auto quit = control_post("/control/tray/menu", R"({"id":"quit"})");
-    ASSERT_TRUE(quit);
+    // The process may end before its answer is out: then the exit below tells.
+    if (quit) {
+        EXPECT_EQ(quit->status, 200) << quit->body;
+    }
     auto status = sim_->wait_exit(10s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;

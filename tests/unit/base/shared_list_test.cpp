@@ -1,8 +1,11 @@
 #include "base/shared_list.hpp"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/json_parse.hpp"
+#include "base/json_writer.hpp"
 #include "base/record.hpp"
 #include "support/testing.hpp"
 
@@ -41,6 +44,140 @@ TEST(SharedList, ReadsAndWritesAsAPlainList)
     EXPECT_EQ(list->list(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(record::to_value(*list), *v);
     EXPECT_FALSE(record::from_value<SharedList<std::string>>(*json::parse_json(R"(["a", 1])")));
+}
+
+// Writes `list` inside `depth` containers, objects and arrays in turn, each with
+// members before and after it when `siblings`. With `spill`, the text goes out
+// through a writer's small spill buffer, as state.json does.
+template <typename List>
+std::string nested(const List& list, bool pretty, int depth, bool siblings, bool spill)
+{
+    std::string buffer;
+    std::string spilled;
+    json::TextWriter w(buffer, pretty);
+    if (spill) w.set_spill(8, [&](std::string_view chunk) { spilled += chunk; });
+    for (int level = 0; level < depth; ++level) {
+        if (level % 2 == 0) {
+            w.begin_object();
+            if (siblings) {
+                w.key("before");
+                w.integer(level);
+            }
+            w.key("list");
+        } else {
+            w.begin_array();
+            if (siblings) w.string("before");
+        }
+    }
+    record::Codec<List>::write(w, list);
+    for (int level = depth - 1; level >= 0; --level) {
+        if (level % 2 == 0) {
+            if (siblings) {
+                w.key("after");
+                w.boolean(true);
+            }
+            w.end_object();
+        } else {
+            if (siblings) w.null();
+            w.end_array();
+        }
+    }
+    w.flush();
+    return spill ? spilled : buffer;
+}
+
+// The text kept with the list is exactly what the writer writes for the same items
+// as a plain list at that spot: any depth, either layout, first member or not,
+// through a spill buffer or not; made on the first write, read back on the next.
+TEST(SharedList, KeptTextReadsAsThePlainListAtEverySpot)
+{
+    const std::vector<std::vector<std::string>> lists = {
+        {},
+        {"one.example"},
+        {"a.example", "quote\"d", "tab\there", "back\\slash", "\xc3\xbc.example"}};
+    for (const auto& items : lists) {
+        for (bool pretty : {true, false}) {
+            for (int depth = 0; depth <= 4; ++depth) {
+                for (bool siblings : {false, true}) {
+                    for (bool spill : {false, true}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << items.size() << " items, pretty " << pretty << ", depth "
+                                     << depth << ", siblings " << siblings << ", spill " << spill);
+                        const std::string plain = nested(items, pretty, depth, siblings, spill);
+                        const SharedList<std::string> shared(items);
+                        EXPECT_EQ(nested(shared, pretty, depth, siblings, spill), plain);
+                        EXPECT_EQ(nested(shared, pretty, depth, siblings, spill), plain);
+                        const SharedList<std::string> copy = shared;
+                        EXPECT_EQ(nested(copy, pretty, depth, siblings, spill), plain);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A list is written once per form; copies sharing its buffer reuse the text; every
+// change (in place, of a copy, a new list) writes the changed list afresh, and
+// the other copies keep theirs.
+TEST(SharedList, KeptTextIsMadeOncePerFormAndFollowsEveryChange)
+{
+    auto pretty_text = [](const std::vector<std::string>& items) {
+        return record::to_pretty_text(items);
+    };
+    auto compact_text = [](const std::vector<std::string>& items) {
+        return record::to_compact_text(items);
+    };
+    int made = 0;
+    auto counted = [&](const std::vector<std::string>& items) {
+        ++made;
+        return record::to_pretty_text(items);
+    };
+    std::string out;
+    const uint32_t pretty_form = json::TextWriter(out, true).form();
+    const uint32_t compact_form = json::TextWriter(out, false).form();
+
+    SharedList<std::string> a{"x.example", "y.example"};
+    EXPECT_EQ(record::to_pretty_text(a), pretty_text(a));
+    EXPECT_EQ(record::to_compact_text(a), compact_text(a));
+    SharedList<std::string> b = a;
+    EXPECT_EQ(*b.text(pretty_form, counted), pretty_text(a));
+    EXPECT_EQ(*b.text(compact_form, counted), compact_text(a));
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(b.text(pretty_form, counted), a.text(pretty_form, counted));
+    EXPECT_EQ(made, 0);
+
+    b.edit()[1] = "z.example";  // b gets a buffer of its own
+    EXPECT_EQ(record::to_pretty_text(b), pretty_text(b));
+    EXPECT_EQ(record::to_pretty_text(a), pretty_text(a));
+    EXPECT_NE(record::to_pretty_text(a), record::to_pretty_text(b));
+
+    b.push_back("w.example");  // b alone holds its buffer: changed in place
+    EXPECT_EQ(record::to_pretty_text(b), pretty_text(b));
+    EXPECT_EQ(record::to_compact_text(b), compact_text(b));
+    b.edit().clear();
+    EXPECT_EQ(record::to_pretty_text(b), "[]");
+
+    a = SharedList<std::string>{"new.example"};  // a list put in place of another
+    EXPECT_EQ(record::to_pretty_text(a), "[\n  \"new.example\"\n]");
+    made = 0;
+    EXPECT_EQ(*a.text(pretty_form, counted), "[\n  \"new.example\"\n]");
+    EXPECT_EQ(made, 0);
+}
+
+// Saves run on the command, engine and sync threads: copies of one list written
+// at once all read the same, the first writer's text shared by the others.
+TEST(SharedList, KeptTextIsSharedByWritersOnSeveralThreads)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < 2000; ++i) items.push_back("site" + std::to_string(i) + ".example");
+    const std::string expected = record::to_pretty_text(items);
+    const SharedList<std::string> list(items);
+    std::vector<std::string> texts(4);
+    std::vector<std::thread> writers;
+    for (auto& text : texts)
+        writers.emplace_back([&text, copy = list] { text = record::to_pretty_text(copy); });
+    for (auto& w : writers) w.join();
+    for (const auto& text : texts) EXPECT_EQ(text, expected);
 }
 
 }  // namespace

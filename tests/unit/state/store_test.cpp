@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "base/json_parse.hpp"
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/record.hpp"
 #include "state/change_queue.hpp"
 #include "support/testing.hpp"
 
@@ -166,6 +168,60 @@ TEST(Store, AStateFileThatCannotBeReadIsMovedAsideBeforeAnySave)
     EXPECT_EQ(d.streak, 0u);
     EXPECT_EQ(read_file(dir / "state.corrupt.json" / "kept"), "x");
     EXPECT_NE(err.find("state.json unreadable ("), std::string::npos) << err;
+}
+
+// state.json as the writer makes it afresh: through a JSON value, which keeps no
+// text of any list.
+std::string fresh_text(const Data& data)
+{
+    return json::to_pretty(record::to_value(data));
+}
+
+// A save writes the adult-site list from the text kept since the last save while
+// the list is unchanged: the file must read exactly as a fresh serialisation after
+// each kind of change a command, the engine or the list refresh makes.
+TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTheAdultList)
+{
+    TempDir dir;
+    Data data = default_data();
+    data.adult_domains = std::vector<std::string>{"a.example", "b.example", "c\"quoted\".example"};
+    struct Step {
+        const char* what;
+        std::function<void(Data&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"first save", [](Data&) {}},
+        {"saved again unchanged", [](Data&) {}},
+        {"another field changed", [](Data& d) { d.streak = 7; }},
+        {"a domain added to the command's copy",
+         [](Data& d) {
+             Data copy = d;  // as a transaction changes its copy, then keeps it
+             copy.adult_domains.push_back("d.example");
+             d = std::move(copy);
+         }},
+        {"a domain changed in place", [](Data& d) { d.adult_domains.edit()[0] = "z.example"; }},
+        {"the list replaced by a refreshed one",
+         [](Data& d) {
+             d.adult_domains = SharedList<std::string>({"fresh.example", "list.example"});
+         }},
+        {"an empty list", [](Data& d) { d.adult_domains.clear(); }},
+        {"the list back", [](Data& d) { d.adult_domains = default_adult_domains(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        // A copy from before the change, with a list of its own, so that a change in
+        // place finds the list unshared.
+        Data before = data;
+        before.adult_domains = SharedList<std::string>(data.adult_domains.list());
+        step.change(data);
+        ASSERT_OK(write_state(dir.path(), data));
+        EXPECT_EQ(read_file(dir.path() / "state.json"), fresh_text(data));
+        // A copy taken before the change still saves as itself.
+        ASSERT_OK(write_state(dir.path(), before));
+        EXPECT_EQ(read_file(dir.path() / "state.json"), fresh_text(before));
+        ASSERT_OK(write_state(dir.path(), data));
+        EXPECT_EQ(load_state(dir.path()), data);
+    }
 }
 
 TEST(Store, ALinkPlantedAtTheTemporaryNameIsReplacedNotWrittenThrough)

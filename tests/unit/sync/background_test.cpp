@@ -1,7 +1,9 @@
 #include "sync/background.hpp"
 
+#include "base/json_writer.hpp"
 #include "device_fixture.hpp"
 #include "state/settings.hpp"
+#include "state/store.hpp"
 #include "support/reference_server.hpp"
 
 namespace tamsel::sync {
@@ -65,6 +67,30 @@ TEST(AdultList, RefreshStoresTheListAndVersionAndPacesTheNext)
     refresh_adult_list(d.app, d.api, std::string("5"), simple_normalize);
     EXPECT_EQ(d.data().adult_domains.list(), built_in);
     EXPECT_EQ(d.data().adult_version, "v 2");
+}
+
+// Saves write the adult-site list from a text kept while it is unchanged: after a
+// refresh puts a new list in place, state.json must hold the new list, written
+// exactly as a fresh serialisation would.
+TEST(AdultList, SavedFileFollowsEachRefreshedList)
+{
+    ReferenceServer server;
+    Device d(server.base_url());
+    auto saved = [&] { return tamsel::testing::read_file(d.dir.path() / "state.json"); };
+    auto fresh = [&] { return json::to_pretty(record::to_value(d.data())); };
+    state::save_state(d.dir.path(), d.data());
+    EXPECT_EQ(saved(), fresh());
+
+    server.set_adult_list(json::Value(5), {"one.example", "two.example"});
+    refresh_adult_list(d.app, d.api, std::nullopt, simple_normalize);
+    ASSERT_EQ(d.data().adult_domains.back(), "two.example");
+    EXPECT_EQ(saved(), fresh());
+
+    server.set_adult_list(json::Value(6), {"three.example"});
+    refresh_adult_list(d.app, d.api, std::string("5"), simple_normalize);
+    ASSERT_EQ(d.data().adult_domains.back(), "three.example");
+    EXPECT_EQ(saved(), fresh());
+    EXPECT_EQ(saved().find("two.example"), std::string::npos);
 }
 
 TEST(AdultList, AFailedRefreshChangesNothing)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tamsel {
+
+// Texts made from a value that does not change while they are kept: at most one per
+// key (the form the text was made in), made by the first reader that asks, handed
+// to every later reader. Readers on several threads may ask at once; clear() is for
+// the value's owner while it changes the value, with no reader active.
+class TextMemo {
+public:
+    TextMemo() = default;
+    TextMemo(const TextMemo&) = delete;
+    TextMemo& operator=(const TextMemo&) = delete;
+
+    // The text kept for `key`, made with make() (std::string()) when there is none.
+    template <typename Make>
+    std::shared_ptr<const std::string> get(uint32_t key, Make&& make) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [k, text] : texts_)
+            if (k == key) return text;
+        auto text = std::make_shared<const std::string>(std::forward<Make>(make)());
+        texts_.emplace_back(key, text);
+        return text;
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        texts_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    // Few keys: a value is written in one or two forms.
+    mutable std::vector<std::pair<uint32_t, std::shared_ptr<const std::string>>>
+        texts_;  // Guarded by mutex_.
+};
+
+}  // namespace tamsel
