@@ -80,7 +80,14 @@ void QuickBlockToHostsFile(benchmark::State& bench)
             if (bench.range(0) == 1) data.adult_domains = tamsel::bench::real_adult_domains();
             bench.counters["permanent_domains"] = static_cast<double>(data.adult_domains.size());
             testing::MainRoad road(dir, std::move(data));
-            testing::MainRoad::wait_for([&] { return road.hosts_open_to_site(); }, 3s);
+            // Start-up's first write (the permanent section) is not a command's.
+            testing::MainRoad::wait_for(
+                [&] {
+                    return road.hosts_open_to_site() &&
+                           road.hosts_text().find("# === Tamsel Permanent Block") !=
+                               std::string::npos;
+                },
+                10s);
             for (int run = 0; run < 20; ++run) {
                 if (!road.start_quick_block(5)) bench.SkipWithError("start_quick_block failed");
                 const auto start = std::chrono::steady_clock::now();
