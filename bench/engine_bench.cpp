@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "base/file_read.hpp"
+#include "base/file_replace.hpp"
 #include "engine/engine_loop.hpp"
 #include "integration/main_road.hpp"
 #include "large_state.hpp"
@@ -92,10 +94,27 @@ void QuickBlockToHostsFile(benchmark::State& bench)
                 std::this_thread::sleep_for(std::chrono::milliseconds(137 * (run % 7)));
             }
         }
+        // The floor, in the same run: the same bytes written whole, as the
+        // worker's write does (fresh file, flush, rename, directory flush).
+        std::vector<double> plain;
+        const auto text = read_whole_file(dir / "hosts");
+        for (int run = 0; run < 20 && text; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!replace_file_or_copy_into(dir / "plain", dir / ".plain.tmp", *text, 0644))
+                bench.SkipWithError("plain write failed");
+            plain.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
         std::filesystem::remove_all(dir);
         std::sort(latencies.begin(), latencies.end());
         bench.counters["median_ms"] = (latencies[9] + latencies[10]) / 2;
         bench.counters["max_ms"] = latencies.back();
+        if (plain.size() == 20) {
+            std::sort(plain.begin(), plain.end());
+            bench.counters["plain_write_median_ms"] = (plain[9] + plain[10]) / 2;
+            bench.counters["plain_write_max_ms"] = plain.back();
+        }
     }
 }
 BENCHMARK(QuickBlockToHostsFile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

@@ -145,8 +145,8 @@ void BM_RenderKept(benchmark::State& state)
     state.SetLabel(label_for(state.range(0)));
 }
 
-// The worker's write: the file's own lines, then the kept permanent section and
-// the timed sections, straight into the new text.
+// The worker's write: the file's own lines kept as it is read in 64 KiB pieces,
+// then the kept permanent section and the timed sections joined to them.
 void BM_AssembleKept(benchmark::State& state)
 {
     require_domains(state);
@@ -156,9 +156,12 @@ void BM_AssembleKept(benchmark::State& state)
     renderer.permanent_section(plan.permanent);
     size_t bytes = 0;
     for (auto _ : state) {
+        OutsideLines outside;
+        for (size_t at = 0; at < current.size(); at += 65536)
+            outside.take(std::string_view(current).substr(at, 65536));
         const std::string timed = render_timed_sections(plan.sections);
-        std::string text = assemble_hosts_text(
-            current, ManagedText{renderer.permanent_section(plan.permanent), timed});
+        std::string text = join_hosts_text(
+            outside.finish(), ManagedText{renderer.permanent_section(plan.permanent), timed});
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -189,7 +192,9 @@ void BM_PlanEqual(benchmark::State& state)
 {
     require_domains(state);
     const HostsPlan last = plan_for(state.range(0));
-    const HostsPlan plan = plan_for(state.range(0));  // equal, separately allocated
+    HostsPlan plan = plan_for(state.range(0));  // equal, separately allocated
+    plan.permanent.adult = tamsel::SharedList<std::string>(plan.permanent.adult.list());
+    plan.permanent.forever = tamsel::SharedList<std::string>(plan.permanent.forever.list());
     for (auto _ : state) benchmark::DoNotOptimize(hosts_plan_differs(last, plan));
     state.SetLabel(label_for(state.range(0)));
 }

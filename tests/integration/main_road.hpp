@@ -6,7 +6,11 @@
 // a hosts file in a temporary directory through the recording privileged port.
 // Shared by the end-to-end test and the latency benchmark; free of test macros.
 
+#include <sys/stat.h>
+
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "base/file_read.hpp"
 #include "base/json_parse.hpp"
 #include "commands/block_commands.hpp"
 #include "engine/engine_loop.hpp"
@@ -78,21 +83,15 @@ public:
         return commands::start_quick_block(context, *args);
     }
 
-    std::string hosts_text() const
-    {
-        std::ifstream in(hosts_file_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string hosts_text() const { return current_hosts_text(); }
     bool hosts_blocks_site() const
     {
-        return hosts_text().find(MAIN_ROAD_SITE) != std::string::npos;
+        return current_hosts_text().find(MAIN_ROAD_SITE) != std::string::npos;
     }
     // A whole file holds its first line and not the site.
     bool hosts_open_to_site() const
     {
-        const std::string text = hosts_text();
+        const std::string& text = current_hosts_text();
         return text.find("127.0.0.1 localhost") != std::string::npos &&
                text.find(MAIN_ROAD_SITE) == std::string::npos;
     }
@@ -126,7 +125,35 @@ public:
     platform::SimHostsAccess& access() { return access_; }
 
 private:
+    // The file's text, read again only when the file was replaced or changed since
+    // the last read: a poll every 2 ms of a file with a large permanent section
+    // must not itself be the load it measures. Test thread only.
+    const std::string& current_hosts_text() const
+    {
+        struct stat info {};
+        if (::stat(hosts_file_.c_str(), &info) != 0) {
+            read_text_.clear();
+            read_stamp_.reset();
+            return read_text_;
+        }
+        const FileStamp stamp{static_cast<int64_t>(info.st_ino),
+                              info.st_size,
+                              info.st_mtim.tv_sec,
+                              info.st_mtim.tv_nsec,
+                              info.st_ctim.tv_sec,
+                              info.st_ctim.tv_nsec};
+        if (read_stamp_ == stamp) return read_text_;
+        auto text = read_whole_file(hosts_file_, std::move(read_text_));
+        read_text_ = text ? std::move(*text) : std::string();
+        read_stamp_ = stamp;
+        return read_text_;
+    }
+
+    using FileStamp = std::array<int64_t, 6>;
+
     std::filesystem::path hosts_file_;
+    mutable std::string read_text_;
+    mutable std::optional<FileStamp> read_stamp_;
     platform::SimHostsAccess access_;
     platform::sim::SimClock clock_;
     platform::sim::RecordingEvents events_;

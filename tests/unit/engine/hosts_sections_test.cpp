@@ -186,10 +186,11 @@ void expect_split_agrees(const std::string& text)
         EXPECT_FALSE(managed_text_equals(text, changed));
     }
     // The same read in pieces cut anywhere, a CR and its feed included.
+    const std::string longer = changed + "x\n";
     for (const size_t size : {1, 2, 5, 64}) {
         SCOPED_TRACE(size);
         ManagedTextMatcher same(ManagedText{expected.managed, {}});
-        ManagedTextMatcher other(ManagedText{changed + "x\n", {}});
+        ManagedTextMatcher other(ManagedText{longer, {}});
         OutsideLines outside;
         for (size_t at = 0; at < text.size(); at += size) {
             same.take(std::string_view(text).substr(at, size));
