@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "base/log.hpp"
+#include "state/save_ahead.hpp"
 #include "state/settings.hpp"
 #include "state/store.hpp"
 #include "sync/sync_pass.hpp"
@@ -89,12 +90,21 @@ void refresh_adult_list(state::AppState& state, const ApiClient& api,
         state::monotonic_now() + ADULT_REFRESH_AFTER_SUCCESS;
 
     std::optional<SharedList<std::string>> domains;
-    if (!reply->domains.empty())
+    if (!reply->domains.empty()) {
         domains = SharedList<std::string>(
             merge_adult_domains(state::default_adult_domains(), reply->domains, normalize));
+        // The save below then only copies the new list's text under the lock.
+        state::write_adult_domains_ahead(*domains);
+    }
 
+    // The replaced list is let go after the lock: freeing every domain need not
+    // keep the others waiting.
+    SharedList<std::string> replaced;
     auto data = state.lock_data();
-    if (domains) data->adult_domains = std::move(*domains);
+    if (domains) {
+        replaced = std::move(data->adult_domains);
+        data->adult_domains = std::move(*domains);
+    }
     data->adult_version = std::move(reply->version.text);
     state::save_state(state.data_dir(), *data);
 }

@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "base/record.hpp"
 #include "state/change_queue.hpp"
+#include "state/save_ahead.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::state {
@@ -222,6 +223,30 @@ TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTheAdultList)
         ASSERT_OK(write_state(dir.path(), data));
         EXPECT_EQ(load_state(dir.path()), data);
     }
+}
+
+// The text made ahead, outside the lock, is the one the save then uses.
+TEST(Store, AnAdultListWrittenAheadIsCopiedByTheSave)
+{
+    TempDir dir;
+    Data data = default_data();
+    data.adult_domains = std::vector<std::string>{"a.example", "b.example"};
+    write_adult_domains_ahead(data.adult_domains);
+
+    std::string scratch;
+    json::TextWriter one_level_in(scratch, true);
+    one_level_in.begin_object();
+    one_level_in.key("adult_domains");
+    int made = 0;
+    auto made_again = [&](const std::vector<std::string>&) {
+        ++made;
+        return std::string("not the kept text");
+    };
+    EXPECT_NE(*data.adult_domains.text(one_level_in.form(), made_again), "not the kept text");
+    EXPECT_EQ(made, 0);
+
+    ASSERT_OK(write_state(dir.path(), data));
+    EXPECT_EQ(read_file(dir.path() / "state.json"), fresh_text(data));
 }
 
 TEST(Store, ALinkPlantedAtTheTemporaryNameIsReplacedNotWrittenThrough)
