@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -220,7 +221,8 @@ struct SimPageServer::Impl {
     std::thread sweeper;
     std::mutex sweep_mutex;
     std::condition_variable sweep_wake;
-    bool sweep_stop = false;  // Guarded by sweep_mutex.
+    bool sweep_stop = false;        // Guarded by sweep_mutex.
+    uint64_t connections_made = 0;  // Guarded by sweep_mutex; wakes an idle sweeper.
 
     // --- admission -------------------------------------------------------------
 
@@ -593,8 +595,15 @@ struct SimPageServer::Impl {
             // at once instead of waiting for the peer's acknowledgement.
             int yes = 1;
             if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            std::lock_guard lock(connections_mutex);
-            connections[c] = Tracked{fd, Clock::now(), true, false};
+            {
+                std::lock_guard lock(connections_mutex);
+                connections[c] = Tracked{fd, Clock::now(), true, false};
+            }
+            {
+                std::lock_guard lock(sweep_mutex);
+                ++connections_made;
+            }
+            sweep_wake.notify_all();
         } else {
             std::lock_guard lock(connections_mutex);
             connections.erase(c);
@@ -603,13 +612,17 @@ struct SimPageServer::Impl {
 
     // --- the sweeper ---------------------------------------------------------------
 
-    void sweep()
+    // Answers whether any connection is open, so that an idle server's sweeper
+    // can sleep until the next one instead of waking four times a second.
+    bool sweep()
     {
         const auto now = Clock::now();
+        bool any_connection = false;
         {
             // A request that has not fully arrived by its deadline loses its
             // connection; the loop sees the end of it and closes it.
             std::lock_guard lock(connections_mutex);
+            any_connection = !connections.empty();
             for (auto& [_, t] : connections) {
                 if (t.arriving && !t.cut && t.fd >= 0 &&
                     now - t.started > config.limits.request_deadline) {
@@ -631,18 +644,27 @@ struct SimPageServer::Impl {
                 s->wake_locked();
             }
         }
+        return any_connection;
     }
 
     void run_sweeper()
     {
         pthread_setname_np(pthread_self(), "tamsel-bridge");
         std::unique_lock lock(sweep_mutex);
+        bool idle = false;
+        uint64_t seen = connections_made;
         while (!sweep_stop) {
-            sweep_wake.wait_for(lock, SWEEP_EVERY);
+            if (idle)
+                sweep_wake.wait(lock, [&] { return sweep_stop || connections_made != seen; });
+            else
+                sweep_wake.wait_for(lock, SWEEP_EVERY);
             if (sweep_stop) break;
+            seen = connections_made;
             lock.unlock();
-            sweep();
+            const bool any_connection = sweep();
             lock.lock();
+            // A connection made while sweeping counts: the next wait sees it.
+            idle = !any_connection;
         }
     }
 };

@@ -376,6 +376,9 @@ TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
     PageServerLimits limits;
     limits.request_deadline = std::chrono::milliseconds(300);
     start(limits);
+    // With no connection open the sweeper sleeps; give it time to find the server
+    // idle, so that this connection has to wake it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     // Headers that never end, one byte at a time for much longer than the deadline.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
