@@ -119,15 +119,15 @@ PermanentDomains PermanentList::get(const Data& data, Instant now)
     const bool same_forever = std::equal(
         last_.forever.begin(), last_.forever.end(), data.lifetime.begin(), data.lifetime.end(),
         [](const std::string& a, const LifetimeBlock& b) { return a == b.domain; });
+    const bool same_exempt = exempt == last_.exempt.list();
     // The last parts hold a copy of the adult list, so any change of Data's list
     // gave that list a buffer of its own: sharing the buffer means unchanged.
-    if (built_ && same_forever && exempt == last_.exempt.list() &&
-        last_.adult.same_buffer(data.adult_domains))
+    if (built_ && same_forever && same_exempt && last_.adult.same_buffer(data.adult_domains))
         return last_;
 
     // Parts that did not change keep their buffers.
     if (!built_ || !same_forever) last_.forever = forever_domains(data);
-    if (!built_ || exempt != last_.exempt.list()) last_.exempt = std::move(exempt);
+    if (!built_ || !same_exempt) last_.exempt = std::move(exempt);
     last_.adult = data.adult_domains;
     built_ = true;
     return last_;

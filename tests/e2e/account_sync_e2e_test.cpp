@@ -71,11 +71,7 @@ public:
     // The reply of a page command, {"ok": value} or {"err": text}.
     json::Value invoke(const std::string& cmd, const std::string& args = "{}")
     {
-        auto res = post("/invoke", R"({"cmd":")" + cmd + R"(","args":)" + args + "}");
-        EXPECT_TRUE(res && res->status == 200) << cmd;
-        if (!res) return {};
-        auto parsed = json::parse_json(res->body);
-        return parsed ? *parsed : json::Value();
+        return process_->invoke(cmd, args, SERVER_WAIT);
     }
     // The Snapshot a command answers; a failure when it answers an error.
     json::Value ok(const std::string& cmd, const std::string& args = "{}")
@@ -90,13 +86,7 @@ public:
     {
         ok("login", std::string(R"({"email":")") + EMAIL + R"(","password":")" + PASSWORD + "\"}");
     }
-    // Moves the program's clocks on, as time passing would.
-    void advance_clock(int seconds)
-    {
-        auto res = post("/control/clock", "{\"advance_s\": " + std::to_string(seconds) + "}");
-        ASSERT_TRUE(res);
-        ASSERT_EQ(res->status, 200) << res->body;
-    }
+    void advance_clock(int seconds) { process_->advance_clock(seconds); }
 
     // The titles of the tasks in a Snapshot.
     static std::set<std::string> task_titles(const json::Value& snapshot)
@@ -119,14 +109,8 @@ public:
     std::string stderr_text() const { return process_ ? process_->stderr_text() : ""; }
 
 private:
-    httplib::Result post(const std::string& path, const std::string& body)
-    {
-        httplib::Client client("127.0.0.1", process_->port());
-        // A command that signs in or syncs waits for the account server.
-        client.set_read_timeout(40, 0);
-        return client.Post(path.c_str(), {{"Authorization", "Bearer " + process_->token()}}, body,
-                           "application/json");
-    }
+    // A command that signs in or syncs waits for the account server.
+    static constexpr std::chrono::seconds SERVER_WAIT{40};
 
     TempDir root_;
     std::string api_url_;

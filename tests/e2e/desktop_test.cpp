@@ -35,16 +35,10 @@ protected:
         }
     }
 
-    httplib::Headers bearer() const { return {{"Authorization", "Bearer " + sim_->token()}}; }
-    httplib::Result control_get(const std::string& path)
-    {
-        httplib::Client client("127.0.0.1", sim_->port());
-        return client.Get(path.c_str(), bearer());
-    }
+    httplib::Result control_get(const std::string& path) { return sim_->get(path); }
     httplib::Result control_post(const std::string& path, const std::string& body)
     {
-        httplib::Client client("127.0.0.1", sim_->port());
-        return client.Post(path.c_str(), bearer(), body, "application/json");
+        return sim_->post(path, body);
     }
     json::Value json_of(const httplib::Result& res)
     {
@@ -158,7 +152,7 @@ TEST_F(Desktop, PagesAndFrameworkCommandsOfTheWindows)
     EXPECT_EQ(client.Get("/index.html")->status, 404);
 
     auto call = [&](const std::string& body) {
-        return client.Post("/invoke", bearer(), body, "application/json")->body;
+        return client.Post("/invoke", sim_->bearer(), body, "application/json")->body;
     };
     EXPECT_EQ(call(R"({"cmd":"plugin:window|set_size","window":"panel",)"
                    R"("args":{"label":"panel","value":{"Logical":{"width":640,"height":300}}}})"),

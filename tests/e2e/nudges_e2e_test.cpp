@@ -41,17 +41,13 @@ protected:
         EXPECT_TRUE(sim_->connect()) << "stderr: " << sim_->stderr_text();
         return *sim_;
     }
-    httplib::Headers auth() const { return {{"Authorization", "Bearer " + sim_->token()}}; }
     httplib::Result post(const std::string& path, const std::string& body)
     {
-        httplib::Client client("127.0.0.1", sim_->port());
-        client.set_read_timeout(10, 0);
-        return client.Post(path.c_str(), auth(), body, "application/json");
+        return sim_->post(path, body);
     }
     json::Value get(const std::string& path)
     {
-        httplib::Client client("127.0.0.1", sim_->port());
-        auto res = client.Get(path.c_str(), auth());
+        auto res = sim_->get(path);
         EXPECT_TRUE(res && res->status == 200) << path;
         if (!res) return {};
         auto parsed = json::parse_json(res->body);
@@ -60,11 +56,7 @@ protected:
     // The reply of a page command: {"ok": value} or {"err": text}.
     json::Value invoke(const std::string& cmd, const std::string& args = "{}")
     {
-        auto res = post("/invoke", R"({"cmd":")" + cmd + R"(","args":)" + args + "}");
-        EXPECT_TRUE(res && res->status == 200) << cmd;
-        if (!res) return {};
-        auto parsed = json::parse_json(res->body);
-        return parsed ? *parsed : json::Value();
+        return sim_->invoke(cmd, args);
     }
     void control(const std::string& path, const std::string& body)
     {

@@ -5,6 +5,8 @@
 // file the test can read; the first line of standard output is read with a deadline.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/json_parse.hpp"
 #include "support/testing.hpp"
 
 extern char** environ;
@@ -112,17 +115,14 @@ public:
         if (!line) return false;
         // "tamsel-sim http://127.0.0.1:<port>/ token=<token>"
         static const std::string HEAD = "tamsel-sim http://127.0.0.1:";
-        if (line->rfind(HEAD, 0) != 0)
-            return false;
+        if (line->rfind(HEAD, 0) != 0) return false;
         size_t digits_end = line->find("/ token=", HEAD.size());
-        if (digits_end == std::string::npos || digits_end == HEAD.size())
-            return false;
+        if (digits_end == std::string::npos || digits_end == HEAD.size()) return false;
         std::string digits = line->substr(HEAD.size(), digits_end - HEAD.size());
         if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
             return false;
         std::string token = line->substr(digits_end + 8);
-        if (token.empty() || token.find_first_of(" \t\r") != std::string::npos)
-            return false;
+        if (token.empty() || token.find_first_of(" \t\r") != std::string::npos) return false;
         port_ = std::stoi(digits);
         token_ = token;
         return true;
@@ -158,6 +158,40 @@ public:
     }
     int port() const { return port_; }
     const std::string& token() const { return token_; }
+
+    // Requests carrying the program's token, each on a connection of its own.
+    httplib::Headers bearer() const { return {{"Authorization", "Bearer " + token_}}; }
+    httplib::Result post(const std::string& path, const std::string& body,
+                         std::chrono::seconds read_timeout = std::chrono::seconds(10)) const
+    {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(read_timeout);
+        return client.Post(path.c_str(), bearer(), body, "application/json");
+    }
+    httplib::Result get(const std::string& path) const
+    {
+        httplib::Client client("127.0.0.1", port_);
+        return client.Get(path.c_str(), bearer());
+    }
+
+    // The reply of a page command, {"ok": value} or {"err": text}; null when none came.
+    json::Value invoke(const std::string& cmd, const std::string& args = "{}",
+                       std::chrono::seconds read_timeout = std::chrono::seconds(10)) const
+    {
+        auto res = post("/invoke", R"({"cmd":")" + cmd + R"(","args":)" + args + "}", read_timeout);
+        EXPECT_TRUE(res && res->status == 200) << cmd;
+        if (!res) return {};
+        auto parsed = json::parse_json(res->body);
+        return parsed ? *parsed : json::Value();
+    }
+
+    // Moves the program's clocks on, as time passing would.
+    void advance_clock(int seconds) const
+    {
+        auto res = post("/control/clock", "{\"advance_s\": " + std::to_string(seconds) + "}");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
 
 private:
     std::filesystem::path stderr_path_;

@@ -48,20 +48,9 @@ protected:
         client.set_read_timeout(10, 0);
         return client.Post("/invoke", headers, body, "application/json");
     }
-    httplib::Result invoke(const std::string& body)
-    {
-        return invoke(body, {{"Authorization", "Bearer " + sim_->token()}});
-    }
+    httplib::Result invoke(const std::string& body) { return invoke(body, sim_->bearer()); }
     // Moves the program's clock on, as hours passing would.
-    void advance_clock(int seconds)
-    {
-        httplib::Client client("127.0.0.1", sim_->port());
-        auto res =
-            client.Post("/control/clock", {{"Authorization", "Bearer " + sim_->token()}},
-                        "{\"advance_s\": " + std::to_string(seconds) + "}", "application/json");
-        ASSERT_TRUE(res);
-        ASSERT_EQ(res->status, 200) << res->body;
-    }
+    void advance_clock(int seconds) { sim_->advance_clock(seconds); }
     httplib::Result get(const std::string& path, httplib::Headers headers = {})
     {
         httplib::Client client("127.0.0.1", sim_->port());
@@ -416,9 +405,9 @@ TEST_F(TamselSim, FocusWithBlockingOnANewTaskReachesTheHostsFile)
     const json::Value* id = added.find("tasks")->as_array().front().find("id");
     ASSERT_TRUE(id && id->is_string());
 
-    json::Value focusing = ok_value(invoke(R"({"cmd":"start_focus","args":{"task_id":")" +
-                                           id->as_string() +
-                                           R"(","minutes":25,"block_distractions":true}})"));
+    json::Value focusing =
+        ok_value(invoke(R"({"cmd":"start_focus","args":{"task_id":")" + id->as_string() +
+                        R"(","minutes":25,"block_distractions":true}})"));
     ASSERT_TRUE(focusing.find("focus"));
     ASSERT_TRUE(focusing.find("focus")->is_object());
     EXPECT_EQ(*focusing.find("focus")->find("task_title"), json::Value("Write report"));
