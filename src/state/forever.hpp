@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/shared_list.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/forever_records.hpp"
 
 namespace tamsel::state {
