@@ -11,6 +11,11 @@ namespace tamsel::platform::sim {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// How long stop() lets the loop send the calls still waiting their answer.
+constexpr auto STOP_ANSWER_WAIT = 1s;
+
 // The body of /invoke, checked: `cmd` a string, `args` an object when present,
 // `window` a string when present.
 struct InvokeBody {
@@ -107,6 +112,7 @@ void SimPageServer::Impl::forget_call(const std::shared_ptr<PendingCall>& call)
     }
     std::lock_guard lock(parked_mutex);
     calls.erase(call.get());
+    if (stopping && calls.empty()) calls_ended.notify_all();
 }
 
 void SimPageServer::Impl::abandon_calls()
@@ -125,6 +131,13 @@ void SimPageServer::Impl::abandon_calls()
             MHD_resume_connection(call->connection);
         }
     }
+    waiting.clear();
+    // The loop writes each answer and ends its request; stopping it before then
+    // would close the connection unanswered.
+    std::unique_lock lock(parked_mutex);
+    const auto deadline = clock().monotonic_now() + STOP_ANSWER_WAIT;
+    while (!calls.empty())
+        if (clock().wait_until(calls_ended, lock, deadline)) break;
 }
 
 }  // namespace tamsel::platform::sim

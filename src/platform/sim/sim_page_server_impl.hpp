@@ -121,6 +121,8 @@ struct SimPageServer::Impl {
     std::vector<std::weak_ptr<StreamConnection>> streams;  // Guarded by parked_mutex.
     std::unordered_map<const PendingCall*, std::weak_ptr<PendingCall>>
         calls;  // Guarded by parked_mutex.
+    // Notified when the last call ends while stopping.
+    std::condition_variable calls_ended;
 
     std::thread sweeper;
     std::mutex sweep_mutex;
@@ -150,7 +152,8 @@ struct SimPageServer::Impl {
     static MHD_Result finish_invoke(MHD_Connection* c, RequestState& request);
     // The request of a call has ended: the server forgets the call.
     void forget_call(const std::shared_ptr<PendingCall>& call);
-    // Every call still waiting is answered "stopping".
+    // Every call still waiting is answered "stopping", and the loop is given up
+    // to a second to send those answers.
     // Requires: `stopping` is set, so that no call starts after.
     void abandon_calls();
 

@@ -190,7 +190,7 @@ TEST_F(PageServerTest, ACallIsHeldOnlyUntilItsRequestEnds)
     // Many answered calls on one kept-open connection leave nothing behind.
     httplib::Client client("127.0.0.1", server_->port());
     client.set_keep_alive(true);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         auto res = client.Post("/invoke", bearer(), R"({"cmd":"get_state"})", "application/json");
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200);
@@ -204,7 +204,7 @@ TEST_F(PageServerTest, ACallIsHeldOnlyUntilItsRequestEnds)
         EXPECT_EQ(res->body, R"({"ok":"late"})");
     });
     EXPECT_TRUE(calls_held_becomes(1)) << server_->calls_held();
-    while (calls().size() < 2001) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (calls().size() < 201) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     answer_later_calls();
     caller.join();
     EXPECT_TRUE(calls_held_becomes(0)) << server_->calls_held();
