@@ -5,6 +5,7 @@
 import { useReducer, type AnimationEvent } from "react";
 import { useNudgeFeed } from "../feed/feed";
 import { api, type Nudge, type NudgeKind } from "../shared";
+import type { CardProps } from "./cardFrame";
 import { CheckinCard } from "./CheckinCard";
 import { ChimeCard } from "./ChimeCard";
 import { DriftCard } from "./DriftCard";
@@ -38,16 +39,6 @@ export function bannerReducer(state: BannerState, action: BannerAction): BannerS
     case "gone":
       return state.shows === action.shows && state.leaving ? { ...state, nudge: null, leaving: false } : state;
   }
-}
-
-/** What a card needs from the page. */
-export interface CardProps {
-  nudge: Nudge;
-  leaving: boolean;
-  /** A button of the card: the card leaves and the action is sent. */
-  act: (action: string) => void;
-  /** A timer of the card: the action is sent, the card stays until it is hidden. */
-  send: (action: string) => void;
 }
 
 function send(action: string): void {

@@ -1,7 +1,5 @@
 // The pill under the screen with the screen's one primary action.
-import type { PrimaryAction } from "./screen";
-
-export type ActionIcon = "play" | "block" | "check";
+import type { ActionIcon, PrimaryAction } from "./screen";
 
 const ICONS: Record<ActionIcon, string> = {
   play: "M7 5.5v13l11-6.5z",

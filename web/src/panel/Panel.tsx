@@ -7,11 +7,11 @@ import {
   events,
   isNative,
   subscribe,
+  useSubscriptions,
   windowIsVisible,
   type PanelAnchorPayload,
   type ShortcutPayload,
   type Snapshot,
-  type Unsubscribe,
 } from "../shared";
 import { ActionBar } from "./ActionBar";
 import { panelErrorText } from "./errorText";
@@ -53,27 +53,6 @@ function hashRoute(): RouteName | null {
 
 function reducedMotion(): boolean {
   return window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
-}
-
-/** Subscribes while mounted; a subscription that resolves after unmounting is ended at once. */
-function useSubscriptions(make: () => Promise<Unsubscribe>[]): void {
-  const latest = useRef(make);
-  latest.current = make;
-  useEffect(() => {
-    if (!isNative) return;
-    let ended = false;
-    const done: Unsubscribe[] = [];
-    for (const pending of latest.current()) {
-      pending.then(
-        (unsubscribe) => (ended ? unsubscribe() : done.push(unsubscribe)),
-        () => undefined,
-      );
-    }
-    return () => {
-      ended = true;
-      done.forEach((unsubscribe) => unsubscribe());
-    };
-  }, []);
 }
 
 /** The two questions the panel starts with, asked together. */

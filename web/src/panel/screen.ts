@@ -2,7 +2,6 @@
 import { createContext, useContext } from "react";
 import type { Snapshot } from "../shared";
 import type { Route, RouteName, RouteParams } from "./routes";
-import type { ActionIcon } from "./ActionBar";
 
 /** The time the screens read: from the native `tick`, else the page's clock. */
 export interface Tick {
@@ -10,6 +9,8 @@ export interface Tick {
   focusRemaining: number | null;
   blockRemaining: number | null;
 }
+
+export type ActionIcon = "play" | "block" | "check";
 
 /** A screen's one primary action, shown in the action bar. */
 export interface PrimaryAction {

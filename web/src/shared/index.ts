@@ -8,6 +8,7 @@ export { isNative, invoke, subscribe, windowIsVisible, setWindowSize } from "./b
 export { nativeCommands } from "./nativeCommands";
 export type { Commands, PermissionName, UnblockKind } from "./nativeCommands";
 export { events, type Unsubscribe } from "./events";
+export { keepSubscriptions, useSubscriptions } from "./subscriptions";
 export { previewCommands, makePreviewCommands } from "./preview";
 export { sampleSnapshot, DEFAULT_SOCIAL_SITES } from "./sampleData";
 export { errorCode, errorDetail, errorText } from "./errors";

@@ -2,7 +2,7 @@
 // is always possible.
 import { useState, type FormEvent } from "react";
 import { api, errorText } from "../../shared";
-import type { StepProps } from "../Onboarding";
+import type { StepProps } from "./stepProps";
 import { GoogleMark, TickIcon } from "../icons";
 import { Button, ErrorLine, Footer, Row, StepTitle } from "../parts";
 import { accountProblem, type AccountMode } from "../rules";

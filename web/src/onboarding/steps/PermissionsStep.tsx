@@ -2,7 +2,7 @@
 // 2 s while the step is shown.
 import { useEffect, useState } from "react";
 import { api, errorText, type PermissionName, type Permissions } from "../../shared";
-import type { StepProps } from "../Onboarding";
+import type { StepProps } from "./stepProps";
 import { Button, ErrorLine, Footer, Row, StepTitle } from "../parts";
 import { PERMISSION_ROWS, systemName } from "../rules";
 
