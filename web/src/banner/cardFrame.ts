@@ -5,10 +5,11 @@ import type { Nudge } from "../shared";
 export interface CardProps {
   nudge: Nudge;
   leaving: boolean;
-  /** A button of the card: the card leaves and the action is sent. */
+  /**
+   * A button of the card or the end of its own timer: the card leaves and the
+   * action is sent. The card leaves whatever the native side answers.
+   */
   act: (action: string) => void;
-  /** A timer of the card: the action is sent, the card stays until it is hidden. */
-  send: (action: string) => void;
 }
 
 /** Every card: the page's props plus its class and the end of its slide-out. */

@@ -2,6 +2,7 @@
 import { createContext, useContext } from "react";
 import type { Snapshot } from "../shared";
 import type { Route, RouteName, RouteParams } from "./routes";
+import type { Shake } from "./shake";
 
 /** The time the screens read: from the native `tick`, else the page's clock. */
 export interface Tick {
@@ -19,7 +20,8 @@ export interface PrimaryAction {
   ariaLabel?: string;
   disabled?: boolean;
   busy?: boolean;
-  shake?: boolean;
+  /** A new object for every press that shakes the action. */
+  shake?: Shake | null;
   onPress: () => void;
 }
 

@@ -105,7 +105,9 @@ export function AccountStep({ snap, setSnap, next, back }: StepProps) {
       )}
       <ErrorLine text={error} />
       <Footer>
-        <Button onClick={back}>Back</Button>
+        <Button disabled={busy !== null} onClick={back}>
+          Back
+        </Button>
         <Button look="primary" disabled={busy !== null} onClick={next}>
           {signedIn ? "Continue" : "Continue offline"}
         </Button>

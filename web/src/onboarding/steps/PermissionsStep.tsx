@@ -83,8 +83,10 @@ export function PermissionsStep({ next, back }: StepProps) {
       </ul>
       <ErrorLine text={error} />
       <Footer>
-        <Button onClick={back}>Back</Button>
-        <Button look="primary" onClick={next}>
+        <Button disabled={asking !== null} onClick={back}>
+          Back
+        </Button>
+        <Button look="primary" disabled={asking !== null} onClick={next}>
           {skipping ? "Skip for now" : "Continue"}
         </Button>
       </Footer>
