@@ -6,6 +6,7 @@ import {
   errorCode,
   events,
   isNative,
+  markWindowHidden,
   subscribe,
   useSubscriptions,
   windowIsVisible,
@@ -129,7 +130,10 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
       let route = isNative ? null : hashRoute();
       if (!route) {
         const visible = await visibility;
-        if (!visible) hiddenSince.current = 0;
+        if (!visible) {
+          hiddenSince.current = 0;
+          markWindowHidden(true);
+        }
         route = startRoute(first, visible);
       }
       seenSession.current = first.focus?.session_id ?? null;
@@ -174,9 +178,11 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   // Hiding and re-opening with the window.
   useEffect(() => {
     const hidden = () => {
+      markWindowHidden(true);
       if (hiddenSince.current === null) hiddenSince.current = performance.now();
     };
     const shownAgain = () => {
+      markWindowHidden(false);
       if (hiddenSince.current === null) return;
       const now = performance.now();
       const hiddenFor = now - hiddenSince.current;
