@@ -46,9 +46,11 @@ function chromiumCpu(): Record<Kind, number> {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
       parents.set(pid, Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-      const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      if (!cmdline[0].includes("chrom")) continue;
-      const type = cmdline.find((a) => a.startsWith("--type="))?.slice(7);
+      // Processes forked from the zygote rewrite their command line into one
+      // text, so the type is looked for anywhere in it.
+      const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      if (!cmdline.includes("chrom")) continue;
+      const type = /--type=([\w-]+)/.exec(cmdline)?.[1];
       kinds.set(pid, !type ? "browser" : type === "renderer" ? "renderer" : type === "gpu-process" ? "gpu" : "other");
     } catch {
       // A process that ended meanwhile.
@@ -106,7 +108,7 @@ async function openPanel(page: Page, sim: Sim, pages: string | null): Promise<vo
   // The token becomes the session cookie on the program's own address first.
   await page.goto(pageUrl(sim, "panel"));
   if (pages) await page.goto(new URL("/panel.html", sim.url).toString());
-  await page.waitForSelector(".tm-guide .quib", { timeout: 20000 });
+  await page.waitForSelector(".tm-guide .quib", { state: "attached", timeout: 20000 });
 }
 
 function row(name: string, cpu: Record<Kind, number>): string {
@@ -131,7 +133,9 @@ async function main() {
       scenes.push([name, await measure(opts.windowS)]);
     };
 
+    // The browser's start-up settles on a blank page first.
     await page.goto("about:blank");
+    await sleep(opts.settleS * 1000);
     await scene("blank page");
 
     // Shown: a click on the tray icon shows the panel's window.
@@ -141,14 +145,18 @@ async function main() {
 
     await sim.invoke("hide_panel");
     await page.reload();
-    await page.waitForSelector(".tm-guide .quib", { timeout: 20000 });
+    await page.waitForSelector(".tm-guide .quib", { state: "attached", timeout: 20000 });
     await scene("panel, window hidden");
+
+    await page.goto("about:blank");
+    await scene("blank page again");
 
     console.log(`Chromium CPU in ms per s, ${opts.windowS} s windows after ${opts.settleS} s to settle` +
       (opts.pages ? ` (pages from ${opts.pages})` : ""));
     console.log(`${"".padEnd(30)}${"renderer".padStart(8)}${"gpu".padStart(8)}${"r+g".padStart(8)}${"browser".padStart(8)}${"other".padStart(8)}`);
     for (const [name, cpu] of scenes) console.log(row(name, cpu));
-    const blank = scenes[0][1];
+    // The quieter of the two blank pages is the floor.
+    const blank = [scenes[0][1], scenes[3][1]].reduce((a, b) => (a.renderer + a.gpu <= b.renderer + b.gpu ? a : b));
     const shown = scenes[1][1];
     console.log(
       `panel shown against the blank page: renderer ${(shown.renderer - blank.renderer).toFixed(1)} ms/s more ` +
