@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ public:
     void flush_dns_cache(bool rule_installed) override;
 
     void set_rule_installed(bool installed);
+    // The administrator's prompt that installing the rule shows: true for "Allow",
+    // false cancels the installation, none (nobody to ask) installs as if allowed.
+    // Unset: no prompt.
+    void set_install_prompt(std::function<std::optional<bool>()> prompt);
     // While set, every read fails with this message (a file that is there but
     // cannot be read).
     void set_read_failure(std::optional<std::string> message);
@@ -48,11 +53,12 @@ private:
 
     const std::filesystem::path hosts_file_;
     mutable std::mutex mutex_;
-    bool rule_installed_ = false;                  // Guarded by mutex_.
-    std::optional<std::string> read_failure_;      // Guarded by mutex_.
-    std::optional<std::string> write_failure_;     // Guarded by mutex_.
-    std::optional<std::string> install_failure_;   // Guarded by mutex_.
-    std::vector<std::vector<std::string>> calls_;  // Guarded by mutex_.
+    bool rule_installed_ = false;                          // Guarded by mutex_.
+    std::optional<std::string> read_failure_;              // Guarded by mutex_.
+    std::optional<std::string> write_failure_;             // Guarded by mutex_.
+    std::optional<std::string> install_failure_;           // Guarded by mutex_.
+    std::function<std::optional<bool>()> install_prompt_;  // Guarded by mutex_.
+    std::vector<std::vector<std::string>> calls_;          // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform

@@ -170,12 +170,10 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
             </div>
           </div>
           {withChrome && (
-            <div ref={actionBarRef}>
+            <div ref={actionBarRef} className={`tm-actionbar-slot${route !== "help" ? " has-guide" : ""}`}>
               <ActionBar action={actions.action} />
+              {route !== "help" && <GuideButton onPress={() => go("help", { back: route })} />}
             </div>
-          )}
-          {withChrome && route !== "help" && (
-            <GuideButton onPress={() => go("help", { back: route })} />
           )}
         </main>
       </div>

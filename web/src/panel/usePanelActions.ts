@@ -12,6 +12,7 @@ function isSnapshot(value: unknown): value is Snapshot {
 function sameAction(a: PrimaryAction, b: PrimaryAction): boolean {
   return (
     a.label === b.label &&
+    a.keep === b.keep &&
     a.icon === b.icon &&
     a.ariaLabel === b.ariaLabel &&
     a.disabled === b.disabled &&
