@@ -217,13 +217,6 @@ describe("the pages as a person sees them", () => {
       await sim.invoke("start_focus", { task_id: first.id, minutes: 25, block_distractions: false });
       await panel.locator('.tm-screen[data-route="active"]:not(.is-leaving)').waitFor({ timeout: DEADLINE_MS });
       await look(page, "panel", "active", faults);
-      // The tray's title marks a paused session with its own sign.
-      await sim.invoke("pause_focus");
-      await expect.poll(() => page.locator("#tray-title").textContent(), { timeout: DEADLINE_MS }).toMatch(/^\S+ \d/);
-      const tray = await page.evaluate(probeGlyphs);
-      if (tray.length) faults["desktop-tray"] = tray.map((f) => `${f.kind}: ${f.what}`);
-      await page.locator("#tray").screenshot({ path: `${artifactsDir()}/as-seen-tray-paused.png` });
-      await sim.invoke("resume_focus");
       await sim.invoke("stop_focus", { done: false });
       await panel.locator('.tm-screen[data-route="recap"]:not(.is-leaving)').waitFor({ timeout: DEADLINE_MS });
       await look(page, "panel", "recap", faults);
@@ -232,6 +225,16 @@ describe("the pages as a person sees them", () => {
       await panelRoute(app, "blocked");
       await look(page, "panel", "blocked", faults);
       await lagOf(page, "sessions", faults);
+
+      // The planner's steps: the day's times, then the tasks picked as chips.
+      await panelRoute(app, "planner");
+      await panel.getByRole("button", { name: "Plan my day with me · 2 min" }).click();
+      await panel.getByRole("button", { name: "Block these times" }).waitFor({ timeout: DEADLINE_MS });
+      await look(page, "panel", "planner-times", faults);
+      await panel.getByRole("button", { name: "Block these times" }).click();
+      await panel.getByRole("list", { name: "Picked for today" }).waitFor({ timeout: DEADLINE_MS });
+      await look(page, "panel", "planner-tasks", faults);
+      await lagOf(page, "planner", faults);
 
       expect(faults).toEqual({});
     },
@@ -315,6 +318,19 @@ describe("the pages as a person sees them", () => {
       await control(sim, "/control/clock", { advance_s: CHECKIN_MIN * 60 });
       await windowFrame(page, "marquee").getByRole("marquee").waitFor({ timeout: DEADLINE_MS });
       await look(page, "marquee", "strip", faults);
+
+      // The tray's title marks a paused session with its own sign.
+      const title = page.locator("#tray-title");
+      await expect.poll(() => title.textContent(), { timeout: DEADLINE_MS }).toMatch(/^\S+ \d/);
+      const running = [...((await title.textContent()) ?? "")][0];
+      await sim.invoke("pause_focus");
+      await expect.poll(async () => [...((await title.textContent()) ?? "")][0], { timeout: DEADLINE_MS }).not.toBe(running);
+      const tray = await page.evaluate(probeGlyphs);
+      if (tray.length) {
+        faults["tray"] = tray.map((f) => `${f.kind}: ${f.what}`);
+        console.log(`tray:\n  ${faults["tray"].join("\n  ")}`);
+      }
+      await page.locator("#menubar").screenshot({ path: `${artifactsDir()}/as-seen-tray-paused.png` });
 
       expect(faults).toEqual({});
     },
