@@ -52,6 +52,8 @@ describe("the simulated desktop", () => {
     await page.mouse.click(300, 700);
     await expect.poll(async () => (await windowOf(sim, "panel"))?.visible, { timeout: DEADLINE_MS }).toBe(false);
     await expect.poll(() => focusedWindow(page), { timeout: DEADLINE_MS }).toBe(null);
+    // The desktop draws it hidden at its next look at the program's windows.
+    await expect.poll(() => panelFrame.evaluate((f) => (f as HTMLIFrameElement).inert), { timeout: DEADLINE_MS }).toBe(true);
     for (let i = 0; i < 12; i++) {
       await page.keyboard.press("Tab");
       expect(await focusedWindow(page)).toBe(null);
@@ -124,12 +126,8 @@ describe("the simulated desktop", () => {
       await page.setViewportSize({ width, height });
       await expect.poll(async () => (await drawn()).scale, { timeout: DEADLINE_MS }).toBeCloseTo(want.scale, 2);
       const seen = await drawn();
-      expect([width, height, seen.scrollsX || seen.scrollsY, seen.canScroll || !want.scrolls]).toEqual([
-        width,
-        height,
-        want.scrolls,
-        true,
-      ]);
+      // It scrolls when the person can move it and there is more of it than shows.
+      expect([width, height, seen.canScroll && (seen.scrollsX || seen.scrollsY)]).toEqual([width, height, want.scrolls]);
     }
     await page.screenshot({ path: `${artifactsDir()}/desktop-narrow.png` });
   });

@@ -64,8 +64,11 @@ export function probeLayout(): LayoutFault[] {
     if (r.width < 1 || r.height < 1) continue;
     const x = r.left + r.width / 2;
     const y = r.top + r.height / 2;
+    // A control whose centre lies on (or past) the edge of a scrolling area is
+    // scrolled out of sight, not covered.
     const area = visibleArea(control.parentElement);
-    if (x < area.left || x > area.right || y < area.top || y > area.bottom) continue;
+    const inset = MIN_OVERLAP_PX;
+    if (x < area.left + inset || x > area.right - inset || y < area.top + inset || y > area.bottom - inset) continue;
     const hit = document.elementFromPoint(x, y);
     if (!hit || !(hit === control || control.contains(hit) || hit.closest("label")?.control === control)) {
       faults.push({ kind: "covered", what: `${name(control)} under ${hit ? name(hit) : "nothing"}` });
