@@ -221,6 +221,8 @@ describe("the pages as a person sees them", () => {
       await panel.locator('.tm-screen[data-route="recap"]:not(.is-leaving)').waitFor({ timeout: DEADLINE_MS });
       await look(page, "panel", "recap", faults);
       await sim.invoke("dismiss_recap");
+      // The panel follows the recap's end back to Today before it is sent on.
+      await panel.locator('.tm-screen[data-route="today"]:not(.is-leaving)').waitFor({ timeout: DEADLINE_MS });
       await sim.invoke("start_quick_block", { minutes: 30 });
       await panelRoute(app, "blocked");
       await look(page, "panel", "blocked", faults);
