@@ -95,7 +95,7 @@ TEST_F(TamselProgram, FirstStartShowsOnboardingCentredAndKeepsTheOtherWindowsHid
     // Centred on the 1280 x 800 screen.
     EXPECT_TRUE(eventually([&] { return x_.x(onboarding) == 340 && x_.y(onboarding) == 100; }))
         << x_.x(onboarding) << "," << x_.y(onboarding);
-    EXPECT_EQ(x_.focused(), onboarding);
+    EXPECT_TRUE(eventually([&] { return x_.focused() == onboarding; }, 5s)) << x_.focused();
     for (const char* title : {"Tamsel", "Tamsel nudge", "Tamsel read with me"}) {
         auto w = x_.find_by_title(title);
         if (w) {

@@ -8,11 +8,12 @@
 #include <mutex>
 #include <set>
 
-#include "base/json_parse.hpp"
-#include "base/json_writer.hpp"
 #include "platform/gtk/main_call.hpp"
 #include "platform/gtk/page_bridge.hpp"
 #include "platform/gtk/page_scheme.hpp"
+
+// Last: Xlib's macros would clash with names above.
+#include <gdk/gdkx.h>
 
 namespace tamsel::platform::gtk {
 namespace {
@@ -113,7 +114,7 @@ public:
     {
         return with_window(label, [](NativeWindow& w) -> Result<void> {
             gtk_widget_show(w.window);
-            if (w.options.focus_on_show) gtk_window_present(GTK_WINDOW(w.window));
+            if (w.options.focus_on_show) present(w.window);
             return {};
         });
     }
@@ -130,7 +131,7 @@ public:
     {
         return with_window(label, [](NativeWindow& w) -> Result<void> {
             if (!w.options.focus_on_show) return {};
-            gtk_window_present(GTK_WINDOW(w.window));
+            present(w.window);
             return {};
         });
     }
@@ -364,6 +365,19 @@ private:
             labels_.erase(label);
         }
         gtk_widget_destroy(native->window);
+    }
+
+    // Raises the window and gives it the keyboard focus. The request carries
+    // the server's time of now: an X server ignores a focus request older than
+    // the last focus change, and GTK's own choice of time is the last input
+    // event, which may be older than that.
+    static void present(GtkWidget* window)
+    {
+        GdkWindow* native = gtk_widget_get_window(window);
+        if (native && GDK_IS_X11_WINDOW(native))
+            gtk_window_present_with_time(GTK_WINDOW(window), gdk_x11_get_server_time(native));
+        else
+            gtk_window_present(GTK_WINDOW(window));
     }
 
     static void deliver(NativeWindow* w, WindowEvent event)
