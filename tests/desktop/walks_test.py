@@ -6,91 +6,25 @@ Run on a display with a session bus of its own (tests/desktop/on-display);
 TAMSEL_PROGRAM names the built program.
 """
 
-import datetime
-import json
 import os
-import subprocess
+import shutil
 import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from webdriver import Driver, button, eventually, free_port  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
+from desktop import Program, eventually, window_exists, window_viewable  # noqa: E402
+from webdriver import Driver, button  # noqa: E402
 
-PROGRAM = os.environ.get("TAMSEL_PROGRAM", "tamsel")
 # The panel's action button at the bottom of a screen.
 ACTION = "//button[contains(concat(' ', normalize-space(@class), ' '), ' tm-action ')]"
-
-
-def window_viewable(title):
-    """Whether a top-level window with exactly this title is mapped."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           capture_output=True, text=True)
-    return found.returncode == 0 and found.stdout.strip() != ""
-
-
-def window_exists(title):
-    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
-    return found.returncode == 0 and found.stdout.strip() != ""
-
-
-class Program:
-    """`tamsel` on this display with a fresh data directory and its own hosts file."""
-
-    def __init__(self, root, state=None):
-        self.root = root
-        self.data = os.path.join(root, "data")
-        os.makedirs(self.data, exist_ok=True)
-        if state is not None:
-            with open(os.path.join(self.data, "state.json"), "w") as f:
-                json.dump(state, f)
-        self.hosts = os.path.join(root, "hosts")
-        with open(self.hosts, "w") as f:
-            f.write("127.0.0.1 localhost\n")
-        self.inspector = free_port()
-        self.env = dict(os.environ, TAMSEL_DATA_DIR=self.data, TAMSEL_API_URL="http://127.0.0.1:9",
-                        HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"), TAMSEL_AUTOMATION="1",
-                        WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{self.inspector}")
-        self.env.pop("TAMSEL_DRY_RUN", None)
-        self.err = open(os.path.join(root, "tamsel.err"), "w")
-        self.process = subprocess.Popen([PROGRAM, "--hosts", self.hosts], env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=self.err)
-
-    def again(self, *args):
-        """A second start, which hands over to this one and ends."""
-        return subprocess.run([PROGRAM, "--hosts", self.hosts, *args], env=self.env, timeout=20,
-                              capture_output=True, text=True).returncode
-
-    def state(self):
-        with open(os.path.join(self.data, "state.json")) as f:
-            return json.load(f)
-
-    def hosts_text(self):
-        with open(self.hosts) as f:
-            return f.read()
-
-    def running(self):
-        return self.process.poll() is None
-
-    def stop(self):
-        if self.running():
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.err.close()
-
-    def errors(self):
-        with open(os.path.join(self.root, "tamsel.err")) as f:
-            return f.read()
 
 
 class Walk(unittest.TestCase):
     def start(self, state=None):
         root = tempfile.mkdtemp(prefix="tamsel-walk-")
+        self.addCleanup(shutil.rmtree, root, True)
         program = Program(root, state)
         self.addCleanup(program.stop)
         # The inspector listens once the program's web context is up.

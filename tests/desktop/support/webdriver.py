@@ -6,31 +6,14 @@ session drives the program's own four windows, not views of its own.
 """
 
 import json
-import os
 import socket
 import subprocess
-import time
 import urllib.error
 import urllib.request
 
+from desktop import eventually, free_port
+
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def eventually(check, timeout=30.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class WebDriverError(Exception):
