@@ -12,7 +12,9 @@ Run on a display with a session bus of its own, from the source tree:
 
     tests/desktop/on-display /usr/bin/python3 bench/desktop_figures.py build
 
-The tray host is the tests' fake one (tests/desktop/fakes/fake_tray_host.py).
+The tray host is the tests' fake one (tests/desktop/fakes/fake_tray_host.py);
+where it is missing, the panel is shown by the application's own Activate on the
+session bus (what a second start sends) and hidden by Escape.
 Both programs run with TAMSEL_DRY_RUN=1 and without an account server.
 """
 
@@ -27,8 +29,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
-TAMSEL = os.path.join(BUILD, "src", "app", "tamsel")
-TAMSEL_SIM = os.path.join(BUILD, "src", "app", "tamsel-sim")
+TAMSEL = os.environ.get("TAMSEL_PROGRAM", os.path.join(BUILD, "src", "app", "tamsel"))
+TAMSEL_SIM = os.environ.get("TAMSEL_SIM", os.path.join(BUILD, "src", "app", "tamsel-sim"))
 FAKE_TRAY = os.path.join(ROOT, "tests", "desktop", "fakes", "fake_tray_host.py")
 PAINT_RUNS = 15
 IDLE_SECONDS = 20
@@ -141,6 +143,35 @@ def idle_ms_per_s(pid, seconds):
     return (cpu_seconds(descendants(pid)) - before) * 1000 / seconds
 
 
+class BusActivation:
+    """Shows the panel as a second start does; hides it with Escape, as a user would."""
+
+    def __init__(self):
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.GLib = GLib
+
+    def ask(self, cmd, **_):
+        if cmd == "wait_item":
+            eventually(lambda: visible_or_exists("Tamsel"), 30, "the program's windows", 0.05)
+        elif cmd == "activate" and visible("Tamsel"):
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+        elif cmd == "activate":
+            self.bus.call_sync("com.tamsel.desktop", "/com/tamsel/desktop", "org.freedesktop.Application",
+                               "Activate", self.GLib.Variant("(a{sv})", ({},)), None, 0, 5000, None)
+        return {"ok": True}
+
+    def stop(self):
+        pass
+
+
+def visible_or_exists(title):
+    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
+    return found.returncode == 0 and found.stdout.strip() != ""
+
+
 class TrayHost:
     def __init__(self):
         self.process = subprocess.Popen(["/usr/bin/python3", FAKE_TRAY], stdin=subprocess.PIPE,
@@ -173,13 +204,14 @@ def program_env(root):
 
 def main():
     x11 = X11()
-    tray = TrayHost()
+    tray = TrayHost() if os.path.exists(FAKE_TRAY) else BusActivation()
     root = tempfile.mkdtemp(prefix="tamsel-figures-")
     hosts = os.path.join(root, "hosts")
     with open(hosts, "w") as f:
         f.write("127.0.0.1 localhost\n")
+    errors = os.path.join(root, "tamsel.err")
     program = subprocess.Popen([TAMSEL, "--hosts", hosts], env=program_env(os.path.join(root, "desktop")),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=open(errors, "w"))
     try:
         tray.ask(cmd="wait_item", timeout_ms=30000)
         # The panel sits at the top right of the 1280-pixel screen; its card
@@ -212,6 +244,10 @@ def main():
         eventually(lambda: not visible("Tamsel"), 10, "the panel to hide")
         time.sleep(3)
         desktop_idle = idle_ms_per_s(program.pid, IDLE_SECONDS)
+    except BaseException:
+        with open(errors) as f:
+            sys.stderr.write(f.read()[-2000:])
+        raise
     finally:
         program.terminate()
         program.wait()

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "app/app_config.hpp"
 #include "app/app_context.hpp"
@@ -163,6 +162,7 @@ Result<int> run(const Options& options)
     auto runner = platform::make_linux_process_runner();
     platform::LinuxHostsPaths paths = platform::default_linux_hosts_paths();
     paths.hosts_file = hosts_path;
+    // FIXME: root writes directly, and --no-rule asks at every write.
     auto hosts = platform::make_linux_hosts_access(*runner, paths, platform::sudoers_user_name());
     auto links = platform::linux_desktop::make_xdg_link_opener(*runner);
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
@@ -199,12 +199,10 @@ Result<int> run(const Options& options)
     windows->set_page_handler([&dispatcher, &windows](platform::gtk::PageRequest request,
                                                       platform::gtk::PageAnswerFn answer) {
         if (app::is_framework_command(request.cmd)) {
-            // Window questions wait on the main thread: answered off it.
-            std::thread([&windows, request = std::move(request), answer = std::move(answer)] {
-                auto done =
-                    app::run_framework_command(*windows, request.cmd, request.args, request.window);
-                answer(platform::gtk::PageAnswer{done.ok, std::move(done.text)});
-            }).detach();
+            // The window port answers at once on the main thread, where this runs.
+            auto done =
+                app::run_framework_command(*windows, request.cmd, request.args, request.window);
+            answer(platform::gtk::PageAnswer{done.ok, std::move(done.text)});
             return;
         }
         auto shared = std::make_shared<platform::gtk::PageAnswerFn>(std::move(answer));

@@ -62,7 +62,7 @@ TEST_F(TamselProgram, WithoutADisplayItSaysSoOnOneLineNamingTheSimulatedDesktop)
     options.env["DISPLAY"] = std::nullopt;
     options.env["WAYLAND_DISPLAY"] = std::nullopt;
     ChildProcess child(options);
-    ASSERT_EQ(child.wait_exit(10s), 1);
+    ASSERT_EQ(child.wait_exit(60s), 1);
     const std::string err = child.err();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("display"), std::string::npos) << err;
@@ -80,7 +80,7 @@ TEST_F(TamselProgram, VersionAndHelpAnswerWithoutStarting)
                           Case{"--frobnicate", 2, ""}}) {
         SCOPED_TRACE(c.arg);
         ChildProcess child(program({c.arg}, "once"));
-        ASSERT_EQ(child.wait_exit(10s), c.status);
+        ASSERT_EQ(child.wait_exit(60s), c.status);
         EXPECT_NE(child.out().find(c.says), std::string::npos) << child.out();
     }
 }

@@ -33,6 +33,24 @@ def window_viewable(title):
     return found.returncode == 0 and found.stdout.strip() != ""
 
 
+def window_geometry(title):
+    """(x, y, width, height) of the first window with exactly this title, else None."""
+    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
+    ids = found.stdout.split()
+    if not ids:
+        return None
+    info = subprocess.run(["xwininfo", "-id", ids[0]], capture_output=True, text=True).stdout
+    fields = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    try:
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+    except (KeyError, ValueError):
+        return None
+
+
 def window_exists(title):
     found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
     return found.returncode == 0 and found.stdout.strip() != ""
@@ -41,7 +59,7 @@ def window_exists(title):
 class Program:
     """`tamsel` on this display with a fresh data directory and its own hosts file."""
 
-    def __init__(self, root, state=None):
+    def __init__(self, root, state=None, env=None):
         self.root = root
         self.data = os.path.join(root, "data")
         os.makedirs(self.data, exist_ok=True)
@@ -56,6 +74,7 @@ class Program:
                         HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"), TAMSEL_AUTOMATION="1",
                         WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{self.inspector}")
         self.env.pop("TAMSEL_DRY_RUN", None)
+        self.env.update(env or {})
         self.err = open(os.path.join(root, "tamsel.err"), "w")
         self.process = subprocess.Popen([PROGRAM, "--hosts", self.hosts], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=self.err)
