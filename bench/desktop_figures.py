@@ -155,7 +155,7 @@ class BusActivation:
 
     def ask(self, cmd, **_):
         if cmd == "wait_item":
-            eventually(lambda: visible_or_exists("Tamsel"), 30, "the program's windows", 0.05)
+            eventually(lambda: visible_or_exists("Tamsel"), 120, "the program's windows", 0.05)
         elif cmd == "activate" and visible("Tamsel"):
             subprocess.run(["xdotool", "key", "Escape"], check=True)
         elif cmd == "activate":

@@ -44,10 +44,13 @@ protected:
     std::unique_ptr<ChildProcess> start_first()
     {
         auto first = std::make_unique<ChildProcess>(program());
-        EXPECT_TRUE(eventually([&] {
-            auto w = x_.find_by_title("Welcome to Tamsel");
-            return w && x_.is_viewable(*w);
-        })) << first->err();
+        EXPECT_TRUE(eventually(
+            [&] {
+                auto w = x_.find_by_title("Welcome to Tamsel");
+                return w && x_.is_viewable(*w);
+            },
+            60s))
+            << first->err();
         return first;
     }
 

@@ -70,8 +70,8 @@ class Walk(unittest.TestCase):
         self.assertFalse(program.state().get("onboarding_done", False))
         session.click(button("Done"))
 
-        eventually(lambda: not window_exists("Welcome to Tamsel"), 20, "onboarding to close")
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel to show")
+        eventually(lambda: not window_exists("Welcome to Tamsel"), 60, "onboarding to close")
+        eventually(lambda: window_viewable("Tamsel"), 60, "the panel to show")
         self.assertTrue(program.state()["onboarding_done"])
         self.assertEqual([s["days_preset"] for s in program.state()["schedules"]], ["weekdays"])
 

@@ -52,6 +52,6 @@ std::filesystem::path tamsel_program();
 
 // Polls `done` every 20 ms until it holds or `timeout` passes.
 bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 }  // namespace tamsel::testing

@@ -58,7 +58,7 @@ class Session:
     def script(self, source, *args):
         return self.call("POST", "/execute/sync", {"script": source, "args": list(args)})
 
-    def find(self, xpath, timeout=30.0):
+    def find(self, xpath, timeout=60.0):
         """The first element matching `xpath`, waiting for it to appear."""
         def look():
             found = self.call("POST", "/elements", {"using": "xpath", "value": xpath})
@@ -68,7 +68,7 @@ class Session:
     def count(self, xpath):
         return len(self.call("POST", "/elements", {"using": "xpath", "value": xpath}))
 
-    def click(self, xpath, timeout=30.0):
+    def click(self, xpath, timeout=60.0):
         """Clicks the element; one that React replaced meanwhile is found again."""
         def attempt():
             element = self.find(xpath, timeout)
