@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "app/app_config.hpp"
-#include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
 #include "app/framework_commands.hpp"
-#include "app/permissions.hpp"
+#include "app/program_context.hpp"
+#include "app/window_acl.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
@@ -138,7 +138,7 @@ Result<int> run(int argc, char** argv)
 
     sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
-    app::AppContext context{
+    app::ProgramContext context{
         *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, clock, &links},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
         hosts_path};
@@ -170,6 +170,7 @@ Result<int> run(int argc, char** argv)
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
+    config.clock = &clock;
     config.control = &control;
     config.pages = app::build_app_context().assets;
     config.desktop = platform::sim::desktop_assets();
@@ -196,9 +197,8 @@ Result<int> run(int argc, char** argv)
     std::printf("open http://127.0.0.1:%d/?token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    shell::ThreadContext thread_context{*app_state, hosts,         *watcher, clock,
-                                        events,     notifier,      tray_title, context.spawn,
-                                        api,        hosts_path};
+    shell::ThreadContext thread_context{*app_state, hosts,      *watcher,      clock, events,
+                                        notifier,   tray_title, context.spawn, api,   hosts_path};
     shell::RunningThreads threads;
     std::optional<Error> setup_failed;
     desktop.main_loop.post([&] {

@@ -1,7 +1,7 @@
 #include "commands/block_running.hpp"
 
 #include "state/blocks.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::commands {
 

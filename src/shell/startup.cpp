@@ -6,7 +6,7 @@
 
 #include "base/home_dir.hpp"
 #include "base/text_case.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/store.hpp"
 
 namespace tamsel::shell {

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "state/change_signal.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 
 namespace tamsel::state {

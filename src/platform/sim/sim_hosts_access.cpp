@@ -102,22 +102,25 @@ void SimHostsAccess::set_install_failure(std::optional<std::string> message)
 std::vector<std::vector<std::string>> SimHostsAccess::calls() const
 {
     std::lock_guard guard(mutex_);
-    return calls_;
+    return {recent_.begin(), recent_.end()};
 }
 
 size_t SimHostsAccess::count(std::string_view operation) const
 {
     std::lock_guard guard(mutex_);
-    size_t n = 0;
-    for (const auto& call : calls_)
-        if (!call.empty() && call.front() == operation) ++n;
-    return n;
+    auto found = counts_.find(operation);
+    return found == counts_.end() ? 0 : found->second;
 }
 
 void SimHostsAccess::record(std::vector<std::string> call)
 {
     std::lock_guard guard(mutex_);
-    calls_.push_back(std::move(call));
+    if (auto found = counts_.find(call.front()); found != counts_.end())
+        ++found->second;
+    else
+        counts_.emplace(call.front(), 1);
+    if (recent_.size() == RECENT_CALLS) recent_.pop_front();
+    recent_.push_back(std::move(call));
 }
 
 }  // namespace tamsel::platform

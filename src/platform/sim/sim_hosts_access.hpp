@@ -1,6 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,9 +16,10 @@ namespace tamsel::platform {
 // the privileged path writes the real one: a temporary file beside it, flushed
 // and renamed over it, with a copy into the file itself only where the rename
 // cannot work (a file bind-mounted over the path answers EBUSY). Every call is
-// recorded as an argument vector (the operation's name and its arguments); the
-// rule's presence, a failing read, a failing write and a failing installation
-// are set by the test. Thread-safe.
+// counted by its operation, and the latest ones are kept as argument vectors
+// (the operation's name and its arguments), so that a program that runs for
+// weeks keeps a bounded record; the rule's presence, a failing read, a failing
+// write and a failing installation are set by the test. Thread-safe.
 class SimHostsAccess final : public HostsAccess {
 public:
     explicit SimHostsAccess(std::filesystem::path hosts_file);
@@ -39,20 +42,24 @@ public:
     // While set, install_sudoers_rule fails with this message.
     void set_install_failure(std::optional<std::string> message);
 
+    // The latest calls, oldest first: at most RECENT_CALLS of them.
     std::vector<std::vector<std::string>> calls() const;
-    // How many recorded calls have `operation` as their first word.
+    // How many calls of `operation` were made since the start.
     size_t count(std::string_view operation) const;
+
+    static constexpr size_t RECENT_CALLS = 64;
 
 private:
     void record(std::vector<std::string> call);
 
     const std::filesystem::path hosts_file_;
     mutable std::mutex mutex_;
-    bool rule_installed_ = false;                  // Guarded by mutex_.
-    std::optional<std::string> read_failure_;      // Guarded by mutex_.
-    std::optional<std::string> write_failure_;     // Guarded by mutex_.
-    std::optional<std::string> install_failure_;   // Guarded by mutex_.
-    std::vector<std::vector<std::string>> calls_;  // Guarded by mutex_.
+    bool rule_installed_ = false;                        // Guarded by mutex_.
+    std::optional<std::string> read_failure_;            // Guarded by mutex_.
+    std::optional<std::string> write_failure_;           // Guarded by mutex_.
+    std::optional<std::string> install_failure_;         // Guarded by mutex_.
+    std::deque<std::vector<std::string>> recent_;        // Guarded by mutex_.
+    std::map<std::string, size_t, std::less<>> counts_;  // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform
