@@ -14,11 +14,11 @@
 #include <string_view>
 
 #include "app/app_config.hpp"
-#include "app/app_context.hpp"
+#include "app/program_context.hpp"
 #include "app/dispatcher.hpp"
 #include "app/framework_commands.hpp"
 #include "app/page_assets.hpp"
-#include "app/permissions.hpp"
+#include "app/window_acl.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
@@ -175,7 +175,7 @@ Result<int> run(const Options& options)
 
     sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
-    app::AppContext context{
+    app::ProgramContext context{
         *app_state,
         app::Ports{windows->events(), notifier, tray_title, *hosts, *watcher, *clock, links.get()},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
