@@ -23,6 +23,7 @@
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
+#include "platform/linux/linux_clock.hpp"
 #include "platform/sim/desktop_assets.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_activity.hpp"
@@ -170,7 +171,10 @@ Result<int> run(int argc, char** argv)
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
-    config.clock = &clock;
+    // Connection deadlines run on real time: a test that moves the desktop's clock
+    // on hours must not cut the connections it talks to the program over.
+    std::unique_ptr<platform::Clock> connection_clock = platform::make_linux_clock();
+    config.clock = connection_clock.get();
     config.control = &control;
     config.pages = app::build_app_context().assets;
     config.desktop = platform::sim::desktop_assets();
