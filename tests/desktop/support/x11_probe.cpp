@@ -7,7 +7,16 @@
 
 namespace tamsel::testing {
 
-X11Probe::X11Probe() : display_(XOpenDisplay(nullptr)) {}
+namespace {
+
+// The program maps and destroys windows while the probe reads them: a window
+// that went away between the listing and the read is a failed read for the
+// probe, not the end of the test process (Xlib's default handler exits).
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+X11Probe::X11Probe() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_error); }
 
 X11Probe::~X11Probe()
 {
