@@ -167,7 +167,7 @@ TEST_F(GtkWindowsTest, EveryOperationOnAMissingLabelFailsWithTheWindowCode)
 // them off the real windows.
 struct WindowCase {
     const char* name;
-    WindowOptions (*spec)();
+    WindowOptions (*options_of)();
     uint32_t behavior;
     bool pass_through;
     std::set<std::string> state;
@@ -208,7 +208,7 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
         answer(PageAnswer{true, "null"});
     });
     for (const auto& c : cases) {
-        WindowOptions options = c.spec();
+        WindowOptions options = c.options_of();
         options.page = "probe.html";
         ASSERT_TRUE(windows_->create(options)) << c.name;
         ASSERT_TRUE(windows_->set_collection_behavior(c.name, c.behavior));
@@ -221,7 +221,7 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
     ASSERT_TRUE(x.ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const WindowOptions options = c.spec();
+        const WindowOptions options = c.options_of();
         std::optional<tamsel::testing::XWindow> w;
         ASSERT_TRUE(pump_until([&] {
             w = x.find_by_title(options.title);
