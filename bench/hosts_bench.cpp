@@ -57,7 +57,8 @@ const tamsel::DomainList& domains_for(int64_t which)
 HostsPlan plan_for(int64_t which)
 {
     if (which == 2)
-        return HostsPlan{{}, {HostsSection{"block", domains_for(2).list(), "2026-01-05T17:00:00.000Z"}}};
+        return HostsPlan{
+            {}, {HostsSection{"block", domains_for(2).list(), "2026-01-05T17:00:00.000Z"}}};
     return HostsPlan{
         state::PermanentDomains({"forever.example"}, domains_for(which), {}),
         {HostsSection{"block", {"news.example", "video.example"}, "2026-01-05T17:00:00.000Z"}}};
@@ -95,15 +96,19 @@ void BM_CopyBaseline(benchmark::State& state)
     state.SetLabel(label_for(state.range(0)));
 }
 
+// A fresh render as the worker makes one: the permanent section and the timed
+// sections, two texts the file's writer joins (BM_Assemble* measure joining).
 void BM_Render(benchmark::State& state)
 {
     require_domains(state);
     const HostsPlan plan = plan_for(state.range(0));
     size_t bytes = 0;
     for (auto _ : state) {
-        std::string text = render_managed_sections(plan.permanent, plan.sections);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
+        std::string permanent = render_permanent_section(plan.permanent);
+        std::string timed = render_timed_sections(plan.sections);
+        bytes = permanent.size() + timed.size();
+        benchmark::DoNotOptimize(permanent.data());
+        benchmark::DoNotOptimize(timed.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.SetLabel(label_for(state.range(0)));

@@ -10,13 +10,6 @@ namespace tamsel {
 
 namespace {
 
-// What each item's fact byte holds.
-constexpr uint8_t HOST = 1;          // the item is a host name
-constexpr uint8_t RENAMED = 2;       // its host name is not its text (see Buffer::renamed)
-constexpr uint8_t WWW_LINE = 4;      // it has a "www." line
-constexpr uint8_t NAME_REPEATS = 8;  // an earlier item has a line of its name
-constexpr uint8_t WWW_REPEATS = 16;  // an earlier item has a line of its "www." name
-
 constexpr std::string_view WWW = "www.";
 constexpr size_t LINE_OVERHEAD = std::string_view("0.0.0.0 \n").size();
 
@@ -69,16 +62,21 @@ uint64_t hash_key(LineKey key)
     return hash_bytes(key.rest, key.www ? 0x5bd1e9955bd1e995ULL : 0x2545F4914F6CDD1DULL);
 }
 
+uint32_t group_of(uint64_t hash)
+{
+    return static_cast<uint32_t>(hash >> (64 - std::bit_width(DomainList::NAME_GROUPS - 1)));
+}
+
 struct Keyed {
     uint64_t hash;
     uint32_t line;  // item * 2, + 1 for the "www." line
 };
 
-// Marks every line whose name an earlier line has. The lines are grouped by the
+// Calls mark(line) for every line whose name an earlier line has. The lines are grouped by the
 // top bits of their hash, in order, and each group goes through a table that
 // fits the cache: one table for a million names would miss it on every probe.
-template <typename KeyOf>
-void mark_repeats(std::vector<Keyed> lines, std::vector<uint8_t>& facts, KeyOf&& key_of_line)
+template <typename KeyOf, typename Mark>
+void mark_repeats(std::vector<Keyed> lines, KeyOf&& key_of_line, Mark&& mark)
 {
     constexpr size_t GROUP = 4096;
     const int bits = lines.size() <= GROUP ? 0 : std::bit_width((lines.size() - 1) / GROUP);
@@ -115,7 +113,7 @@ void mark_repeats(std::vector<Keyed> lines, std::vector<uint8_t>& facts, KeyOf&&
                 const Keyed& earlier = grouped[first + slots[s] - 1];
                 if (earlier.hash == line.hash &&
                     key_of_line(earlier.line) == key_of_line(line.line)) {
-                    facts[line.line / 2] |= line.line % 2 == 0 ? NAME_REPEATS : WWW_REPEATS;
+                    mark(line.line);
                     break;
                 }
             }
@@ -128,10 +126,13 @@ void mark_repeats(std::vector<Keyed> lines, std::vector<uint8_t>& facts, KeyOf&&
 DomainList::Buffer::Buffer(PackedStrings list) : items(std::move(list)), facts(items.size(), 0)
 {
     std::string name;
+    const std::string_view text = items.text();
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string_view item = items[i];
         if (is_plain_host_name(item)) {
-            facts[i] = HOST;
+            const auto begin = static_cast<size_t>(item.data() - text.data());
+            const bool padded = item.size() <= PADDING && text.size() - begin >= PADDING;
+            facts[i] = HOST | (padded ? PADDED : 0);
         } else {
             name.clear();
             if (!append_host_name(name, item)) continue;
@@ -149,26 +150,40 @@ DomainList::Buffer::Buffer(PackedStrings list) : items(std::move(list)), facts(i
     for (size_t i = 0; i < items.size(); ++i) {
         if (!(facts[i] & HOST)) continue;
         const std::string_view host = name_of(i);
-        lines.push_back({hash_key(key_of(host, false)), static_cast<uint32_t>(i * 2)});
-        if (host.starts_with(WWW)) continue;
-        facts[i] |= WWW_LINE;
-        lines.push_back({hash_key(key_of(host, true)), static_cast<uint32_t>(i * 2 + 1)});
+        // Both lines' keys are "www." keys of one name but for the line of a
+        // name not starting with "www.": the group is of that "www." key.
+        uint64_t www_key_hash = hash_key(key_of(host, false));
+        lines.push_back({www_key_hash, static_cast<uint32_t>(i * 2)});
+        if (!host.starts_with(WWW)) {
+            facts[i] |= WWW_LINE;
+            www_key_hash = hash_key(key_of(host, true));
+            lines.push_back({www_key_hash, static_cast<uint32_t>(i * 2 + 1)});
+        }
+        facts[i] |= group_of(www_key_hash) << GROUP_SHIFT;
     }
     renamed.shrink_to_fit();
 
     const auto key_of_line = [this](uint32_t line) {
         return key_of(host_name(line / 2), line % 2 == 1);
     };
-    mark_repeats(std::move(lines), facts, key_of_line);
+    mark_repeats(std::move(lines), key_of_line, [this](uint32_t line) {
+        facts[line / 2] |= line % 2 == 0 ? NAME_REPEATS : WWW_REPEATS;
+    });
 
     for (size_t i = 0; i < items.size(); ++i) {
-        const uint8_t fact = facts[i];
+        const uint32_t fact = facts[i];
         if (!(fact & HOST)) continue;
         const size_t length = host_name(i).size();
         if (!(fact & NAME_REPEATS)) line_bytes += LINE_OVERHEAD + length;
         if ((fact & WWW_LINE) && !(fact & WWW_REPEATS))
             line_bytes += LINE_OVERHEAD + WWW.size() + length;
     }
+}
+
+uint32_t DomainList::name_group(std::string_view line_name)
+{
+    if (line_name.starts_with(WWW)) line_name.remove_prefix(WWW.size());
+    return group_of(hash_key({line_name, true}));
 }
 
 std::string_view DomainList::Buffer::host_name(size_t i) const
@@ -219,10 +234,7 @@ std::vector<std::string> DomainList::list() const
 
 DomainList::Host DomainList::host(size_t i) const
 {
-    const uint8_t fact = buffer_->facts[i];
-    if (!(fact & HOST)) return {};
-    return Host{buffer_->host_name(i), (fact & WWW_LINE) != 0, (fact & NAME_REPEATS) != 0,
-                (fact & WWW_REPEATS) != 0};
+    return host_of(buffer_->facts[i], buffer_->host_name(i));
 }
 
 void DomainList::push_back(std::string_view item)

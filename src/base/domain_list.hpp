@@ -22,6 +22,15 @@ namespace tamsel {
 // The buffer also keeps texts made from the list (its JSON in the form a writer
 // asked for, see text()), so that a list saved again unchanged is not written anew.
 class DomainList {
+    // What each item's facts hold.
+    static constexpr uint32_t HOST = 1;      // the item is a host name
+    static constexpr uint32_t RENAMED = 2;   // its host name is not its text (see Buffer::renamed)
+    static constexpr uint32_t WWW_LINE = 4;  // it has a "www." line
+    static constexpr uint32_t NAME_REPEATS = 8;  // an earlier item has a line of its name
+    static constexpr uint32_t WWW_REPEATS = 16;  // an earlier item has a line of its "www." name
+    static constexpr uint32_t PADDED = 32;       // see Host::padded
+    static constexpr int GROUP_SHIFT = 6;        // the bits above: its name group
+
     struct Buffer {
         explicit Buffer(PackedStrings list);
 
@@ -29,7 +38,7 @@ class DomainList {
         std::string_view host_name(size_t i) const;
 
         PackedStrings items;
-        std::vector<uint8_t> facts;  // one per item, see domain_list.cpp
+        std::vector<uint32_t> facts;  // one per item, see above
         // The host names that differ from their items' texts, by item, in item order.
         std::vector<std::pair<uint32_t, std::string>> renamed;
         size_t line_bytes = 0;
@@ -46,7 +55,20 @@ public:
         bool www_line = false;
         bool name_repeats = false;
         bool www_repeats = false;
+        // PADDING bytes or more can be read from the name's start (it lies in
+        // the list's text, not at its very end), so a copy of a fixed PADDING
+        // bytes may move it.
+        bool padded = false;
+        uint32_t name_group = 0;  // name_group() of both its lines' names
     };
+    static constexpr size_t PADDING = 32;
+
+    // A number below NAME_GROUPS that a host name's line and its "www." line
+    // share ("a.example" and "www.a.example" are in one group): a few names
+    // tell by their groups which domains of the list may have one of their
+    // lines, without a name of the list being looked at.
+    static constexpr uint32_t NAME_GROUPS = uint32_t{1} << (32 - GROUP_SHIFT);
+    static uint32_t name_group(std::string_view line_name);
 
     // Empty lists share one buffer, so making one allocates nothing.
     DomainList();
@@ -66,6 +88,10 @@ public:
 
     // Domain i as the hosts file has it.
     Host host(size_t i) const;
+    // Calls visit(i, host(i)) for each domain in order. Inlined into the caller:
+    // a rendering of the hosts file makes one visit per domain of a million.
+    template <typename Visit>
+    void for_each_host(Visit&& visit) const;
     // The bytes of the lines the list alone writes: each name once, each line
     // "0.0.0.0 " and the name and a line feed.
     size_t line_bytes() const { return buffer_->line_bytes; }
@@ -95,7 +121,31 @@ public:
 private:
     static const std::shared_ptr<const Buffer>& empty_buffer();
 
+    static Host host_of(uint32_t fact, std::string_view name)
+    {
+        if (!(fact & HOST)) return {};
+        return Host{name,
+                    (fact & WWW_LINE) != 0,
+                    (fact & NAME_REPEATS) != 0,
+                    (fact & WWW_REPEATS) != 0,
+                    (fact & PADDED) != 0,
+                    fact >> GROUP_SHIFT};
+    }
+
     std::shared_ptr<const Buffer> buffer_;  // never null
 };
+
+template <typename Visit>
+void DomainList::for_each_host(Visit&& visit) const
+{
+    const Buffer& buffer = *buffer_;
+    const uint32_t* facts = buffer.facts.data();
+    // The renamed items come in item order, so one walk along them finds each.
+    auto renamed = buffer.renamed.begin();
+    buffer.items.for_each([&](size_t i, std::string_view item) {
+        const uint32_t fact = facts[i];
+        visit(i, host_of(fact, (fact & RENAMED) ? std::string_view((renamed++)->second) : item));
+    });
+}
 
 }  // namespace tamsel

@@ -107,6 +107,8 @@ public:
     bool empty() const { return ends_.empty(); }
     // The bytes of all strings together.
     size_t bytes() const { return text_.size(); }
+    // All strings one after another: each string is a view into this text.
+    std::string_view text() const { return text_; }
 
     std::string_view operator[](size_t i) const
     {
@@ -114,6 +116,24 @@ public:
         return std::string_view(text_.data() + begin, ends_[i] - begin);
     }
     std::string_view back() const { return (*this)[size() - 1]; }
+
+    // Calls visit(i, string i) for each string in order; a walk that carries
+    // where each string starts instead of looking it up.
+    template <typename Visit>
+    void for_each(Visit&& visit) const
+    {
+        // Held in locals: the visit may store through a char*, which could be
+        // any of the members as far as the compiler knows.
+        const char* text = text_.data();
+        const uint32_t* ends = ends_.data();
+        const size_t count = ends_.size();
+        uint32_t begin = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t end = ends[i];
+            visit(i, std::string_view(text + begin, end - begin));
+            begin = end;
+        }
+    }
 
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }

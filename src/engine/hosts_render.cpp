@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -129,20 +130,25 @@ size_t estimate_lines(ForEachDomain&& for_each_domain)
 // Names the adult list's own facts cannot settle: those the forever blocks
 // wrote before it, and those of exempted domains, whose lines the list thinks
 // written when another domain of it repeats them. A line of any other name is
-// written exactly when the list says it does not repeat. Most lines are told
-// apart from these names by a bit of a small filter, without hashing the name.
+// written exactly when the list says it does not repeat. Most domains are told
+// apart from these names by their name group, without a look at their names.
 class ContestedNames {
 public:
     bool empty() const { return written_before_.empty() && exempted_.empty(); }
 
-    void add_written_before(std::string name) { add(written_before_, std::move(name)); }
-    void add_exempted(std::string name) { add(exempted_, std::move(name)); }
+    void add_written_before(std::string_view name) { add(written_before_, name); }
+    void add_exempted(std::string_view name) { add(exempted_, name); }
+
+    // False when no line of `host` can have one of these names.
+    bool may_hold(const DomainList::Host& host) const
+    {
+        return near_[host.name_group % NEAR] &&
+               std::binary_search(groups_.begin(), groups_.end(), host.name_group);
+    }
 
     // Whether "<www><name>" is written: `repeats` is what the list says.
     bool writes(std::string_view www, std::string_view name, bool repeats)
     {
-        if (!(filter_[bit_of(www, name) / 64] & (uint64_t{1} << (bit_of(www, name) % 64))))
-            return !repeats;
         scratch_.assign(www);
         scratch_ += name;
         if (written_before_.contains(scratch_)) return false;
@@ -151,75 +157,137 @@ public:
     }
 
 private:
-    static constexpr size_t BITS = 1 << 16;
+    // Groups are told apart first by a bit of a small set that stays in the
+    // cache, then exactly.
+    static constexpr size_t NEAR = 2048;
 
-    // From the name's length and its last (up to) eight bytes, "www." included.
-    static size_t bit_of(std::string_view www, std::string_view name)
+    void add(std::unordered_set<std::string>& set, std::string_view name)
     {
-        uint64_t tail = 0;
-        const size_t length = www.size() + name.size();
-        if (name.size() >= 8) {
-            std::memcpy(&tail, name.data() + name.size() - 8, 8);
-        } else {
-            char bytes[8] = {};
-            const size_t from_www = std::min(www.size(), 8 - name.size());
-            std::memcpy(bytes, www.data() + www.size() - from_www, from_www);
-            std::memcpy(bytes + from_www, name.data(), name.size());
-            std::memcpy(&tail, bytes, 8);
-        }
-        return ((tail ^ length) * 0x9E3779B97F4A7C15ULL) >> (64 - 16);
+        const uint32_t group = DomainList::name_group(name);
+        near_.set(group % NEAR);
+        const auto at = std::lower_bound(groups_.begin(), groups_.end(), group);
+        if (at == groups_.end() || *at != group) groups_.insert(at, group);
+        set.emplace(name);
     }
 
-    void add(std::unordered_set<std::string>& set, std::string name)
-    {
-        const size_t bit = bit_of({}, name);
-        filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-        set.insert(std::move(name));
-    }
-
-    std::array<uint64_t, BITS / 64> filter_{};
+    std::bitset<NEAR> near_;
+    std::vector<uint32_t> groups_;  // sorted
     std::unordered_set<std::string> written_before_;
     std::unordered_set<std::string> exempted_;
     std::unordered_set<std::string> written_by_list_;
     std::string scratch_;
 };
 
-void append_name_line(std::string& out, std::string_view www, std::string_view name)
+// Lines gathered in a small buffer that stays in the cache, and appended to
+// the text a buffer at a time: each byte of the text is written once, where
+// room made beforehand would be zeroed first. The loop filling it holds where
+// the next line goes: were that a member, any byte stored through a char*
+// could be writing it, and it would be read back after every store.
+class LineBuffer {
+public:
+    static constexpr size_t SIZE = 8192;
+    // Past SIZE, what the stores of one host's lines may touch.
+    static constexpr size_t SLACK = 128;
+
+    explicit LineBuffer(std::string& out) : out_(out) {}
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+
+    char* start() { return bytes_; }
+
+    // Appends the lines before `at` to the text; answers where the next line goes.
+    char* spill(char* at)
+    {
+        out_.append(bytes_, static_cast<size_t>(at - bytes_));
+        return bytes_;
+    }
+    char* spill_when_full(char* at)
+    {
+        if (at - bytes_ >= static_cast<std::ptrdiff_t>(SIZE)) [[unlikely]]
+            return spill(at);
+        return at;
+    }
+
+    std::string& text() { return out_; }
+
+private:
+    std::string& out_;
+    char bytes_[SIZE + SLACK];
+};
+
+constexpr std::string_view WWW_PREFIX = "0.0.0.0 www.";
+static_assert(LINE_PREFIX.size() + WWW_PREFIX.size() + 2 * (DomainList::PADDING + 1) <=
+              LineBuffer::SLACK);
+
+// Stores "0.0.0.0 <name>\n" and "0.0.0.0 www.<name>\n" of a padded host at
+// `at`, each kept when asked; answers where the next line goes. The name is
+// moved in copies of a fixed size, and a line that is not kept is stored all
+// the same and written over by the next, so that no branch depends on the
+// length or on which lines are kept. Inlined: a call per host costs more than
+// the stores.
+[[gnu::always_inline]] inline char* put_padded(char* at, std::string_view name, bool keep_name,
+                                               bool keep_www)
 {
-    const size_t at = out.size();
-    out.resize(at + LINE_PREFIX.size() + www.size() + name.size() + 1);
-    char* p = out.data() + at;
-    std::memcpy(p, LINE_PREFIX.data(), LINE_PREFIX.size());
-    p += LINE_PREFIX.size();
-    std::memcpy(p, www.data(), www.size());
-    p += www.size();
-    std::memcpy(p, name.data(), name.size());
-    p[name.size()] = '\n';
+    constexpr size_t MOVE = DomainList::PADDING;
+    std::memcpy(at, LINE_PREFIX.data(), LINE_PREFIX.size());
+    std::memcpy(at + LINE_PREFIX.size(), name.data(), MOVE);
+    at[LINE_PREFIX.size() + name.size()] = '\n';
+    // Masks, not choices: which lines are kept follows no pattern a branch
+    // predictor could learn.
+    at += (LINE_PREFIX.size() + name.size() + 1) & -static_cast<size_t>(keep_name);
+    std::memcpy(at, WWW_PREFIX.data(), WWW_PREFIX.size());
+    std::memcpy(at + WWW_PREFIX.size(), name.data(), MOVE);
+    at[WWW_PREFIX.size() + name.size()] = '\n';
+    return at + ((WWW_PREFIX.size() + name.size() + 1) & -static_cast<size_t>(keep_www));
+}
+
+// The lines of domain i of the adult list, for a domain the loop below does
+// not write itself; answers where the next line goes. Out of line, so that
+// the loop keeps its domain in registers.
+[[gnu::noinline]] char* put_adult_host(LineBuffer& lines, char* at,
+                                       const state::PermanentDomains& permanent,
+                                       ContestedNames& contested, size_t i)
+{
+    const DomainList::Host host = permanent.adult.host(i);
+    if (host.name.empty()) return at;
+    bool keep_name = !host.name_repeats;
+    bool keep_www = host.www_line && !host.www_repeats;
+    if (contested.may_hold(host)) {
+        // An exempted domain's name is contested, so only those are looked up.
+        if (!permanent.exempt.empty() && permanent.is_exempt(permanent.adult[i])) return at;
+        keep_name = contested.writes({}, host.name, host.name_repeats);
+        keep_www = host.www_line && contested.writes(WWW, host.name, host.www_repeats);
+    }
+    if (host.padded) return put_padded(at, host.name, keep_name, keep_www);
+    // Any length: straight into the text.
+    at = lines.spill(at);
+    std::string& out = lines.text();
+    for (const auto& [line, prefix] : {std::pair{keep_name, LINE_PREFIX}, {keep_www, WWW_PREFIX}}) {
+        if (!line) continue;
+        out += prefix;
+        out += host.name;
+        out += '\n';
+    }
+    return at;
 }
 
 // The adult list's lines: its facts tell which names repeat, so no name is
-// looked up unless `contested` holds some.
+// looked up unless `contested` may hold it. They take at most line_bytes():
+// a contested name is written at most once, and only names the list writes.
 void append_adult_lines(std::string& out, const state::PermanentDomains& permanent,
                         ContestedNames& contested)
 {
     const DomainList& adult = permanent.adult;
-    const bool exempting = !permanent.exempt.empty();
-    if (contested.empty()) {
-        for (size_t i = 0; i < adult.size(); ++i) {
-            const DomainList::Host host = adult.host(i);
-            if (!host.name_repeats && !host.name.empty()) append_name_line(out, {}, host.name);
-            if (host.www_line && !host.www_repeats) append_name_line(out, WWW, host.name);
-        }
-        return;
-    }
-    for (size_t i = 0; i < adult.size(); ++i) {
-        const DomainList::Host host = adult.host(i);
-        if (host.name.empty() || (exempting && permanent.is_exempt(adult[i]))) continue;
-        if (contested.writes({}, host.name, host.name_repeats))
-            append_name_line(out, {}, host.name);
-        if (host.www_line && contested.writes(WWW, host.name, host.www_repeats))
-            append_name_line(out, WWW, host.name);
-    }
+    LineBuffer lines(out);
+    char* at = lines.start();
+    adult.for_each_host([&](size_t i, const DomainList::Host& host) {
+        if (host.padded && !contested.may_hold(host)) [[likely]]
+            at = put_padded(at, host.name, !host.name_repeats, host.www_line & !host.www_repeats);
+        else
+            at = put_adult_host(lines, at, permanent, contested, i);
+        at = lines.spill_when_full(at);
+    });
+    lines.spill(at);
 }
 
 void append_permanent_section(std::string& out, const state::PermanentDomains& permanent)
@@ -235,14 +303,13 @@ void append_permanent_section(std::string& out, const state::PermanentDomains& p
     out += '\n';
 
     ContestedNames contested;
-    render_domain_lines(out, permanent.forever.size(), each_forever, [&](std::string_view name) {
-        contested.add_written_before(std::string(name));
-    });
+    render_domain_lines(out, permanent.forever.size(), each_forever,
+                        [&](std::string_view name) { contested.add_written_before(name); });
     for (const std::string& domain : permanent.exempt) {
         std::string name;
         if (!append_host_name(name, domain)) continue;
         if (!name.starts_with(WWW)) contested.add_exempted("www." + name);
-        contested.add_exempted(std::move(name));
+        contested.add_exempted(name);
     }
     append_adult_lines(out, permanent, contested);
 

@@ -3,6 +3,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/host_name.hpp"
@@ -111,6 +112,40 @@ void expect_plain_hosts(const Strings& items)
         EXPECT_EQ(host.www_repeats, expected[i].www_repeats);
     }
     EXPECT_EQ(list.line_bytes(), line_bytes);
+
+    // The walk renderings take gives what host(i) gives; a padded name can be
+    // read PADDING bytes from its start within the list's own text; both
+    // lines of a host share the group a renderer finds a name's group in.
+    const std::string_view text = list.items().text();
+    size_t visited = 0;
+    list.for_each_host([&](size_t i, const DomainList::Host& host) {
+        SCOPED_TRACE(::testing::Message() << "item " << i << ": " << items[i]);
+        ASSERT_EQ(i, visited++);
+        const DomainList::Host alone = list.host(i);
+        EXPECT_EQ(host.name, alone.name);
+        EXPECT_EQ(host.name.data(), alone.name.data());
+        EXPECT_EQ(std::tie(host.www_line, host.name_repeats, host.www_repeats, host.padded,
+                           host.name_group),
+                  std::tie(alone.www_line, alone.name_repeats, alone.www_repeats, alone.padded,
+                           alone.name_group));
+        if (host.name.empty()) return;
+        if (host.padded) {
+            EXPECT_LE(host.name.size(), DomainList::PADDING);
+            EXPECT_GE(host.name.data(), text.data());
+            EXPECT_LE(host.name.data() + DomainList::PADDING, text.data() + text.size());
+        } else {
+            // Only names of their own, long names, and the last ones are not.
+            const bool at_the_end = text.data() + text.size() - host.name.data() <
+                                    static_cast<std::ptrdiff_t>(DomainList::PADDING);
+            EXPECT_TRUE(host.name != items[i] || host.name.size() > DomainList::PADDING ||
+                        at_the_end);
+        }
+        EXPECT_EQ(host.name_group, DomainList::name_group(host.name));
+        if (host.www_line) {
+            EXPECT_EQ(host.name_group, DomainList::name_group("www." + std::string(host.name)));
+        }
+    });
+    EXPECT_EQ(visited, items.size());
 }
 
 TEST(DomainList, HostsAgreeWithAPlainReadingOfTrickyLists)
@@ -134,6 +169,9 @@ TEST(DomainList, HostsAgreeWithAPlainReadingOfTrickyLists)
         {"a trailing dot", {"a.example.", "a.example"}},
         {"short names", {"a.b", "www.a.b", "b", "a.b"}},
         {"names ending alike", {"one.example", "two.example", "www.one.example", "ne.example"}},
+        {"around the padding",
+         {"thirty-two-bytes-long.example.co", "thirty-three-bytes-long.example.c",
+          "www.thirty-two-bytes-long.example.co", "a.b", "last.example"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,10 +143,13 @@ std::string section_body(const std::string& section)
 TEST(HostsSections, AdultListLinesAreThoseOfAPlainReadingOfItsDomains)
 {
     const std::string pool[] = {
-        "a.example",  "www.a.example",     "A.EXAMPLE", "b.example",
-        " b.example", "www.www.a.example", "nodot",     "\xE2\x84\xAA.example",
-        "k.example",  "www.k.example",     "c.example", "www.c.example",
-        "x#.example", "d.example",         "D.example", "e.example"};
+        "a.example", "www.a.example", "A.EXAMPLE", "b.example", " b.example", "www.www.a.example",
+        "nodot", "\xE2\x84\xAA.example", "k.example", "www.k.example", "c.example", "www.c.example",
+        "x#.example", "d.example", "D.example", "e.example",
+        // Around the length a name is copied in one move, in and out of upper case.
+        "thirty-two-bytes-long.example.co", "www.thirty-two-bytes-long.example.co",
+        "thirty-three-bytes-long.example.c", "THIRTY-THREE-BYTES-LONG.EXAMPLE.C",
+        "a-name-that-is-well-past-forty-bytes.example", "www.a.b", "a.b"};
     std::mt19937 random(1214);
     std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
     for (int round = 0; round < 3000; ++round) {
