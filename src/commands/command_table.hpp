@@ -4,9 +4,10 @@
 // the dispatcher compares them, with how each runs and, once it is built, its
 // function. To add a command, put its function into its row in command_table.cpp.
 //
-// Rows without a function here are answered "Command {} not found" until one
-// exists; the window, nudge and permission commands are given theirs by the app
-// layer, which knows the shell (see app/dispatcher.hpp), so this module need not.
+// Rows without a function here are the shell's (window, nudge and permission
+// commands): the program hands their functions to the dispatcher as it is built,
+// and a row left without one stops the build of the program (see
+// app/dispatcher.hpp), so no page ever meets a row without a function.
 
 #include <span>
 #include <string_view>
@@ -22,7 +23,7 @@ enum class Runs { Task, Inline };
 struct CommandEntry {
     std::string_view name;
     Runs runs;
-    CommandFn run;  // null: not built in this module
+    CommandFn run;  // null: added by the program (commands::AddedCommand)
 };
 
 // All 45 rows, in the dispatcher's order.

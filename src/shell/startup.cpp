@@ -8,6 +8,7 @@
 #include "base/text_case.hpp"
 #include "state/corrected_clock.hpp"
 #include "state/store.hpp"
+#include "sync/api_client.hpp"
 
 namespace tamsel::shell {
 
@@ -46,7 +47,7 @@ bool dry_run_from(const std::optional<std::string>& dry_run_env)
     return v == "1" || v == "true" || v == "yes" || v == "on";
 }
 
-Result<std::unique_ptr<state::AppState>> load_app_state()
+Result<StartupConfig> startup_config_from_environment()
 {
     auto found = data_dir_from({env_text("TAMSEL_DATA_DIR"), env_text("XDG_DATA_HOME"), home_dir(),
                                 env_text("XDG_RUNTIME_DIR")});
@@ -54,14 +55,21 @@ Result<std::unique_ptr<state::AppState>> load_app_state()
         return fail("data_dir",
                     "no home directory or XDG_RUNTIME_DIR for the data directory; set "
                     "TAMSEL_DATA_DIR");
-    std::filesystem::path data_dir = std::move(*found);
-    state::Data data = state::load_state(data_dir);
+    StartupConfig config;
+    config.data_dir = std::move(*found);
+    config.api_base = sync::api_base_url();
+    config.dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
+    return config;
+}
+
+std::unique_ptr<state::AppState> load_app_state(const StartupConfig& config)
+{
+    state::Data data = state::load_state(config.data_dir);
     // Reading a large state.json (a million adult domains is 30 MB of text and
     // its parse tree) leaves freed heap that the allocator would keep for good.
     malloc_trim(0);
     state::store_clock_correction(data.clock_offset_ms);
-    bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
-    return std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run);
+    return std::make_unique<state::AppState>(config.data_dir, std::move(data), config.dry_run);
 }
 
 }  // namespace tamsel::shell

@@ -81,11 +81,11 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
     testing::TempDir dir;
     ::setenv("TAMSEL_DATA_DIR", dir.path().c_str(), 1);
     ::setenv("TAMSEL_DRY_RUN", " yes", 1);
-    auto loaded = load_app_state();
+    auto config = startup_config_from_environment();
     ::unsetenv("TAMSEL_DATA_DIR");
     ::unsetenv("TAMSEL_DRY_RUN");
-    ASSERT_TRUE(loaded) << loaded.error().text();
-    auto& state = *loaded;
+    ASSERT_TRUE(config) << config.error().text();
+    auto state = load_app_state(*config);
     EXPECT_EQ(state->data_dir(), dir.path());
     EXPECT_TRUE(state->dry_run());
     EXPECT_TRUE(state->hosts_dirty->load());
