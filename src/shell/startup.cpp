@@ -1,10 +1,14 @@
 #include "shell/startup.hpp"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/home_dir.hpp"
+#include "base/log.hpp"
 #include "base/text_case.hpp"
 #include "state/corrected_clock.hpp"
 #include "state/store.hpp"
@@ -15,6 +19,18 @@ namespace tamsel::shell {
 namespace {
 
 constexpr const char* APP_DIR_NAME = "com.tamsel.desktop";
+
+// A missing data directory is made before anything watches it or writes in it,
+// for the user alone; one that exists is left as it is. A failure is logged: the
+// first save tries again.
+void make_data_dir(const std::filesystem::path& dir)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return;
+    if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        log::warn(log::TARGET_STATE, "couldn't create {}: {}", dir.string(), std::strerror(errno));
+}
 
 }  // namespace
 
@@ -64,6 +80,7 @@ Result<StartupConfig> startup_config_from_environment()
 
 std::unique_ptr<state::AppState> load_app_state(const StartupConfig& config)
 {
+    make_data_dir(config.data_dir);
     state::Data data = state::load_state(config.data_dir);
     // Reading a large state.json (a million adult domains is 30 MB of text and
     // its parse tree) leaves freed heap that the allocator would keep for good.

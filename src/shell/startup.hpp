@@ -54,8 +54,10 @@ struct StartupConfig {
 // directory can be found.
 [[nodiscard]] Result<StartupConfig> startup_config_from_environment();
 
-// Loads and repairs state.json in the data directory (keeping an unreadable file
-// as state.corrupt.json), stores the clock correction and creates the AppState.
+// Creates the data directory when it is missing (mode 0700), so that the watch on
+// a hosts file inside it holds from the first start; loads and repairs
+// state.json there (keeping an unreadable file as state.corrupt.json), stores
+// the clock correction and creates the AppState.
 // Runs before any other thread of the program exists.
 std::unique_ptr<state::AppState> load_app_state(const StartupConfig& config);
 

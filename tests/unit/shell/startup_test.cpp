@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "support/testing.hpp"
 
@@ -90,6 +91,24 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
     EXPECT_TRUE(state->dry_run());
     EXPECT_TRUE(state->hosts_dirty->load());
     EXPECT_FALSE(state->hosts_ok.load());
+}
+
+TEST(Startup, AMissingDataDirectoryIsMadeForTheUserAlone)
+{
+    testing::TempDir dir;
+    StartupConfig config;
+    config.data_dir = dir.path() / "share" / "com.tamsel.desktop";
+    auto state = load_app_state(config);
+    struct stat info {};
+    ASSERT_EQ(::stat(config.data_dir.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // One that exists keeps its mode.
+    ::chmod(config.data_dir.c_str(), 0750);
+    state = load_app_state(config);
+    ASSERT_EQ(::stat(config.data_dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
 }
 
 }  // namespace
