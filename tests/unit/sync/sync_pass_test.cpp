@@ -10,6 +10,7 @@
 #include "device_fixture.hpp"
 #include "platform/sim/manual_clock.hpp"
 #include "state/lock_ops.hpp"
+#include "state/store.hpp"
 #include "support/reference_server.hpp"
 #include "sync/session.hpp"
 #include "sync/sign_in.hpp"
