@@ -9,6 +9,7 @@
 
 #include "base/text_case.hpp"
 #include "platform/clock.hpp"
+#include "state/clock_sleep.hpp"
 
 namespace tamsel::state {
 

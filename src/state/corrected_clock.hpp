@@ -62,8 +62,6 @@ void install_clock(platform::Clock* clock);
 Instant system_now();
 // The monotonic clock of the installed port, which the sync timers are read on.
 std::chrono::steady_clock::time_point monotonic_now();
-// Returns once monotonic_now() has reached `deadline`.
-void sleep_until(std::chrono::steady_clock::time_point deadline);
 // The corrected current instant.
 Instant clock_now();
 // clock_now() as "2026-03-01T08:30:00.250Z": UTC, exactly three fraction digits, Z.

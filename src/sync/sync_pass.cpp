@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/record.hpp"
+#include "state/clock_sleep.hpp"
 #include "state/snapshot.hpp"
 #include "state/store.hpp"
 #include "state/transaction.hpp"
