@@ -2,9 +2,7 @@
 
 // What every page command sees and answers.
 
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "base/json_value.hpp"
 #include "base/result.hpp"
@@ -35,16 +33,5 @@ using Reply = Result<std::string>;
 // A page command: reads its arguments from the JSON object the page sent, runs,
 // and answers exactly once.
 using CommandFn = Reply (*)(CommandContext& context, const json::Value& args);
-
-// A page command that lives above this module (the shell's window, nudge and
-// permission commands), bound to whatever it needs when the program is built.
-using BoundCommandFn = std::function<Reply(CommandContext& context, const json::Value& args)>;
-
-// A command handed to the dispatcher with its function; the command table's
-// row of its name says how it runs.
-struct AddedCommand {
-    std::string_view name;
-    BoundCommandFn run;
-};
 
 }  // namespace tamsel::commands

@@ -9,6 +9,7 @@
 // and a row left without one stops the build of the program (see
 // app/dispatcher.hpp), so no page ever meets a row without a function.
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,17 @@ struct CommandEntry {
     std::string_view name;
     Runs runs;
     CommandFn run;  // null: added by the program (commands::AddedCommand)
+};
+
+// A page command that lives above this module (the shell's window, nudge and
+// permission commands), bound to whatever it needs when the program is built.
+using BoundCommandFn = std::function<Reply(CommandContext& context, const json::Value& args)>;
+
+// A command handed to the dispatcher with its function; the command table's
+// row of its name says how it runs.
+struct AddedCommand {
+    std::string_view name;
+    BoundCommandFn run;
 };
 
 // All 45 rows, in the dispatcher's order.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/command.hpp"
+#include "commands/command_table.hpp"
 #include "platform/automation.hpp"
 #include "platform/desktop_actions.hpp"
 #include "platform/front_app.hpp"
