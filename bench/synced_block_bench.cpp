@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     tamsel::testing::TempDir dir;
 
     // Device B: the program's engine and hosts worker on its own data.
+    std::filesystem::create_directories(dir.path() / "b");
     tamsel::testing::MainRoad road(dir.path() / "b", device_data());
     platform::sim::RecordingEvents b_events;
     platform::sim::RecordingNotifier b_notifier;
