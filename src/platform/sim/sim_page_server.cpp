@@ -140,11 +140,14 @@ void SimPageServer::Impl::on_completed(MHD_Connection* c, void** state)
     if (request && request->call) forget_call(request->call);
     delete request;
     // A kept-open connection may begin its next request from now on.
-    std::lock_guard lock(connections_mutex);
-    if (auto found = connections.find(c); found != connections.end()) {
+    {
+        std::lock_guard lock(connections_mutex);
+        const auto found = connections.find(c);
+        if (found == connections.end()) return;
         found->second.started = clock().monotonic_now();
         found->second.arriving = true;
     }
+    sweeper_learns_of_a_deadline();
 }
 
 void SimPageServer::Impl::mark_arrived(MHD_Connection* c)
@@ -168,11 +171,7 @@ void SimPageServer::Impl::on_connection(MHD_Connection* c, MHD_ConnectionNotific
             std::lock_guard lock(connections_mutex);
             connections[c] = Tracked{fd, clock().monotonic_now(), true, false};
         }
-        {
-            std::lock_guard lock(sweep_mutex);
-            ++connections_made;
-        }
-        sweep_wake.notify_all();
+        sweeper_learns_of_a_deadline();
     } else {
         std::lock_guard lock(connections_mutex);
         connections.erase(c);

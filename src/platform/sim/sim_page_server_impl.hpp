@@ -127,8 +127,10 @@ struct SimPageServer::Impl {
     std::thread sweeper;
     std::mutex sweep_mutex;
     std::condition_variable sweep_wake;
-    bool sweep_stop = false;        // Guarded by sweep_mutex.
-    uint64_t connections_made = 0;  // Guarded by sweep_mutex; wakes an idle sweeper.
+    bool sweep_stop = false;  // Guarded by sweep_mutex.
+    // Counts new connections and requests: each may bring a deadline sooner than
+    // the one the sweeper sleeps until.
+    uint64_t deadlines_added = 0;  // Guarded by sweep_mutex.
 
     Clock& clock() const { return *config.clock; }
 
@@ -160,15 +162,17 @@ struct SimPageServer::Impl {
     // --- event streams (sim_page_streams.cpp) -------------------------------------
 
     MHD_Result start_stream(MHD_Connection* c);
-    // Sends a keep-alive line on every parked stream silent since `now - every`.
-    void ping_quiet_streams(Clock::TimePoint now);
+    // Sends a keep-alive line on every parked stream silent since `now - every`;
+    // answers when the next one falls due, none without a stream.
+    std::optional<Clock::TimePoint> ping_quiet_streams(Clock::TimePoint now);
 
     // --- the sweeper (sim_page_sweeper.cpp) ---------------------------------------
 
-    // Cuts requests past their deadline and pings quiet streams; answers whether
-    // any connection is open.
-    bool sweep();
+    // Cuts requests past their deadline and pings quiet streams; answers when the
+    // next of these falls due, none when no connection is open.
+    std::optional<Clock::TimePoint> sweep();
     void run_sweeper();
+    void sweeper_learns_of_a_deadline();
     void stop_sweeper();
 
     // --- the loop's callbacks (sim_page_server.cpp) -------------------------------

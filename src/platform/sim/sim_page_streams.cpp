@@ -100,7 +100,7 @@ MHD_Result SimPageServer::Impl::start_stream(MHD_Connection* c)
     return queued;
 }
 
-void SimPageServer::Impl::ping_quiet_streams(Clock::TimePoint now)
+std::optional<Clock::TimePoint> SimPageServer::Impl::ping_quiet_streams(Clock::TimePoint now)
 {
     std::vector<std::shared_ptr<StreamConnection>> live;
     {
@@ -108,13 +108,25 @@ void SimPageServer::Impl::ping_quiet_streams(Clock::TimePoint now)
         for (auto& w : streams)
             if (auto s = w.lock()) live.push_back(std::move(s));
     }
+    std::optional<Clock::TimePoint> next;
+    const auto due_at = [&](Clock::TimePoint at) {
+        if (!next || at < *next) next = at;
+    };
+    const auto every = config.limits.keep_alive_every;
     for (auto& s : live) {
         std::lock_guard lock(s->mutex);
-        if (s->suspended && now - s->last_write >= config.limits.keep_alive_every) {
+        if (!s->alive) continue;
+        const auto quiet_until = s->last_write + every;
+        if (s->suspended && now >= quiet_until) {
             s->ping_due = true;
             s->wake_locked();
+            due_at(now + every);
+        } else {
+            // A stream still writing (its reader slow) is looked at again later.
+            due_at(quiet_until > now ? quiet_until : now + every);
         }
     }
+    return next;
 }
 
 }  // namespace tamsel::platform::sim

@@ -1,6 +1,8 @@
 // The sweeper: a thread of the page server that cuts requests still arriving
-// past their deadline and sends keep-alive lines on quiet streams. It waits on
-// the server's clock, and sleeps until the next connection when none is open.
+// past their deadline and sends keep-alive lines on quiet streams. It sleeps on
+// the server's clock until the next of these falls due, and until the next
+// connection when none is open: a connected page, which hears from the program
+// every second, costs no wake-ups of its own.
 
 #include <pthread.h>
 #include <sys/socket.h>
@@ -9,55 +11,63 @@
 
 namespace tamsel::platform::sim {
 
-namespace {
-
 using namespace std::chrono_literals;
 
-// How often the sweeper looks for requests past their deadline and quiet streams.
-constexpr auto SWEEP_EVERY = 250ms;
-
-}  // namespace
-
-bool SimPageServer::Impl::sweep()
+std::optional<Clock::TimePoint> SimPageServer::Impl::sweep()
 {
     const auto now = clock().monotonic_now();
-    bool any_connection = false;
+    std::optional<Clock::TimePoint> next;
+    const auto due_at = [&](Clock::TimePoint at) {
+        if (!next || at < *next) next = at;
+    };
     {
         // A request that has not fully arrived by its deadline loses its
         // connection; the loop sees the end of it and closes it.
         std::lock_guard lock(connections_mutex);
-        any_connection = !connections.empty();
         for (auto& [_, t] : connections) {
-            if (t.arriving && !t.cut && t.fd >= 0 &&
-                now - t.started > config.limits.request_deadline) {
+            if (!t.arriving || t.cut || t.fd < 0) continue;
+            const auto deadline = t.started + config.limits.request_deadline;
+            if (now > deadline) {
                 shutdown(t.fd, SHUT_RDWR);
                 t.cut = true;
+            } else {
+                due_at(deadline + 1ms);
             }
         }
     }
-    ping_quiet_streams(now);
-    return any_connection;
+    if (auto stream_due = ping_quiet_streams(now)) due_at(*stream_due);
+    return next;
+}
+
+void SimPageServer::Impl::sweeper_learns_of_a_deadline()
+{
+    {
+        std::lock_guard lock(sweep_mutex);
+        ++deadlines_added;
+    }
+    sweep_wake.notify_all();
 }
 
 void SimPageServer::Impl::run_sweeper()
 {
     pthread_setname_np(pthread_self(), "tamsel-bridge");
     std::unique_lock lock(sweep_mutex);
-    // No connection is open yet: the first one wakes the sweeper.
-    bool idle = true;
+    std::optional<Clock::TimePoint> next;  // none: asleep until a connection comes
     uint64_t seen = 0;
+    const auto woken = [&] { return sweep_stop || deadlines_added != seen; };
     while (!sweep_stop) {
-        if (idle)
-            sweep_wake.wait(lock, [&] { return sweep_stop || connections_made != seen; });
-        else
-            clock().wait_until(sweep_wake, lock, clock().monotonic_now() + SWEEP_EVERY);
+        if (next) {
+            while (!woken())
+                if (clock().wait_until(sweep_wake, lock, *next)) break;
+        } else {
+            sweep_wake.wait(lock, woken);
+        }
         if (sweep_stop) break;
-        seen = connections_made;
+        // A deadline added while sweeping counts: the next wait sees it.
+        seen = deadlines_added;
         lock.unlock();
-        const bool any_connection = sweep();
+        next = sweep();
         lock.lock();
-        // A connection made while sweeping counts: the next wait sees it.
-        idle = !any_connection;
     }
 }
 

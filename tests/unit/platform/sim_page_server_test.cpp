@@ -436,35 +436,68 @@ TEST_F(PageServerTest, RequestLinesAndHeadersAreBounded)
     EXPECT_EQ(res->status, 200);
 }
 
-TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
+// Sends `first` on a new connection, then the headers of a request that never
+// end, moving the server's clock on past `deadline` again and again until the
+// server, once it has seen the connection, cuts it; answers whether it did.
+bool cut_while_arriving(SimClock& clock, int port, const std::string& first,
+                        std::chrono::milliseconds deadline)
 {
-    // The sweeper sleeps until the first connection comes: this one wakes it.
-    // Headers that never end: the server's clock is moved past the deadline
-    // until the server, having seen the connection, cuts it.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    send(fd, first.data(), first.size(), MSG_NOSIGNAL);
     const std::string start_line = "GET /panel.html HTTP/1.1\r\nX-Slow: ";
     send(fd, start_line.data(), start_line.size(), MSG_NOSIGNAL);
     timeval tv{0, 50000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     bool cut = false;
     for (int i = 0; i < 200 && !cut; ++i) {
-        clock_.advance(PageServerLimits{}.request_deadline + std::chrono::seconds(1));
-        char b;
-        cut = recv(fd, &b, 1, 0) == 0 || send(fd, "a", 1, MSG_NOSIGNAL) <= 0;
+        clock.advance(deadline + std::chrono::seconds(1));
+        char answer[4096];
+        cut = recv(fd, answer, sizeof answer, 0) == 0 || send(fd, "a", 1, MSG_NOSIGNAL) <= 0;
     }
     close(fd);
-    EXPECT_TRUE(cut);
+    return cut;
+}
+
+TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
+{
+    // The sweeper sleeps until the first connection comes: this one wakes it.
+    EXPECT_TRUE(
+        cut_while_arriving(clock_, server_->port(), "", PageServerLimits{}.request_deadline));
 
     // A request that arrives in time is served while the clock stands still.
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
     EXPECT_EQ(status_of(raw_exchange(server_->port(), "GET /panel.html HTTP/1.1\r\n" + host +
                                                           "Accept-Encoding: identity\r\n\r\n")),
               200);
+}
+
+// An open stream due no keep-alive line for a long while lets the sweeper sleep
+// that long; a connection that comes, or a kept-open one that begins its next
+// request, still has its deadline kept.
+TEST_F(PageServerTest, DeadlinesHoldWhileAStreamIsOpen)
+{
+    PageServerLimits limits;
+    limits.request_deadline = std::chrono::milliseconds(300);
+    limits.keep_alive_every = std::chrono::seconds(60);
+    start(limits);
+    const int port = server_->port();
+    testing::SseReader reader("127.0.0.1", port, "/events?token=" + TOKEN);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!reader.status() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(reader.status(), 200);
+    // Time for the sweeper to settle into its long sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
+    EXPECT_TRUE(cut_while_arriving(clock_, port, "", limits.request_deadline));
+    const std::string whole =
+        "GET /panel.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    EXPECT_TRUE(cut_while_arriving(clock_, port, whole, limits.request_deadline));
 }
 
 TEST_F(PageServerTest, OnlyRequestsNamingThisServerAreServed)

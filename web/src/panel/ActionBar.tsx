@@ -1,7 +1,7 @@
 // The pill under the screen with the screen's one primary action.
-import type { PrimaryAction } from "./screen";
-
-export type ActionIcon = "play" | "block" | "check";
+import { useRef } from "react";
+import type { ActionIcon, PrimaryAction } from "./screen";
+import { useShakeAnimation } from "./shake";
 
 const ICONS: Record<ActionIcon, string> = {
   play: "M7 5.5v13l11-6.5z",
@@ -26,6 +26,8 @@ function Icon({ icon }: { icon: ActionIcon }) {
 }
 
 export function ActionBar({ action }: { action: PrimaryAction | null }) {
+  const button = useRef<HTMLButtonElement>(null);
+  useShakeAnimation(button, action?.shake);
   if (!action) return <div className="tm-actionbar is-empty" />;
   const inert = action.disabled || action.busy;
   const classes = ["tm-action", "tm-btn", action.shake ? "is-shaking" : "", action.busy ? "is-busy" : ""]
@@ -34,6 +36,7 @@ export function ActionBar({ action }: { action: PrimaryAction | null }) {
   return (
     <div className="tm-actionbar">
       <button
+        ref={button}
         type="button"
         className={classes}
         aria-label={action.ariaLabel}

@@ -6,12 +6,13 @@ import {
   errorCode,
   events,
   isNative,
+  markWindowHidden,
   subscribe,
+  useSubscriptions,
   windowIsVisible,
   type PanelAnchorPayload,
   type ShortcutPayload,
   type Snapshot,
-  type Unsubscribe,
 } from "../shared";
 import { ActionBar } from "./ActionBar";
 import { panelErrorText } from "./errorText";
@@ -53,27 +54,6 @@ function hashRoute(): RouteName | null {
 
 function reducedMotion(): boolean {
   return window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
-}
-
-/** Subscribes while mounted; a subscription that resolves after unmounting is ended at once. */
-function useSubscriptions(make: () => Promise<Unsubscribe>[]): void {
-  const latest = useRef(make);
-  latest.current = make;
-  useEffect(() => {
-    if (!isNative) return;
-    let ended = false;
-    const done: Unsubscribe[] = [];
-    for (const pending of latest.current()) {
-      pending.then(
-        (unsubscribe) => (ended ? unsubscribe() : done.push(unsubscribe)),
-        () => undefined,
-      );
-    }
-    return () => {
-      ended = true;
-      done.forEach((unsubscribe) => unsubscribe());
-    };
-  }, []);
 }
 
 /** The two questions the panel starts with, asked together. */
@@ -150,7 +130,10 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
       let route = isNative ? null : hashRoute();
       if (!route) {
         const visible = await visibility;
-        if (!visible) hiddenSince.current = 0;
+        if (!visible) {
+          hiddenSince.current = 0;
+          markWindowHidden(true);
+        }
         route = startRoute(first, visible);
       }
       seenSession.current = first.focus?.session_id ?? null;
@@ -195,9 +178,11 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   // Hiding and re-opening with the window.
   useEffect(() => {
     const hidden = () => {
+      markWindowHidden(true);
       if (hiddenSince.current === null) hiddenSince.current = performance.now();
     };
     const shownAgain = () => {
+      markWindowHidden(false);
       if (hiddenSince.current === null) return;
       const now = performance.now();
       const hiddenFor = now - hiddenSince.current;

@@ -2,6 +2,7 @@
 // requests, in Chromium against tamsel-sim.
 import { describe, expect, it } from "vitest";
 import { shortDate } from "../../src/format";
+import { pressTwiceWhileShaking } from "./actionShake";
 import { startApp, useBrowser } from "./harness";
 import {
   DEADLINE_MS,
@@ -101,7 +102,8 @@ describe("blocked forever", () => {
     await page.getByText("Unblock poker-night.com?").waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByText(/^It opens on .+, 3 days from now\. Your reason is saved with the request\.$/).count()).toBe(1);
     expect(await page.getByText("Required.", { exact: true }).count()).toBe(1);
-    await page.getByRole("button", { name: "Ask to unblock poker-night.com" }).click();
+    await page.getByRole("button", { name: "Ask to unblock poker-night.com" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await pressTwiceWhileShaking(page)).toEqual({ durations: [420, 420], restarted: true });
     await page.locator(".tm-hint.is-error", { hasText: "Add a reason first" }).waitFor({ timeout: DEADLINE_MS });
     await shot(page, "unblock_request");
     await page.locator("#tm-req-why").fill("  Team poker league site  ");

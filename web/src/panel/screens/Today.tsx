@@ -48,7 +48,8 @@ export function Today() {
           void panel.run(() => api.startFocus(next.id, next.est_minutes, readFlag(FOCUS_BLOCK_KEY))),
       });
     } else {
-      panel.setAction({ label: "Add a task to start", disabled: true, onPress: () => field.current?.focus() });
+      // Its only use is to lead to the field, so it stays pressable.
+      panel.setAction({ label: "Add a task to start", onPress: () => field.current?.focus() });
     }
   });
 
