@@ -18,6 +18,7 @@
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "platform/linux/inotify_watcher.hpp"
+#include "platform/linux/linux_clock.hpp"
 #include "platform/sim/desktop_assets.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_activity.hpp"
@@ -145,7 +146,10 @@ Result<int> run(int argc, char** argv)
     server_config.token = token;
     server_config.events = &events;
     server_config.notifier = &notifier;
-    server_config.clock = &clock;
+    // Connection deadlines run on real time: a test that moves the desktop's clock
+    // on hours must not cut the connections it talks to the program over.
+    std::unique_ptr<platform::Clock> connection_clock = platform::make_linux_clock();
+    server_config.clock = connection_clock.get();
     server_config.control = &control;
     server_config.pages = app::Program::pages();
     server_config.desktop = platform::sim::desktop_assets();

@@ -4,6 +4,7 @@
 
 #include "app/app_config.hpp"
 #include "app/framework_commands.hpp"
+#include "shell/panel.hpp"
 #include "shell/setup.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_extensions.hpp"
@@ -137,6 +138,11 @@ void Program::call_from_page(PageCall call, PageAnswerFn answer) const
 std::span<const EmbeddedAsset> Program::pages()
 {
     return build_app_context().assets;
+}
+
+void Program::show_panel()
+{
+    shell::place_panel(parts_->shell, std::nullopt);
 }
 
 bool Program::tray_flashing() const

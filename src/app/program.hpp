@@ -58,6 +58,9 @@ public:
     // The embedded pages, sorted by path.
     static std::span<const EmbeddedAsset> pages();
 
+    // Shows the panel where it opens without a tray click: a desktop's answer to
+    // the program being started again. Main thread, after setup.
+    void show_panel();
     // Whether the tray icon is flashing now.
     bool tray_flashing() const;
     state::AppState& state();

@@ -56,6 +56,14 @@ bool SimHostsAccess::hosts_helper_installed()
 Result<void> SimHostsAccess::install_sudoers_rule()
 {
     record({"install_sudoers_rule"});
+    std::function<std::optional<bool>()> prompt;
+    {
+        std::lock_guard guard(mutex_);
+        prompt = install_prompt_;
+    }
+    // The person decides without the lock held: reads and writes go on meanwhile.
+    if (prompt && prompt() == false)
+        return fail("cancelled", "the administrator's prompt was refused");
     std::lock_guard guard(mutex_);
     if (install_failure_) return fail("io", *install_failure_);
     rule_installed_ = true;
@@ -79,6 +87,12 @@ void SimHostsAccess::set_rule_installed(bool installed)
 {
     std::lock_guard guard(mutex_);
     rule_installed_ = installed;
+}
+
+void SimHostsAccess::set_install_prompt(std::function<std::optional<bool>()> prompt)
+{
+    std::lock_guard guard(mutex_);
+    install_prompt_ = std::move(prompt);
 }
 
 void SimHostsAccess::set_read_failure(std::optional<std::string> message)

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,10 @@ public:
     void flush_dns_cache(bool rule_installed) override;
 
     void set_rule_installed(bool installed);
+    // The administrator's prompt that installing the rule shows: true for "Allow",
+    // false cancels the installation, none (nobody to ask) installs as if allowed.
+    // Unset: no prompt.
+    void set_install_prompt(std::function<std::optional<bool>()> prompt);
     // While set, every read fails with this message (a file that is there but
     // cannot be read).
     void set_read_failure(std::optional<std::string> message);
@@ -58,6 +63,7 @@ private:
     std::optional<std::string> read_failure_;            // Guarded by mutex_.
     std::optional<std::string> write_failure_;           // Guarded by mutex_.
     std::optional<std::string> install_failure_;         // Guarded by mutex_.
+    std::function<std::optional<bool>()> install_prompt_;  // Guarded by mutex_.
     std::deque<std::vector<std::string>> recent_;        // Guarded by mutex_.
     std::map<std::string, size_t, std::less<>> counts_;  // Guarded by mutex_.
 };

@@ -16,6 +16,8 @@ export type ActionIcon = "play" | "block" | "check";
 /** A screen's one primary action, shown in the action bar. */
 export interface PrimaryAction {
   label: string;
+  /** The end of the label that always shows whole; what comes before it ellipsizes. */
+  keep?: string;
   icon?: ActionIcon;
   ariaLabel?: string;
   disabled?: boolean;

@@ -120,7 +120,11 @@ describe("onboarding", () => {
       expect(height).toBeGreaterThanOrEqual(44);
       expect(radius).toBeGreaterThanOrEqual(height / 2);
     }
+    // The system asks for the administrator's consent on the desktop.
     await ob.getByRole("button", { name: "Allow Block sites" }).click();
+    const prompt = page.getByRole("alertdialog");
+    await prompt.waitFor({ timeout: DEADLINE_MS });
+    await prompt.getByRole("button", { name: "Allow", exact: true }).click();
     await ob.getByRole("button", { name: "Block sites: allowed" }).waitFor({ timeout: DEADLINE_MS });
     await ob.getByRole("button", { name: "Continue" }).waitFor({ timeout: DEADLINE_MS });
     // The poll picks up a grant given outside the page.

@@ -41,6 +41,7 @@ export function Today() {
       const minutes = shortMinutes(next.est_minutes);
       panel.setAction({
         label: `Start “${next.title}” · ${minutes}`,
+        keep: `” · ${minutes}`,
         ariaLabel: `Start ${next.title}, ${minutes}`,
         icon: "play",
         busy: panel.busy,
