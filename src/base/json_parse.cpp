@@ -1,13 +1,14 @@
 #include "base/json_parse.hpp"
 
-#include <nlohmann/json.hpp>
+#include <fmt/format.h>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
-#include <fmt/format.h>
+#include "base/json_parse_apart.hpp"
 
 namespace tamsel::json {
 
@@ -22,10 +23,7 @@ public:
     bool null() { return add(Value()); }
     bool boolean(bool b) { return add(Value(b)); }
     bool number_integer(Json::number_integer_t i) { return add(Value(static_cast<int64_t>(i))); }
-    bool number_unsigned(Json::number_unsigned_t u)
-    {
-        return add(Value(static_cast<uint64_t>(u)));
-    }
+    bool number_unsigned(Json::number_unsigned_t u) { return add(Value(static_cast<uint64_t>(u))); }
     bool number_float(Json::number_float_t d, const Json::string_t&) { return add(Value(d)); }
     bool string(Json::string_t& s) { return add(Value(std::move(s))); }
     bool binary(Json::binary_t&) { return fail_with("binary values are not JSON"); }
@@ -42,8 +40,7 @@ public:
 
     explicit Builder(std::string_view text) : text_(text) {}
 
-    bool parse_error(size_t position, const std::string&,
-                     const nlohmann::detail::exception& ex)
+    bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex)
     {
         // The library counts its position after the character it failed on; name that
         // character, so an error at the end of a line is reported on that line.
@@ -65,8 +62,7 @@ public:
 
     Result<Value> finish()
     {
-        if (!message_.empty())
-            return fail("invalid", message_);
+        if (!message_.empty()) return fail("invalid", message_);
         return std::move(root_);
     }
 
@@ -84,8 +80,7 @@ private:
             return &root_;
         }
         Value& top = *stack_.back();
-        if (top.is_array())
-            return &top.push(std::move(v));
+        if (top.is_array()) return &top.push(std::move(v));
         return &top.push(std::move(key_), std::move(v));
     }
 
@@ -97,8 +92,7 @@ private:
 
     bool open(Value container)
     {
-        if (stack_.size() >= MAX_DEPTH)
-            return fail_with("nested too deeply");
+        if (stack_.size() >= MAX_DEPTH) return fail_with("nested too deeply");
         stack_.push_back(place(std::move(container)));
         return true;
     }
@@ -124,70 +118,135 @@ bool convert(simdjson::dom::element element, Value& out, size_t depth)
     using Type = simdjson::dom::element_type;
     switch (element.type()) {
     case Type::ARRAY: {
-        if (depth >= MAX_DEPTH)
-            return false;
+        if (depth >= MAX_DEPTH) return false;
         simdjson::dom::array array = element.get_array().value_unsafe();
         Value::Array values;
         values.reserve(array.size());
         for (simdjson::dom::element child : array) {
             values.emplace_back();
-            if (!convert(child, values.back(), depth + 1))
-                return false;
+            if (!convert(child, values.back(), depth + 1)) return false;
         }
         out = Value(std::move(values));
         return true;
     }
     case Type::OBJECT: {
-        if (depth >= MAX_DEPTH)
-            return false;
+        if (depth >= MAX_DEPTH) return false;
         simdjson::dom::object object = element.get_object().value_unsafe();
         Value::Object members;
         members.reserve(object.size());
         for (simdjson::dom::key_value_pair member : object) {
             members.emplace_back(std::string(member.key), Value());
-            if (!convert(member.value, members.back().second, depth + 1))
-                return false;
+            if (!convert(member.value, members.back().second, depth + 1)) return false;
         }
         out = Value(std::move(members));
         return true;
     }
-    case Type::INT64: out = Value(element.get_int64().value_unsafe()); return true;
-    case Type::UINT64: out = Value(element.get_uint64().value_unsafe()); return true;
-    case Type::DOUBLE: out = Value(element.get_double().value_unsafe()); return true;
-    case Type::STRING: out = Value(element.get_string().value_unsafe()); return true;
-    case Type::BOOL: out = Value(element.get_bool().value_unsafe()); return true;
-    case Type::NULL_VALUE: out = Value(); return true;
+    case Type::INT64:
+        out = Value(element.get_int64().value_unsafe());
+        return true;
+    case Type::UINT64:
+        out = Value(element.get_uint64().value_unsafe());
+        return true;
+    case Type::DOUBLE:
+        out = Value(element.get_double().value_unsafe());
+        return true;
+    case Type::STRING:
+        out = Value(element.get_string().value_unsafe());
+        return true;
+    case Type::BOOL:
+        out = Value(element.get_bool().value_unsafe());
+        return true;
+    case Type::NULL_VALUE:
+        out = Value();
+        return true;
     }
     return false;
 }
 
-std::optional<Value> parse_fast(std::string_view text)
+// The strings of `element` packed, when it is an array of nothing but strings.
+std::optional<PackedStrings> packed_strings(simdjson::dom::element element)
+{
+    simdjson::dom::array array;
+    if (element.get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
+    size_t bytes = 0;
+    for (simdjson::dom::element item : array) {
+        std::string_view text;
+        if (item.get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
+        bytes += text.size();
+    }
+    PackedStrings strings;
+    strings.reserve(array.size(), bytes);
+    for (simdjson::dom::element item : array) strings.push_back(item.get_string().value_unsafe());
+    return strings;
+}
+
+// The member `key` of the object `root` when it is there exactly once.
+std::optional<simdjson::dom::element> only_member(simdjson::dom::element root, std::string_view key)
+{
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+    std::optional<simdjson::dom::element> found;
+    for (simdjson::dom::key_value_pair member : object) {
+        if (member.key != key) continue;
+        if (found) return std::nullopt;
+        found = member.value;
+    }
+    return found;
+}
+
+std::optional<ValueAndStrings> parse_fast(std::string_view text, std::string_view apart)
 {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS)
-        return std::nullopt;
-    Value value;
-    if (!convert(root, value, 0))
-        return std::nullopt;
-    return value;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    ValueAndStrings out;
+    const auto member = apart.empty() ? std::nullopt : only_member(root, apart);
+    if (member) out.strings = packed_strings(*member);
+    if (!out.strings) {
+        if (!convert(root, out.value, 0)) return std::nullopt;
+        return out;
+    }
+    // The object without the member's elements; the member reads as an empty array.
+    simdjson::dom::object object = root.get_object().value_unsafe();
+    Value::Object members;
+    members.reserve(object.size());
+    for (simdjson::dom::key_value_pair pair : object) {
+        members.emplace_back(std::string(pair.key), Value());
+        if (pair.key == apart)
+            members.back().second = Value::array();
+        else if (!convert(pair.value, members.back().second, 1))
+            return std::nullopt;
+    }
+    out.value = Value(std::move(members));
+    return out;
+}
+
+Result<Value> parse_slow(std::string_view text)
+{
+    Builder builder(text);
+    bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
+    auto result = builder.finish();
+    if (!ok && result) return fail("invalid", "unreadable JSON");
+    return result;
 }
 
 }  // namespace
+
+Result<ValueAndStrings> parse_json_apart(std::string_view text, std::string_view key)
+{
+    if (auto parsed = parse_fast(text, key)) return std::move(*parsed);
+    auto value = parse_slow(text);
+    if (!value) return tl::unexpected(std::move(value).error());
+    return ValueAndStrings{std::move(*value), std::nullopt};
+}
 
 Result<Value> parse_json(std::string_view text)
 {
     // Anything the fast reader refuses (a syntax error, a number beyond 64 bits,
     // deep nesting) goes through the reader that reports line and column and
     // reads such numbers as floating point.
-    if (auto value = parse_fast(text))
-        return std::move(*value);
-    Builder builder(text);
-    bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
-    auto result = builder.finish();
-    if (!ok && result)
-        return fail("invalid", "unreadable JSON");
-    return result;
+    if (auto parsed = parse_fast(text, {})) return std::move(parsed->value);
+    return parse_slow(text);
 }
 
 }  // namespace tamsel::json

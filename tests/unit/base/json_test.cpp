@@ -1,4 +1,5 @@
 #include "base/json_parse.hpp"
+#include "base/json_parse_apart.hpp"
 #include "base/json_writer.hpp"
 #include "support/testing.hpp"
 
@@ -58,9 +59,58 @@ TEST(JsonParse, NumbersKeepTheirKind)
     EXPECT_EQ(a[4].kind(), Value::Kind::Double);
 }
 
+// The list kept apart must hold what the whole value would have held, and
+// anything the readers must see as it is (a repeat of the key, an element that
+// is no string, a value that is no object) must leave the value whole.
+TEST(JsonParse, TakesTheStringsOfOneMemberApartOnlyWhenTheyAreAllThere)
+{
+    const struct Case {
+        const char* text;
+        bool apart;
+    } cases[] = {
+        {R"({"a": 1, "list": ["x.com", "", "\u00e9\n\"q\"", "\ud83d\ude00"], "b": [2]})", true},
+        {R"({"list": []})", true},
+        {R"({"list": ["x.com"], "list": ["y.com"]})", false},
+        {R"({"list": ["x.com", null]})", false},
+        {R"({"list": ["x.com", ["y.com"]]})", false},
+        {R"({"list": "x.com"})", false},
+        {R"({"other": ["x.com"]})", false},
+        {R"({"inner": {"list": ["x.com"]}})", false},
+        {R"(["x.com"])", false},
+        // Beyond 64 bits: only the slower reader reads it, and it keeps nothing apart.
+        {R"({"n": 18446744073709551616, "list": ["x.com"]})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto whole = parse_json(c.text);
+        auto parsed = parse_json_apart(c.text, "list");
+        ASSERT_OK(whole);
+        ASSERT_OK(parsed);
+        ASSERT_EQ(parsed->strings.has_value(), c.apart);
+        if (!c.apart) {
+            EXPECT_EQ(parsed->value, *whole);
+            continue;
+        }
+        // The member reads as an empty array in place; its strings are apart, in order.
+        Value expected = *whole;
+        const Value* list = whole->find("list");
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> strings;
+        for (const Value& item : list->as_array()) strings.push_back(item.as_string());
+        expected.set("list", Value::array());
+        EXPECT_EQ(parsed->value, expected);
+        EXPECT_EQ(std::vector<std::string>(parsed->strings->begin(), parsed->strings->end()),
+                  strings);
+    }
+    auto bad = parse_json_apart("{\"list\": [\"x.com\",]}", "list");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().text(), parse_json("{\"list\": [\"x.com\",]}").error().text());
+}
+
 TEST(JsonWrite, PrettyFormMatchesTheFileForm)
 {
-    auto v = parse_json(R"({"version":3,"list":[],"map":{},"items":[1,{"k":"v\n\"q\""}],"none":null})");
+    auto v =
+        parse_json(R"({"version":3,"list":[],"map":{},"items":[1,{"k":"v\n\"q\""}],"none":null})");
     ASSERT_OK(v);
     EXPECT_EQ(to_pretty(*v),
               "{\n"

@@ -120,6 +120,8 @@ TEST(Data, StrictKeysFailTheWholeRead)
         {R"("fired": {"r1": "2026-03-01", "r2": 2})", "fired.r2"},
         {R"("fired": [])", "fired"},
         {R"("adult_domains": ["a.com", null])", "adult_domains[1]"},
+        {R"("adult_domains": ["a.com"], "adult_domains": [])", "duplicate field `adult_domains`"},
+        {R"("adult_domains": "a.com")", "adult_domains"},
         {R"("last_rollover_date": 20260301)", "last_rollover_date"},
         {R"("streak": 1, "streak": 2)", "duplicate field `streak`"},
     };

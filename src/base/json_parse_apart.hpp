@@ -1,0 +1,29 @@
+#pragma once
+
+// Reading a value that holds one very large list of texts, such as state.json
+// with the adult-site list.
+
+#include <optional>
+#include <string_view>
+
+#include "base/json_value.hpp"
+#include "base/packed_strings.hpp"
+#include "base/result.hpp"
+
+namespace tamsel::json {
+
+// A value read with one large list of texts kept apart.
+struct ValueAndStrings {
+    Value value;
+    // The texts, when they were taken out of the value.
+    std::optional<PackedStrings> strings;
+};
+
+// Parses as parse_json does, but when the value is an object with exactly one
+// member `key` and that member is an array of strings, the strings go into
+// `strings` and the member reads as an empty array: a list of a million
+// domains would otherwise first become a million values. Otherwise the value
+// is whole and `strings` empty, and readers report its faults as they would.
+[[nodiscard]] Result<ValueAndStrings> parse_json_apart(std::string_view text, std::string_view key);
+
+}  // namespace tamsel::json
