@@ -21,28 +21,6 @@ using nlohmann::json;
 using testing::pump_until;
 using testing::TrayHostClient;
 
-// The main thread of these tests: the one running GLib's default main context.
-class LoopThread final : public MainThread {
-public:
-    bool is_main_thread() const override { return std::this_thread::get_id() == id_; }
-    void post(std::function<void()> task) override
-    {
-        // An idle source always runs on the thread iterating the context, even
-        // when that thread is idle at the moment of the call.
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer task) {
-                (*static_cast<std::function<void()>*>(task))();
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>(std::move(task)),
-            [](gpointer task) { delete static_cast<std::function<void()>*>(task); });
-    }
-
-private:
-    std::thread::id id_ = std::this_thread::get_id();
-};
-
 std::vector<uint8_t> decoded(const json& base64)
 {
     gsize size = 0;
@@ -50,14 +28,6 @@ std::vector<uint8_t> decoded(const json& base64)
     std::vector<uint8_t> out(bytes, bytes + size);
     g_free(bytes);
     return out;
-}
-
-// Xvfb's one screen is one monitor whose work area is all of it.
-double screen_width()
-{
-    GdkRectangle whole{};
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &whole);
-    return whole.width;
 }
 
 class GtkTrayTest : public ::testing::Test {
@@ -94,11 +64,10 @@ protected:
         return answer["properties"][name];
     }
 
-    LoopThread main_thread;
     std::vector<std::string> chosen;
     std::vector<TrayClick> clicks;
     std::unique_ptr<TrayHostClient> host;
-    std::unique_ptr<StatusNotifierTray> tray = make_status_notifier_tray(main_thread);
+    std::unique_ptr<StatusNotifierTray> tray = make_status_notifier_tray();
 };
 
 TEST_F(GtkTrayTest, HostReadsTheItemsProperties)
@@ -149,17 +118,16 @@ TEST_F(GtkTrayTest, MenuShowsItsEntriesAndChoosingOneReachesTheHandler)
 TEST_F(GtkTrayTest, ActivateIsALeftClickAtTheHostsPoint)
 {
     start_with_host();
-    const double right = screen_width();
-
     struct Case {
         int x;
         int y;
-        Rect expected;
+        std::optional<Rect> expected;
     };
     const Case cases[] = {
         {1210, 12, Rect{1210, 12, 0, 0}},
-        // No point from the host: the top-right corner of the screen.
-        {0, 0, Rect{right - 1, 0, 0, 0}},
+        // A host that knows no point for the click.
+        {0, 0, std::nullopt},
+        {0, 790, Rect{0, 790, 0, 0}},
     };
     for (const Case& c : cases) {
         clicks.clear();
@@ -174,26 +142,20 @@ TEST_F(GtkTrayTest, ActivateIsALeftClickAtTheHostsPoint)
     EXPECT_TRUE(chosen.empty());
 }
 
-TEST_F(GtkTrayTest, RectIsTheLastPointTheHostGaveAskedFromAnyThread)
+TEST_F(GtkTrayTest, RectIsTheLastPointTheHostGave)
 {
     start_with_host();
-    const double right = screen_width();
-    auto guessed = tray->rect();
-    ASSERT_OK(guessed);
-    EXPECT_EQ(*guessed, (Rect{right - 1, 0, 0, 0}));
+    // Before any click the desktop has not said where the icon is.
+    EXPECT_FALSE(tray->rect().has_value());
 
-    ASSERT_EQ(host->ask({{"cmd", "activate"}, {"x", 900}, {"y", 790}})["ok"], true);
-    ASSERT_TRUE(pump_until([&] { return !clicks.empty(); }));
-
-    // Another thread's question goes through the main thread, which runs here.
-    std::atomic<bool> answered = false;
+    for (auto [x, y] : {std::pair{900, 790}, std::pair{0, 0}}) {
+        clicks.clear();
+        ASSERT_EQ(host->ask({{"cmd", "activate"}, {"x", x}, {"y", y}})["ok"], true);
+        ASSERT_TRUE(pump_until([&] { return !clicks.empty(); }));
+    }
+    // A click without a point leaves the last one known; any thread may ask.
     Result<Rect> from_thread = fail("test", "not asked");
-    std::thread asker([&] {
-        from_thread = tray->rect();
-        answered = true;
-        g_main_context_wakeup(nullptr);
-    });
-    pump_until([&] { return answered.load(); });
+    std::thread asker([&] { from_thread = tray->rect(); });
     asker.join();
     ASSERT_OK(from_thread);
     EXPECT_EQ(*from_thread, (Rect{900, 790, 0, 0}));

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,8 +31,6 @@ constexpr int BUS_CALL_TIMEOUT_MS = 2000;
 // The bus's RequestName flag: fail at once instead of waiting in a queue.
 constexpr guint32 NAME_DO_NOT_QUEUE = 4;
 constexpr guint32 NAME_PRIMARY_OWNER = 1;
-// How long a caller on another thread waits for the main thread's answer.
-constexpr auto MAIN_THREAD_ANSWER = std::chrono::seconds(1);
 
 constexpr const char* ITEM_XML = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -119,30 +115,6 @@ bool is_blank(const Image& image)
     return std::all_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b == 0; });
 }
 
-// Where the icon most likely is when the host did not say: the top-right corner
-// of the work area of the monitor under the pointer, in physical pixels (one
-// pixel inside, so the corner belongs to that monitor and not its neighbour).
-Result<Rect> guessed_icon_rect()
-{
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return fail("tray", "no display to find the pointer on");
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    GdkMonitor* monitor = nullptr;
-    if (pointer) {
-        int x = 0;
-        int y = 0;
-        gdk_device_get_position(pointer, nullptr, &x, &y);
-        monitor = gdk_display_get_monitor_at_point(display, x, y);
-    }
-    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) return fail("tray", "no monitor is known");
-    GdkRectangle work{};
-    gdk_monitor_get_workarea(monitor, &work);
-    const double scale = gdk_monitor_get_scale_factor(monitor);
-    return Rect{(work.x + work.width) * scale - 1, work.y * scale, 0, 0};
-}
-
 class Tray;
 
 // A menu entry's way back to the tray from a toolkit callback.
@@ -153,7 +125,7 @@ struct MenuEntry {
 
 class Tray final : public StatusNotifierTray {
 public:
-    explicit Tray(MainThread& main_thread) : main_thread_(main_thread) {}
+    Tray() = default;
     ~Tray() override;
 
     Result<void> create(TrayOptions options) override;
@@ -175,7 +147,6 @@ private:
     void method(const char* name, GVariant* params, GDBusMethodInvocation* invocation);
     void clicked(int x, int y);
     void pop_up_menu(int x, int y);
-    Result<Rect> rect_on_main_thread();
 
     static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                           const gchar* name, GVariant* params, GDBusMethodInvocation* invocation,
@@ -184,8 +155,6 @@ private:
                             const gchar* name, GError**, gpointer self);
     static void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
     static void on_registered(GObject* source, GAsyncResult* result, gpointer);
-
-    MainThread& main_thread_;
 
     // Set by create() on the main thread, then only read.
     GDBusConnection* bus_ = nullptr;
@@ -427,27 +396,10 @@ Result<void> Tray::set_icon_as_template(bool)
 
 Result<Rect> Tray::rect()
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (!options_) return tl::unexpected(no_icon());
-        if (host_point_) return *host_point_;
-    }
-    if (main_thread_.is_main_thread()) return rect_on_main_thread();
-    auto answer = std::make_shared<std::promise<Result<Rect>>>();
-    auto future = answer->get_future();
-    main_thread_.post([this, answer] { answer->set_value(rect_on_main_thread()); });
-    if (future.wait_for(MAIN_THREAD_ANSWER) != std::future_status::ready)
-        return fail("tray", "the main thread did not answer where the tray icon is");
-    return future.get();
-}
-
-Result<Rect> Tray::rect_on_main_thread()
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (host_point_) return *host_point_;
-    }
-    return guessed_icon_rect();
+    std::lock_guard lock(mutex_);
+    if (!options_) return tl::unexpected(no_icon());
+    if (!host_point_) return fail("tray", "the desktop has not told where the tray icon is");
+    return *host_point_;
 }
 
 void Tray::chose(const std::string& id)
@@ -468,15 +420,11 @@ void Tray::clicked(int x, int y)
         std::lock_guard lock(mutex_);
         handler = options_->on_click;
         // Hosts that know no place for the click send 0, 0.
-        if (x != 0 || y != 0) host_point_ = Rect{double(x), double(y), 0, 0};
+        if (x != 0 || y != 0) {
+            host_point_ = Rect{double(x), double(y), 0, 0};
+            click.icon_rect = host_point_;
+        }
     }
-    auto place =
-        x != 0 || y != 0 ? Result<Rect>(Rect{double(x), double(y), 0, 0}) : guessed_icon_rect();
-    if (!place) {
-        log::warn(log::TARGET_SHELL, "tray click: {}", place.error().text());
-        return;
-    }
-    click.icon_rect = *place;
     if (handler) handler(click);
 }
 
@@ -581,9 +529,9 @@ GVariant* Tray::on_get(GDBusConnection*, const gchar*, const gchar*, const gchar
 
 }  // namespace
 
-std::unique_ptr<StatusNotifierTray> make_status_notifier_tray(MainThread& main_thread)
+std::unique_ptr<StatusNotifierTray> make_status_notifier_tray()
 {
-    return std::make_unique<Tray>(main_thread);
+    return std::make_unique<Tray>();
 }
 
 }  // namespace tamsel::platform::gtk

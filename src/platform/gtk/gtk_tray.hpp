@@ -9,16 +9,14 @@
 // blanking the icon.
 //
 // Hosts never tell where the icon is, only where a click was: a click's
-// rectangle is the host's point (physical pixels, no size). A host that gives
-// 0, 0 knows no point; the icon is then taken to be at the top-right corner of
-// the work area of the monitor under the pointer. rect() answers the last point
-// a host gave, else that corner.
+// rectangle is the host's point (physical pixels, no size), and rect() answers
+// the last point a host gave. A host that gives 0, 0 knows no point: that click
+// has no rectangle.
 //
 // create() runs on the main thread, whose GLib main context serves the bus.
 
 #include <memory>
 
-#include "platform/main_thread.hpp"
 #include "platform/tray_icon.hpp"
 
 namespace tamsel::platform::gtk {
@@ -32,7 +30,6 @@ public:
     virtual bool shown_by_host() const = 0;
 };
 
-// `main_thread` answers the icon's rectangle for callers on other threads.
-std::unique_ptr<StatusNotifierTray> make_status_notifier_tray(MainThread& main_thread);
+std::unique_ptr<StatusNotifierTray> make_status_notifier_tray();
 
 }  // namespace tamsel::platform::gtk
