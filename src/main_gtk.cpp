@@ -14,16 +14,17 @@
 #include <string_view>
 
 #include "app/app_config.hpp"
-#include "app/program_context.hpp"
 #include "app/dispatcher.hpp"
 #include "app/framework_commands.hpp"
 #include "app/page_assets.hpp"
+#include "app/program_context.hpp"
 #include "app/window_acl.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "platform/gtk/gtk_screens.hpp"
+#include "platform/gtk/gtk_tray.hpp"
 #include "platform/gtk/gtk_windows.hpp"
 #include "platform/gtk/single_instance.hpp"
 #include "platform/linux/inotify_watcher.hpp"
@@ -101,17 +102,6 @@ bool env_is_on(const char* name)
     return value && std::string_view(value) == "1";
 }
 
-// FIXME: the StatusNotifierItem tray.
-class NoTray final : public platform::TrayIcon {
-public:
-    Result<void> create(platform::TrayOptions) override { return {}; }
-    bool exists(const std::string&) override { return false; }
-    Result<void> set_title(const std::string&) override { return {}; }
-    Result<void> set_icon(const platform::Image&) override { return {}; }
-    Result<void> set_icon_as_template(bool) override { return {}; }
-    Result<platform::Rect> rect() override { return fail("tray", "no tray icon"); }
-};
-
 Result<int> run(const Options& options)
 {
     // A second start hands over before anything else: it must end quickly.
@@ -151,7 +141,7 @@ Result<int> run(const Options& options)
         *main_loop,
         platform::gtk::GtkWindowsOptions{app::page_assets(), env_is_on("TAMSEL_AUTOMATION")});
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
-    NoTray tray;
+    auto tray = platform::gtk::make_status_notifier_tray();
     // FIXME: desktop notifications.
     platform::sim::RecordingNotifier notifier;
     // FIXME: launch at login.
@@ -169,7 +159,7 @@ Result<int> run(const Options& options)
 
     shell::Shell shell(
         *app_state,
-        shell::ShellPorts{*windows, tray, *screens, *main_loop, *clock, launch_at_login},
+        shell::ShellPorts{*windows, *tray, *screens, *main_loop, *clock, launch_at_login},
         [&main_loop](int status) { main_loop->stop(status); });
     shell::ShellTrayTitle tray_title(shell);
 
@@ -223,12 +213,20 @@ Result<int> run(const Options& options)
         notifier,   tray_title, context.spawn, api,    hosts_path};
     shell::RunningThreads threads;
     std::optional<Error> setup_failed;
+    std::optional<shell::PanelHold> panel_without_tray;
     main_loop->post([&] {
         auto done = shell::setup(shell, threads, thread_context, extensions.later_steps());
         if (!done) {
             setup_failed = done.error();
             main_loop->stop(1);
             return;
+        }
+        // Nobody draws the icon, so nothing would open the panel again once it
+        // hid: it shows at once and stays like an ordinary window. A first
+        // start shows onboarding instead, which hands over to the panel.
+        if (!tray->shown_by_host()) {
+            panel_without_tray.emplace(shell);
+            if (shell.app.lock_data()->onboarding_done) shell::place_panel(shell, std::nullopt);
         }
         // A second start of the program shows the panel of this one.
         instance->on_activate([&shell] { shell::place_panel(shell, std::nullopt); });

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "captured_log.hpp"
-#include "desktop/support/tray_host_client.hpp"
 #include "shell/tray_image.hpp"
-#include "testing.hpp"
+#include "support/testing.hpp"
+#include "support/tray_host_client.hpp"
 
 namespace tamsel::platform::gtk {
 namespace {

@@ -34,8 +34,9 @@ def window_viewable(title):
 
 
 def window_geometry(title):
-    """(x, y, width, height) of the first window with exactly this title, else None."""
-    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
+    """(x, y, width, height) of the first mapped window with exactly this title, else None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True)
     ids = found.stdout.split()
     if not ids:
         return None

@@ -1,4 +1,4 @@
-#include "desktop/support/tray_host_client.hpp"
+#include "support/tray_host_client.hpp"
 
 #include <sys/wait.h>
 #include <unistd.h>
