@@ -43,6 +43,9 @@ struct NativeWindow {
 
 class GtkWindowsImpl;
 
+// The NativeWindow behind a GtkWindow, for callbacks that may outlive it.
+constexpr const char* NATIVE_WINDOW_KEY = "tamsel-native-window";
+
 // Events of the program to the pages: every page, or the pages of one window.
 class PageEvents final : public EventSink {
 public:
@@ -342,6 +345,7 @@ private:
         gtk_widget_show(GTK_WIDGET(native->view));
 
         NativeWindow* raw = native.get();
+        g_object_set_data(G_OBJECT(window), NATIVE_WINDOW_KEY, raw);
         g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
         g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
@@ -364,6 +368,7 @@ private:
             std::lock_guard lock(labels_mutex_);
             labels_.erase(label);
         }
+        g_object_set_data(G_OBJECT(native->window), NATIVE_WINDOW_KEY, nullptr);
         gtk_widget_destroy(native->window);
     }
 
@@ -391,10 +396,25 @@ private:
         return FALSE;
     }
 
-    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data)
+    // A focus change may leave the window and come straight back: without a
+    // window manager, X moves the focus a window had from the pointer to the
+    // window itself when it asks for it, an out and an in that a loaded machine
+    // may deliver well after the window was shown. Only a loss that still
+    // stands once the events already queued are handled counts.
+    static gboolean on_focus_out(GtkWidget* window, GdkEvent*, gpointer)
     {
-        deliver(static_cast<NativeWindow*>(data), WindowEvent::FocusLost);
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, deliver_lasting_focus_loss, g_object_ref(window),
+                        g_object_unref);
         return FALSE;
+    }
+
+    static gboolean deliver_lasting_focus_loss(gpointer window)
+    {
+        auto* native =
+            static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY));
+        if (native && !gtk_window_is_active(GTK_WINDOW(window)))
+            deliver(native, WindowEvent::FocusLost);
+        return G_SOURCE_REMOVE;
     }
 
     // A window with a handler stays: the handler decides. Without one it closes.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "support/testing.hpp"
 
@@ -81,15 +82,33 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
     testing::TempDir dir;
     ::setenv("TAMSEL_DATA_DIR", dir.path().c_str(), 1);
     ::setenv("TAMSEL_DRY_RUN", " yes", 1);
-    auto loaded = load_app_state();
+    auto config = startup_config_from_environment();
     ::unsetenv("TAMSEL_DATA_DIR");
     ::unsetenv("TAMSEL_DRY_RUN");
-    ASSERT_TRUE(loaded) << loaded.error().text();
-    auto& state = *loaded;
+    ASSERT_TRUE(config) << config.error().text();
+    auto state = load_app_state(*config);
     EXPECT_EQ(state->data_dir(), dir.path());
     EXPECT_TRUE(state->dry_run());
     EXPECT_TRUE(state->hosts_dirty->load());
     EXPECT_FALSE(state->hosts_ok.load());
+}
+
+TEST(Startup, AMissingDataDirectoryIsMadeForTheUserAlone)
+{
+    testing::TempDir dir;
+    StartupConfig config;
+    config.data_dir = dir.path() / "share" / "com.tamsel.desktop";
+    auto state = load_app_state(config);
+    struct stat info {};
+    ASSERT_EQ(::stat(config.data_dir.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // One that exists keeps its mode.
+    ::chmod(config.data_dir.c_str(), 0750);
+    state = load_app_state(config);
+    ASSERT_EQ(::stat(config.data_dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
 }
 
 }  // namespace
