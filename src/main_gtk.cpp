@@ -15,6 +15,7 @@
 
 #include "app/app_config.hpp"
 #include "app/program.hpp"
+#include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
@@ -39,12 +40,16 @@ using namespace tamsel;
 
 constexpr const char* USAGE =
     "usage: tamsel [--hosts PATH] [--no-rule] [tamsel://LINK]\n"
+    "       tamsel --remove-sections [--hosts PATH]\n"
     "       tamsel --version | --help\n"
     "\n"
     "  --hosts PATH   block through this file instead of /etc/hosts\n"
     "  --no-rule      ask for the administrator's password at every write of the\n"
     "                 hosts file instead of installing a sudoers rule once\n"
     "  tamsel://...   hand a link to the running program (starts it when none runs)\n"
+    "  --remove-sections\n"
+    "                 take Tamsel's sections out of the hosts file and remove the\n"
+    "                 sudoers rule it installed (run by the package's removal)\n"
     "\n"
     "Environment: TAMSEL_DATA_DIR, TAMSEL_DRY_RUN, TAMSEL_API_URL, TAMSEL_AUTOMATION.\n"
     "Without a display, tamsel-sim runs the program on a simulated desktop.\n";
@@ -55,6 +60,7 @@ struct Options {
     std::optional<std::string> link;
     bool version = false;
     bool help = false;
+    bool remove_sections = false;
 };
 
 Result<Options> parse_options(int argc, char** argv)
@@ -66,6 +72,8 @@ Result<Options> parse_options(int argc, char** argv)
             options.no_rule = true;
         } else if (arg == "--hosts" && i + 1 < argc) {
             options.hosts = std::filesystem::path(argv[++i]);
+        } else if (arg == "--remove-sections") {
+            options.remove_sections = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -212,6 +220,10 @@ int main(int argc, char** argv)
     if (options->version) {
         std::printf("tamsel %s\n", app::build_app_context().package.version.c_str());
         return 0;
+    }
+    if (options->remove_sections) {
+        return app::run_removal_command(
+            {options->hosts.value_or("/etc/hosts"), platform::LinuxHostsPaths{}.rule_file});
     }
     auto result = run(*options);
     if (result) return *result;
