@@ -60,7 +60,7 @@ def window_exists(title):
 class Program:
     """`tamsel` on this display with a fresh data directory and its own hosts file."""
 
-    def __init__(self, root, state=None, env=None):
+    def __init__(self, root, state=None, env=None, args=()):
         self.root = root
         self.data = os.path.join(root, "data")
         os.makedirs(self.data, exist_ok=True)
@@ -77,7 +77,7 @@ class Program:
         self.env.pop("TAMSEL_DRY_RUN", None)
         self.env.update(env or {})
         self.err = open(os.path.join(root, "tamsel.err"), "w")
-        self.process = subprocess.Popen([PROGRAM, "--hosts", self.hosts], env=self.env,
+        self.process = subprocess.Popen([PROGRAM, "--hosts", self.hosts, *args], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=self.err)
 
     def again(self, *args):
