@@ -111,17 +111,20 @@ def descendants(pid):
     return out
 
 
-def pss_kib(pids):
-    total = 0
+def pss_kib_by_process(pids):
+    """{process name: PSS in KiB} of the processes, names summed."""
+    out = {}
     for pid in pids:
         try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        out[name] = out.get(name, 0) + int(line.split()[1])
         except OSError:
             pass
-    return total
+    return out
 
 
 def cpu_seconds(pids):
@@ -232,7 +235,8 @@ def main():
         eventually(shown_and_painted, 30, "the panel's first paint")
         cold_ms = (time.monotonic() - start) * 1000
         time.sleep(2)
-        memory_mib = pss_kib(descendants(program.pid)) / 1024
+        memory = pss_kib_by_process(descendants(program.pid))
+        memory_mib = sum(memory.values()) / 1024
         memory_load = load()
 
         warm = []
@@ -276,6 +280,7 @@ def main():
 
     print(f"memory  PSS of tamsel and its WebKit processes, panel loaded: {memory_mib:.0f} MiB (goal < 250); "
           f"{memory_load}")
+    print("        " + ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in sorted(memory.items())))
     print(f"paint   Activate -> panel first paint, warm: median {statistics.median(warm):.0f} ms, "
           f"min {min(warm):.0f}, max {max(warm):.0f} over {len(warm)} (goal < 150); cold {cold_ms:.0f} ms; "
           f"{' -> '.join(paint_load)}")

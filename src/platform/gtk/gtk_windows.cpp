@@ -66,6 +66,10 @@ public:
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
         context_ = webkit_web_context_new_with_website_data_manager(data);
         g_object_unref(data);
+        // The pages come from memory and are never navigated away from: no
+        // page cache and the smallest memory caches.
+        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        settings_ = page_settings();
         register_page_scheme(context_, options_.pages);
         if (options_.allow_automation) {
             webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -79,6 +83,7 @@ public:
         for (auto& [label, native] : windows_) gtk_widget_destroy(native->window);
         windows_.clear();
         if (first_view_) g_object_unref(first_view_);
+        g_object_unref(settings_);
         g_object_unref(context_);
     }
 
@@ -302,6 +307,16 @@ private:
         });
     }
 
+    // The program's own pages draw flat shapes and text: rendering them on the
+    // processor spares the processes a GL context each.
+    static WebKitSettings* page_settings()
+    {
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        return settings;
+    }
+
     std::unique_ptr<NativeWindow> build(const WindowOptions& options)
     {
         auto native = std::make_unique<NativeWindow>();
@@ -329,10 +344,11 @@ private:
         native->view = WEBKIT_WEB_VIEW(
             first_view_
                 ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                               "user-content-manager", content, nullptr)
+                               "user-content-manager", content, "settings", settings_, nullptr)
                 : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                               "user-content-manager", content, "is-controlled-by-automation",
-                               gboolean(options_.allow_automation), nullptr));
+                               "user-content-manager", content, "settings", settings_,
+                               "is-controlled-by-automation", gboolean(options_.allow_automation),
+                               nullptr));
         g_object_unref(content);
         if (!first_view_) first_view_ = WEBKIT_WEB_VIEW(g_object_ref(native->view));
         const GdkRGBA clear{0, 0, 0, 0};
@@ -518,6 +534,7 @@ private:
     std::shared_ptr<PageBridge> bridge_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;
+    WebKitSettings* settings_ = nullptr;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::mutex labels_mutex_;
