@@ -191,7 +191,8 @@ void append_name_line(std::string& out, std::string_view www, std::string_view n
     char* p = out.data() + at;
     std::memcpy(p, LINE_PREFIX.data(), LINE_PREFIX.size());
     p += LINE_PREFIX.size();
-    std::memcpy(p, www.data(), www.size());
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (!www.empty()) std::memcpy(p, www.data(), www.size());
     p += www.size();
     std::memcpy(p, name.data(), name.size());
     p[name.size()] = '\n';
