@@ -111,17 +111,20 @@ def descendants(pid):
     return out
 
 
-def pss_kib(pids):
-    total = 0
+def pss_kib_by_process(pids):
+    """{process name: PSS in KiB} of the processes, names summed."""
+    out = {}
     for pid in pids:
         try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        out[name] = out.get(name, 0) + int(line.split()[1])
         except OSError:
             pass
-    return total
+    return out
 
 
 def cpu_seconds(pids):
@@ -134,6 +137,11 @@ def cpu_seconds(pids):
         except OSError:
             pass
     return total / TICKS
+
+
+def load():
+    """The machine's 1-minute load average now, for each figure's line."""
+    return f"load {os.getloadavg()[0]:.1f}"
 
 
 def idle_ms_per_s(pid, seconds):
@@ -227,9 +235,12 @@ def main():
         eventually(shown_and_painted, 30, "the panel's first paint")
         cold_ms = (time.monotonic() - start) * 1000
         time.sleep(2)
-        memory_mib = pss_kib(descendants(program.pid)) / 1024
+        memory = pss_kib_by_process(descendants(program.pid))
+        memory_mib = sum(memory.values()) / 1024
+        memory_load = load()
 
         warm = []
+        paint_load = [load()]
         for _ in range(PAINT_RUNS):
             tray.ask(cmd="activate", x=0, y=0)
             eventually(lambda: not visible("Tamsel") and x11.lit_pixels(*area) == 0, 10, "the panel to hide")
@@ -240,10 +251,13 @@ def main():
             warm.append((time.monotonic() - start) * 1000)
             time.sleep(0.3)
 
+        paint_load.append(load())
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: not visible("Tamsel"), 10, "the panel to hide")
         time.sleep(3)
+        idle_load = [load()]
         desktop_idle = idle_ms_per_s(program.pid, IDLE_SECONDS)
+        idle_load.append(load())
     except BaseException:
         with open(errors) as f:
             sys.stderr.write(f.read()[-2000:])
@@ -257,16 +271,22 @@ def main():
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(5)
+        idle_load.append(load())
         sim_idle = idle_ms_per_s(sim.pid, IDLE_SECONDS)
+        idle_load.append(load())
     finally:
         sim.terminate()
         sim.wait()
 
-    print(f"memory  PSS of tamsel and its WebKit processes, panel loaded: {memory_mib:.0f} MiB (goal < 250)")
+    print(f"memory  PSS of tamsel and its WebKit processes, panel loaded: {memory_mib:.0f} MiB (goal < 250); "
+          f"{memory_load}")
+    print("        " + ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in sorted(memory.items())))
     print(f"paint   Activate -> panel first paint, warm: median {statistics.median(warm):.0f} ms, "
-          f"min {min(warm):.0f}, max {max(warm):.0f} over {len(warm)} (goal < 150); cold {cold_ms:.0f} ms")
+          f"min {min(warm):.0f}, max {max(warm):.0f} over {len(warm)} (goal < 150); cold {cold_ms:.0f} ms; "
+          f"{' -> '.join(paint_load)}")
     print(f"idle    CPU with the panel hidden: tamsel {desktop_idle:.2f} ms/s, tamsel-sim {sim_idle:.2f} ms/s, "
-          f"difference {desktop_idle - sim_idle:+.2f} ms/s (goal within 0.5)")
+          f"difference {desktop_idle - sim_idle:+.2f} ms/s (goal within 0.5); "
+          f"tamsel {' -> '.join(idle_load[:2])}, tamsel-sim {' -> '.join(idle_load[2:])}")
 
 
 if __name__ == "__main__":

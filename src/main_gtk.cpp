@@ -14,23 +14,20 @@
 #include <string_view>
 
 #include "app/app_config.hpp"
+#include "app/linux_session_ports.hpp"
 #include "app/program.hpp"
 #include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "platform/gtk/gtk_screens.hpp"
+#include "platform/gtk/gtk_tray.hpp"
 #include "platform/gtk/gtk_windows.hpp"
 #include "platform/gtk/single_instance.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
-#include "platform/linux/linux_process_runner.hpp"
-#include "platform/linux/sudoers_rule.hpp"
 #include "platform/linux/xdg_link_opener.hpp"
-#include "platform/sim/recording_shell.hpp"
-#include "platform/sim/sim_activity.hpp"
-#include "platform/sim/sim_launch_at_login.hpp"
 #include "shell/startup.hpp"
 
 namespace {
@@ -38,13 +35,14 @@ namespace {
 using namespace tamsel;
 
 constexpr const char* USAGE =
-    "usage: tamsel [--hosts PATH] [--no-rule] [tamsel://LINK]\n"
+    "usage: tamsel [--hosts PATH] [--no-rule] [--minimized] [tamsel://LINK]\n"
     "       tamsel --remove-sections [--hosts PATH]\n"
     "       tamsel --version | --help\n"
     "\n"
     "  --hosts PATH   block through this file instead of /etc/hosts\n"
     "  --no-rule      ask for the administrator's password at every write of the\n"
     "                 hosts file instead of installing a sudoers rule once\n"
+    "  --minimized    start without showing the panel (as at login)\n"
     "  tamsel://...   hand a link to the running program (starts it when none runs)\n"
     "  --remove-sections\n"
     "                 take Tamsel's sections out of the hosts file and remove the\n"
@@ -56,6 +54,7 @@ constexpr const char* USAGE =
 struct Options {
     std::optional<std::filesystem::path> hosts;
     bool no_rule = false;
+    bool minimized = false;
     std::optional<std::string> link;
     bool version = false;
     bool help = false;
@@ -69,6 +68,8 @@ Result<Options> parse_options(int argc, char** argv)
         std::string_view arg = argv[i];
         if (arg == "--no-rule") {
             options.no_rule = true;
+        } else if (arg == "--minimized") {
+            options.minimized = true;
         } else if (arg == "--hosts" && i + 1 < argc) {
             options.hosts = std::filesystem::path(argv[++i]);
         } else if (arg == "--remove-sections") {
@@ -91,17 +92,6 @@ bool env_is_on(const char* name)
     const char* value = std::getenv(name);
     return value && std::string_view(value) == "1";
 }
-
-// FIXME: the StatusNotifierItem tray.
-class NoTray final : public platform::TrayIcon {
-public:
-    Result<void> create(platform::TrayOptions) override { return {}; }
-    bool exists(const std::string&) override { return false; }
-    Result<void> set_title(const std::string&) override { return {}; }
-    Result<void> set_icon(const platform::Image&) override { return {}; }
-    Result<void> set_icon_as_template(bool) override { return {}; }
-    Result<platform::Rect> rect() override { return fail("tray", "no tray icon"); }
-};
 
 Result<int> run(const Options& options)
 {
@@ -141,41 +131,31 @@ Result<int> run(const Options& options)
         *main_loop,
         platform::gtk::GtkWindowsOptions{app::Program::pages(), env_is_on("TAMSEL_AUTOMATION")});
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
-    NoTray tray;
-    // FIXME: desktop notifications.
-    platform::sim::RecordingNotifier notifier;
-    // FIXME: launch at login.
-    platform::sim::SimLaunchAtLogin launch_at_login;
-    // FIXME: the front app, presence, sounds, grants and global shortcuts.
-    platform::sim::SimActivity activity;
-
-    auto runner = platform::make_linux_process_runner();
-    platform::LinuxHostsPaths paths = platform::default_linux_hosts_paths();
-    paths.hosts_file = config.hosts_path;
-    // FIXME: root writes directly, and --no-rule asks at every write.
-    auto hosts = platform::make_linux_hosts_access(*runner, paths, platform::sudoers_user_name());
-    auto browser = platform::linux_desktop::make_xdg_link_opener(*runner);
+    auto tray = platform::gtk::make_status_notifier_tray();
+    auto session = TAMSEL_TRY(app::make_linux_session_ports(
+        app::LinuxSessionOptions{config.hosts_path, options.no_rule}));
+    auto browser = platform::linux_desktop::make_xdg_link_opener(*session.runner);
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{*windows,
-                          tray,
+                          *tray,
                           *screens,
                           *main_loop,
-                          launch_at_login,
+                          *session.launch_at_login,
                           *clock,
                           windows->events(),
-                          notifier,
-                          *hosts,
+                          *session.notifier,
+                          *session.hosts,
                           *watcher,
-                          activity.apps,
-                          activity.apps,
-                          activity.presence,
-                          activity.sounds,
-                          activity.automation,
-                          activity.shortcuts,
+                          *session.desktop,
+                          *session.scripts,
+                          *session.presence,
+                          *session.sounds,
+                          *session.grants,
+                          *session.shortcuts,
                           *instance,
-                          activity.apps,
+                          *session.desktop,
                           *browser,
                           [&main_loop](int status) { main_loop->stop(status); }},
         std::move(config)));
@@ -191,9 +171,19 @@ Result<int> run(const Options& options)
         });
 
     program->start();
-    // Posted after setup: a second start of the program shows the panel of this one.
+    // Posted after setup.
     main_loop->post([&] {
         if (program->setup_error()) return;
+        // Nobody draws the icon, so nothing would open the panel again once it
+        // hid: it shows at once and stays like an ordinary window. A first
+        // start shows onboarding instead, which hands over to the panel; a
+        // start at login shows nothing, as the tray host may come after it.
+        if (!tray->shown_by_host()) {
+            program->keep_panel_open();
+            if (!options.minimized && program->state().lock_data()->onboarding_done)
+                program->show_panel();
+        }
+        // A second start of the program shows the panel of this one.
         instance->on_activate([&program] { program->show_panel(); });
     });
 

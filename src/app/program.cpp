@@ -79,6 +79,7 @@ struct Program::Parts {
     Dispatcher dispatcher;
     shell::ThreadContext threads_context;
     shell::RunningThreads threads;
+    std::optional<shell::PanelHold> panel_kept_open;
     // Last, so that it is destroyed first: the commands it still runs finish
     // while everything they reach is there. Nothing starts a task on it before
     // the Program is built.
@@ -140,6 +141,11 @@ std::span<const EmbeddedAsset> Program::pages()
 void Program::show_panel()
 {
     shell::place_panel(parts_->shell, std::nullopt);
+}
+
+void Program::keep_panel_open()
+{
+    if (!parts_->panel_kept_open) parts_->panel_kept_open.emplace(parts_->shell);
 }
 
 bool Program::tray_flashing() const

@@ -61,6 +61,9 @@ public:
     // Shows the panel where it opens without a tray click: a desktop's answer to
     // the program being started again. Main thread, after setup.
     void show_panel();
+    // Keeps the panel shown when it loses the focus, as an ordinary window is:
+    // for a desktop where nothing would show it again once hidden. Main thread.
+    void keep_panel_open();
     // Whether the tray icon is flashing now.
     bool tray_flashing() const;
     state::AppState& state();

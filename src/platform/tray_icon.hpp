@@ -32,11 +32,12 @@ enum class MouseButton { Left, Right, Middle };
 enum class ButtonState { Up, Down };
 
 // A click on the icon, with the icon's rectangle in physical pixels (top-left
-// origin of the primary screen).
+// origin of the primary screen); none when the desktop does not tell where the
+// icon is.
 struct TrayClick {
     MouseButton button = MouseButton::Left;
     ButtonState state = ButtonState::Up;
-    Rect icon_rect;
+    std::optional<Rect> icon_rect;
 };
 
 struct TrayOptions {

@@ -80,7 +80,8 @@ class Walk(unittest.TestCase):
         self.open_panel(program, session)
 
         session.click("//*[@role='tab' and normalize-space(.)='Blocker']")
-        session.click(ACTION)
+        # The blocker's own action, not the one of the screen that is leaving.
+        session.click("//button[@aria-label='Quick block, outside your schedule']")
         # "30 min" (its blank is a non-breaking one).
         session.click("//*[@role='tab' and starts-with(normalize-space(.),'30')]")
         session.click(f"{ACTION}[contains(normalize-space(.),'Block for 30m')]")
@@ -89,10 +90,12 @@ class Walk(unittest.TestCase):
         self.assertIn("127.0.0.1 localhost", lines, "the user's own line stays")
         self.assertIn("0.0.0.0 youtube.com", lines)
 
-        # The panel's Quit during the block: refused, said so, and the program runs on.
-        session.click("//*[@role='tab' and normalize-space(.)='Settings']")
-        session.click(button("Quit Tamsel"))
-        eventually(lambda: "A block is running" in session.text(), 20, "the refusal")
+        # The panel's Quit during the block: off until the block ends, and a
+        # click on it leaves the program running.
+        session.click(button("Settings"))
+        quit_off = "//button[starts-with(normalize-space(.),'Quit is off until ')]"
+        session.click(quit_off)
+        self.assertEqual(session.count(button("Quit Tamsel")), 0)
         time.sleep(1)
         self.assertTrue(program.running(), program.errors())
         self.assertIn("youtube.com", program.hosts_text())

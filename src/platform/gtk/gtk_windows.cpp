@@ -43,6 +43,9 @@ struct NativeWindow {
 
 class GtkWindowsImpl;
 
+// The NativeWindow behind a GtkWindow, for callbacks that may outlive it.
+constexpr const char* NATIVE_WINDOW_KEY = "tamsel-native-window";
+
 // Events of the program to the pages: every page, or the pages of one window.
 class PageEvents final : public EventSink {
 public:
@@ -63,6 +66,10 @@ public:
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
         context_ = webkit_web_context_new_with_website_data_manager(data);
         g_object_unref(data);
+        // The pages come from memory and are never navigated away from: no
+        // page cache and the smallest memory caches.
+        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        settings_ = page_settings();
         register_page_scheme(context_, options_.pages);
         if (options_.allow_automation) {
             webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -76,6 +83,7 @@ public:
         for (auto& [label, native] : windows_) gtk_widget_destroy(native->window);
         windows_.clear();
         if (first_view_) g_object_unref(first_view_);
+        g_object_unref(settings_);
         g_object_unref(context_);
     }
 
@@ -299,6 +307,16 @@ private:
         });
     }
 
+    // The program's own pages draw flat shapes and text: rendering them on the
+    // processor spares the processes a GL context each.
+    static WebKitSettings* page_settings()
+    {
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        return settings;
+    }
+
     std::unique_ptr<NativeWindow> build(const WindowOptions& options)
     {
         auto native = std::make_unique<NativeWindow>();
@@ -326,10 +344,11 @@ private:
         native->view = WEBKIT_WEB_VIEW(
             first_view_
                 ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                               "user-content-manager", content, nullptr)
+                               "user-content-manager", content, "settings", settings_, nullptr)
                 : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                               "user-content-manager", content, "is-controlled-by-automation",
-                               gboolean(options_.allow_automation), nullptr));
+                               "user-content-manager", content, "settings", settings_,
+                               "is-controlled-by-automation", gboolean(options_.allow_automation),
+                               nullptr));
         g_object_unref(content);
         if (!first_view_) first_view_ = WEBKIT_WEB_VIEW(g_object_ref(native->view));
         const GdkRGBA clear{0, 0, 0, 0};
@@ -342,6 +361,7 @@ private:
         gtk_widget_show(GTK_WIDGET(native->view));
 
         NativeWindow* raw = native.get();
+        g_object_set_data(G_OBJECT(window), NATIVE_WINDOW_KEY, raw);
         g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
         g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
@@ -364,6 +384,7 @@ private:
             std::lock_guard lock(labels_mutex_);
             labels_.erase(label);
         }
+        g_object_set_data(G_OBJECT(native->window), NATIVE_WINDOW_KEY, nullptr);
         gtk_widget_destroy(native->window);
     }
 
@@ -391,10 +412,25 @@ private:
         return FALSE;
     }
 
-    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data)
+    // A focus change may leave the window and come straight back: without a
+    // window manager, X moves the focus a window had from the pointer to the
+    // window itself when it asks for it, an out and an in that a loaded machine
+    // may deliver well after the window was shown. Only a loss that still
+    // stands once the events already queued are handled counts.
+    static gboolean on_focus_out(GtkWidget* window, GdkEvent*, gpointer)
     {
-        deliver(static_cast<NativeWindow*>(data), WindowEvent::FocusLost);
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, deliver_lasting_focus_loss, g_object_ref(window),
+                        g_object_unref);
         return FALSE;
+    }
+
+    static gboolean deliver_lasting_focus_loss(gpointer window)
+    {
+        auto* native =
+            static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY));
+        if (native && !gtk_window_is_active(GTK_WINDOW(window)))
+            deliver(native, WindowEvent::FocusLost);
+        return G_SOURCE_REMOVE;
     }
 
     // A window with a handler stays: the handler decides. Without one it closes.
@@ -498,6 +534,7 @@ private:
     std::shared_ptr<PageBridge> bridge_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;
+    WebKitSettings* settings_ = nullptr;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::mutex labels_mutex_;

@@ -34,8 +34,9 @@ def window_viewable(title):
 
 
 def window_geometry(title):
-    """(x, y, width, height) of the first window with exactly this title, else None."""
-    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
+    """(x, y, width, height) of the first mapped window with exactly this title, else None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True)
     ids = found.stdout.split()
     if not ids:
         return None
@@ -59,7 +60,7 @@ def window_exists(title):
 class Program:
     """`tamsel` on this display with a fresh data directory and its own hosts file."""
 
-    def __init__(self, root, state=None, env=None):
+    def __init__(self, root, state=None, env=None, args=()):
         self.root = root
         self.data = os.path.join(root, "data")
         os.makedirs(self.data, exist_ok=True)
@@ -76,7 +77,7 @@ class Program:
         self.env.pop("TAMSEL_DRY_RUN", None)
         self.env.update(env or {})
         self.err = open(os.path.join(root, "tamsel.err"), "w")
-        self.process = subprocess.Popen([PROGRAM, "--hosts", self.hosts], env=self.env,
+        self.process = subprocess.Popen([PROGRAM, "--hosts", self.hosts, *args], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=self.err)
 
     def again(self, *args):

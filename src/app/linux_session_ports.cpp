@@ -1,0 +1,49 @@
+#include "app/linux_session_ports.hpp"
+
+#include "base/try.hpp"
+#include "platform/gtk/keybinder_shortcuts.hpp"
+#include "platform/linux/dbus_notifier.hpp"
+#include "platform/linux/linux_hosts_access.hpp"
+#include "platform/linux/linux_presence.hpp"
+#include "platform/linux/linux_process_runner.hpp"
+#include "platform/linux/session_grants.hpp"
+#include "platform/linux/sound_theme.hpp"
+#include "platform/linux/sudoers_rule.hpp"
+#include "platform/linux/xdg_autostart.hpp"
+
+namespace tamsel::app {
+
+namespace {
+
+platform::HostsPrivilege hosts_privilege(bool no_rule)
+{
+    const auto privilege = platform::default_hosts_privilege();
+    if (privilege == platform::HostsPrivilege::Root) return privilege;
+    return no_rule ? platform::HostsPrivilege::PromptEachWrite : privilege;
+}
+
+}  // namespace
+
+Result<LinuxSessionPorts> make_linux_session_ports(const LinuxSessionOptions& options)
+{
+    namespace linux_desktop = platform::linux_desktop;
+    LinuxSessionPorts ports;
+    ports.runner = platform::make_linux_process_runner();
+    platform::LinuxHostsPaths paths = platform::default_linux_hosts_paths();
+    paths.hosts_file = options.hosts_file;
+    ports.hosts = platform::make_linux_hosts_access(
+        *ports.runner, paths, platform::sudoers_user_name(), hosts_privilege(options.no_rule));
+    ports.notifier = linux_desktop::make_dbus_notifier();
+    const auto program = TAMSEL_TRY(linux_desktop::own_executable());
+    ports.launch_at_login =
+        linux_desktop::make_xdg_autostart(linux_desktop::xdg_config_home(), program);
+    ports.desktop = TAMSEL_TRY(linux_desktop::open_ewmh_desktop(""));
+    ports.presence = linux_desktop::make_linux_presence();
+    ports.sounds = linux_desktop::make_theme_sound_player();
+    ports.grants = linux_desktop::make_session_grants();
+    ports.scripts = linux_desktop::make_no_script_runner();
+    ports.shortcuts = platform::gtk::make_keybinder_shortcuts();
+    return ports;
+}
+
+}  // namespace tamsel::app

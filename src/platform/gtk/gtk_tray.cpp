@@ -1,0 +1,537 @@
+#include "platform/gtk/gtk_tray.hpp"
+
+#include <gtk/gtk.h>
+#include <libdbusmenu-glib/client.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/log.hpp"
+#include "base/try.hpp"
+
+namespace tamsel::platform::gtk {
+
+namespace {
+
+constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
+constexpr const char* ITEM_PATH = "/StatusNotifierItem";
+constexpr const char* MENU_PATH = "/MenuBar";
+constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
+constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
+constexpr const char* ITEM_ID = "tamsel";
+constexpr const char* STATUS_ACTIVE = "Active";
+constexpr const char* STATUS_ATTENTION = "NeedsAttention";
+constexpr int BUS_CALL_TIMEOUT_MS = 2000;
+// The bus's RequestName flag: fail at once instead of waiting in a queue.
+constexpr guint32 NAME_DO_NOT_QUEUE = 4;
+constexpr guint32 NAME_PRIMARY_OWNER = 1;
+
+constexpr const char* ITEM_XML = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+Error no_icon()
+{
+    return Error{"tray", "the tray icon does not exist"};
+}
+
+Error glib_error(GError* error, const char* what)
+{
+    Error out{"tray", std::string(what) + ": " + (error ? error->message : "unknown error")};
+    if (error) g_error_free(error);
+    return out;
+}
+
+// One pixmap of the bus's icon format: ARGB, 32 bits a pixel in network byte order.
+struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> argb;
+};
+
+Pixmap to_pixmap(const Image& image)
+{
+    Pixmap out{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+    out.argb.resize(image.rgba.size());
+    for (size_t at = 0; at + 3 < image.rgba.size(); at += 4) {
+        out.argb[at] = image.rgba[at + 3];
+        out.argb[at + 1] = image.rgba[at];
+        out.argb[at + 2] = image.rgba[at + 1];
+        out.argb[at + 3] = image.rgba[at + 2];
+    }
+    return out;
+}
+
+GVariant* pixmap_array(const std::optional<Pixmap>& pixmap)
+{
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    if (pixmap) {
+        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap->argb.data(),
+                                                    pixmap->argb.size(), 1);
+        g_variant_builder_add(&builder, "(ii@ay)", pixmap->width, pixmap->height, bytes);
+    }
+    return g_variant_builder_end(&builder);
+}
+
+bool is_blank(const Image& image)
+{
+    return std::all_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b == 0; });
+}
+
+class Tray;
+
+// A menu entry's way back to the tray from a toolkit callback.
+struct MenuEntry {
+    Tray* tray = nullptr;
+    std::string id;
+};
+
+class Tray final : public StatusNotifierTray {
+public:
+    Tray() = default;
+    ~Tray() override;
+
+    Result<void> create(TrayOptions options) override;
+    bool exists(const std::string& id) override;
+    Result<void> set_title(const std::string& title) override;
+    Result<void> set_icon(const Image& image) override;
+    Result<void> set_icon_as_template(bool is_template) override;
+    Result<Rect> rect() override;
+    bool shown_by_host() const override;
+
+    void chose(const std::string& id);
+
+private:
+    Result<void> export_item();
+    void export_menu();
+    void watch_for_host();
+    void emit(const char* signal, GVariant* params = nullptr);
+    GVariant* property(const char* name);
+    void method(const char* name, GVariant* params, GDBusMethodInvocation* invocation);
+    void clicked(int x, int y);
+    void pop_up_menu(int x, int y);
+
+    static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                          const gchar* name, GVariant* params, GDBusMethodInvocation* invocation,
+                          gpointer self);
+    static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                            const gchar* name, GError**, gpointer self);
+    static void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void on_registered(GObject* source, GAsyncResult* result, gpointer);
+
+    // Set by create() on the main thread, then only read.
+    GDBusConnection* bus_ = nullptr;
+    GDBusNodeInfo* node_ = nullptr;
+    guint object_id_ = 0;
+    guint host_watch_ = 0;
+    GCancellable* cancel_ = g_cancellable_new();
+    DbusmenuServer* menu_server_ = nullptr;
+    GtkWidget* popup_ = nullptr;  // Main thread only.
+    std::string bus_name_;        // Ours when the bus gave it; else empty.
+    std::vector<std::unique_ptr<MenuEntry>> entries_;
+
+    mutable std::mutex mutex_;
+    std::optional<TrayOptions> options_;  // Guarded by mutex_.
+    std::optional<Pixmap> icon_;          // Guarded by mutex_.
+    std::optional<Pixmap> attention_;     // Guarded by mutex_.
+    std::string status_ = STATUS_ACTIVE;  // Guarded by mutex_.
+    std::string label_;                   // Guarded by mutex_.
+    std::optional<Rect> host_point_;      // Guarded by mutex_.
+    bool shown_by_host_ = false;          // Guarded by mutex_.
+};
+
+Tray::~Tray()
+{
+    g_cancellable_cancel(cancel_);
+    if (host_watch_) g_bus_unwatch_name(host_watch_);
+    if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
+    if (!bus_name_.empty())
+        g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "ReleaseName",
+                               g_variant_new("(s)", bus_name_.c_str()), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    if (popup_) {
+        gtk_widget_destroy(popup_);
+        g_object_unref(popup_);
+    }
+    if (menu_server_) g_object_unref(menu_server_);
+    if (node_) g_dbus_node_info_unref(node_);
+    if (bus_) g_object_unref(bus_);
+    g_object_unref(cancel_);
+}
+
+Result<void> Tray::create(TrayOptions options)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (options_) return fail("tray", "the tray icon exists already");
+        if (options.icon.rgba.size() != size_t{options.icon.width} * options.icon.height * 4)
+            return fail("tray", "the icon's pixels do not match its size");
+        icon_ = to_pixmap(options.icon);
+        options_ = std::move(options);
+    }
+    GError* error = nullptr;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus_) {
+        log::warn(log::TARGET_SHELL, "no session bus, so no tray icon: {}",
+                  glib_error(error, "session bus").text());
+        return {};
+    }
+    TAMSEL_TRY(export_item());
+    export_menu();
+    watch_for_host();
+    return {};
+}
+
+Result<void> Tray::export_item()
+{
+    GError* error = nullptr;
+    node_ = g_dbus_node_info_new_for_xml(ITEM_XML, &error);
+    if (!node_) return fail(glib_error(error, "tray item description"));
+    static const GDBusInterfaceVTable vtable{on_method, on_get, nullptr, {}};
+    object_id_ = g_dbus_connection_register_object(bus_, ITEM_PATH, node_->interfaces[0], &vtable,
+                                                   this, nullptr, &error);
+    if (!object_id_) return fail(glib_error(error, "tray item on the bus"));
+
+    // Hosts know items by a well-known name; when the bus refuses it, the
+    // object path alone names the item on our connection.
+    const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", name.c_str(), NAME_DO_NOT_QUEUE),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, nullptr, &error);
+    if (reply) {
+        guint32 answer = 0;
+        g_variant_get(reply, "(u)", &answer);
+        g_variant_unref(reply);
+        if (answer == NAME_PRIMARY_OWNER) bus_name_ = name;
+    } else {
+        g_error_free(error);
+    }
+    return {};
+}
+
+void Tray::export_menu()
+{
+    std::vector<TrayMenuItem> menu;
+    {
+        std::lock_guard lock(mutex_);
+        menu = options_->menu;
+    }
+    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
+    for (const TrayMenuItem& item : menu) {
+        DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
+        if (!item.id && !item.text) {
+            dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE,
+                                           DBUSMENU_CLIENT_TYPES_SEPARATOR);
+        } else {
+            dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL,
+                                           item.text.value_or("").c_str());
+            entries_.push_back(std::make_unique<MenuEntry>(MenuEntry{this, item.id.value_or("")}));
+            g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                             G_CALLBACK(+[](DbusmenuMenuitem*, guint, MenuEntry* chosen) {
+                                 chosen->tray->chose(chosen->id);
+                             }),
+                             entries_.back().get());
+        }
+        dbusmenu_menuitem_child_append(root, entry);
+        g_object_unref(entry);
+    }
+    menu_server_ = dbusmenu_server_new(MENU_PATH);
+    dbusmenu_server_set_root(menu_server_, root);
+    g_object_unref(root);
+}
+
+void Tray::watch_for_host()
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, nullptr, &error);
+    gboolean present = FALSE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &present);
+        g_variant_unref(reply);
+    } else {
+        g_error_free(error);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        shown_by_host_ = present;
+    }
+    if (!present)
+        log::warn(log::TARGET_SHELL,
+                  "no tray host ({}) on the session bus: the tray icon is not shown", WATCHER_NAME);
+    // Registers now when the host is there, and again whenever a host starts.
+    host_watch_ = g_bus_watch_name_on_connection(bus_, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                 on_host_appeared, nullptr, this, nullptr);
+}
+
+void Tray::on_host_appeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer self)
+{
+    auto* tray = static_cast<Tray*>(self);
+    const std::string service = tray->bus_name_.empty() ? ITEM_PATH : tray->bus_name_;
+    g_dbus_connection_call(bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, tray->cancel_,
+                           on_registered, nullptr);
+}
+
+void Tray::on_registered(GObject* source, GAsyncResult* result, gpointer)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply) {
+        g_variant_unref(reply);
+        return;
+    }
+    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        log::warn(log::TARGET_SHELL, "the tray host refused the tray icon: {}", error->message);
+    g_error_free(error);
+}
+
+bool Tray::exists(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    return options_ && options_->id == id;
+}
+
+bool Tray::shown_by_host() const
+{
+    std::lock_guard lock(mutex_);
+    return shown_by_host_;
+}
+
+void Tray::emit(const char* signal, GVariant* params)
+{
+    if (!bus_) {
+        if (params) g_variant_unref(g_variant_ref_sink(params));
+        return;
+    }
+    // A host that missed a signal reads the property again; nothing to undo.
+    g_dbus_connection_emit_signal(bus_, nullptr, ITEM_PATH, ITEM_INTERFACE, signal, params,
+                                  nullptr);
+}
+
+Result<void> Tray::set_title(const std::string& title)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!options_) return tl::unexpected(no_icon());
+        label_ = title;
+    }
+    // The guide (the widest label to expect) is the label itself: the countdown
+    // keeps its width while it runs.
+    emit("XAyatanaNewLabel", g_variant_new("(ss)", title.c_str(), title.c_str()));
+    return {};
+}
+
+Result<void> Tray::set_icon(const Image& image)
+{
+    if (image.rgba.size() != size_t{image.width} * image.height * 4)
+        return fail("tray", "the icon's pixels do not match its size");
+    // Hosts draw an empty icon as a gap that jumps the others about; they have a
+    // state of their own to draw attention, so the off step of a flash says that.
+    const bool attention = is_blank(image);
+    bool status_changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!options_) return tl::unexpected(no_icon());
+        (attention ? attention_ : icon_) = to_pixmap(image);
+        const char* status = attention ? STATUS_ATTENTION : STATUS_ACTIVE;
+        status_changed = status_ != status;
+        status_ = status;
+    }
+    emit(attention ? "NewAttentionIcon" : "NewIcon");
+    if (status_changed)
+        emit("NewStatus", g_variant_new("(s)", attention ? STATUS_ATTENTION : STATUS_ACTIVE));
+    return {};
+}
+
+Result<void> Tray::set_icon_as_template(bool)
+{
+    // Hosts draw the pixels as given; there is no tinted mode to switch.
+    std::lock_guard lock(mutex_);
+    if (!options_) return tl::unexpected(no_icon());
+    return {};
+}
+
+Result<Rect> Tray::rect()
+{
+    std::lock_guard lock(mutex_);
+    if (!options_) return tl::unexpected(no_icon());
+    if (!host_point_) return fail("tray", "the desktop has not told where the tray icon is");
+    return *host_point_;
+}
+
+void Tray::chose(const std::string& id)
+{
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = options_->on_menu;
+    }
+    if (handler) handler(id);
+}
+
+void Tray::clicked(int x, int y)
+{
+    std::function<void(const TrayClick&)> handler;
+    TrayClick click;
+    {
+        std::lock_guard lock(mutex_);
+        handler = options_->on_click;
+        // Hosts that know no place for the click send 0, 0.
+        if (x != 0 || y != 0) {
+            host_point_ = Rect{double(x), double(y), 0, 0};
+            click.icon_rect = host_point_;
+        }
+    }
+    if (handler) handler(click);
+}
+
+void Tray::pop_up_menu(int x, int y)
+{
+    if (!gdk_display_get_default()) return;
+    if (!popup_) {
+        std::vector<TrayMenuItem> menu;
+        {
+            std::lock_guard lock(mutex_);
+            menu = options_->menu;
+        }
+        popup_ = gtk_menu_new();
+        g_object_ref_sink(popup_);
+        size_t next_entry = 0;
+        for (const TrayMenuItem& item : menu) {
+            if (!item.id && !item.text) {
+                gtk_menu_shell_append(GTK_MENU_SHELL(popup_), gtk_separator_menu_item_new());
+                continue;
+            }
+            GtkWidget* entry = gtk_menu_item_new_with_label(item.text.value_or("").c_str());
+            g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, MenuEntry* chosen) {
+                                 chosen->tray->chose(chosen->id);
+                             }),
+                             entries_[next_entry++].get());
+            gtk_menu_shell_append(GTK_MENU_SHELL(popup_), entry);
+        }
+        gtk_widget_show_all(popup_);
+    }
+    // No event of ours led here (the click was the host's), so the menu opens
+    // at the host's point on the root window, or at the pointer without one.
+    GdkDisplay* display = gdk_display_get_default();
+    if (x == 0 && y == 0) {
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+    }
+    const GdkRectangle at{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(popup_),
+                           gdk_screen_get_root_window(gdk_display_get_default_screen(display)), &at,
+                           GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+void Tray::method(const char* name, GVariant* params, GDBusMethodInvocation* invocation)
+{
+    const std::string method = name;
+    if (method == "Activate" || method == "ContextMenu") {
+        gint32 x = 0;
+        gint32 y = 0;
+        g_variant_get(params, "(ii)", &x, &y);
+        // Answered first: a handler may end the process.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (method == "Activate")
+            clicked(x, y);
+        else
+            pop_up_menu(x, y);
+        return;
+    }
+    if (method == "SecondaryActivate" || method == "Scroll") {
+        // A middle click and the wheel do nothing here.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return;
+    }
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                          "no method %s", name);
+}
+
+GVariant* Tray::property(const char* name)
+{
+    const std::string p = name;
+    std::lock_guard lock(mutex_);
+    if (p == "Category") return g_variant_new_string("ApplicationStatus");
+    if (p == "Id") return g_variant_new_string(ITEM_ID);
+    if (p == "Title") return g_variant_new_string(options_->tooltip.c_str());
+    if (p == "Status") return g_variant_new_string(status_.c_str());
+    if (p == "WindowId") return g_variant_new_int32(0);
+    if (p == "IconPixmap") return pixmap_array(icon_);
+    if (p == "AttentionIconPixmap") return pixmap_array(attention_);
+    if (p == "OverlayIconPixmap") return pixmap_array(std::nullopt);
+    if (p == "ToolTip")
+        return g_variant_new("(s@a(iiay)ss)", "", pixmap_array(std::nullopt),
+                             options_->tooltip.c_str(), "");
+    if (p == "ItemIsMenu") return g_variant_new_boolean(options_->menu_on_left_click);
+    if (p == "Menu") return g_variant_new_object_path(MENU_PATH);
+    if (p == "XAyatanaLabel" || p == "XAyatanaLabelGuide")
+        return g_variant_new_string(label_.c_str());
+    // IconName, OverlayIconName, AttentionIconName, AttentionMovieName, IconThemePath.
+    return g_variant_new_string("");
+}
+
+void Tray::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                     GVariant* params, GDBusMethodInvocation* invocation, gpointer self)
+{
+    static_cast<Tray*>(self)->method(name, params, invocation);
+}
+
+GVariant* Tray::on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                       const gchar* name, GError**, gpointer self)
+{
+    return static_cast<Tray*>(self)->property(name);
+}
+
+}  // namespace
+
+std::unique_ptr<StatusNotifierTray> make_status_notifier_tray()
+{
+    return std::make_unique<Tray>();
+}
+
+}  // namespace tamsel::platform::gtk

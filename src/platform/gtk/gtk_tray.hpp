@@ -1,0 +1,35 @@
+#pragma once
+
+// The tray icon on a Linux desktop: a StatusNotifierItem on the session bus with
+// its menu exported over com.canonical.dbusmenu. The desktop's tray host (a
+// StatusNotifierWatcher) draws it; a left click arrives as Activate(x, y) and
+// reaches the click handler, the menu's entries reach the menu handler, both on
+// the main thread. The title is the label hosts draw beside the icon; a fully
+// transparent image (the off step of a flash) asks for attention instead of
+// blanking the icon.
+//
+// Hosts never tell where the icon is, only where a click was: a click's
+// rectangle is the host's point (physical pixels, no size), and rect() answers
+// the last point a host gave. A host that gives 0, 0 knows no point: that click
+// has no rectangle.
+//
+// create() runs on the main thread, whose GLib main context serves the bus.
+
+#include <memory>
+
+#include "platform/tray_icon.hpp"
+
+namespace tamsel::platform::gtk {
+
+class StatusNotifierTray : public TrayIcon {
+public:
+    // Whether a tray host was on the session bus when the icon was built. False:
+    // nobody shows the icon (a warning was logged), so the program must show
+    // its panel as an ordinary window to stay usable. A host that comes later
+    // still gets the icon.
+    virtual bool shown_by_host() const = 0;
+};
+
+std::unique_ptr<StatusNotifierTray> make_status_notifier_tray();
+
+}  // namespace tamsel::platform::gtk

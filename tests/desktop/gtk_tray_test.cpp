@@ -1,0 +1,290 @@
+// The tray icon as a desktop's tray host sees it: the fake host on the session
+// bus reads the item and its menu and clicks it like a person would. Run under
+// xvfb-run and dbus-run-session.
+
+#include "platform/gtk/gtk_tray.hpp"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <thread>
+
+#include "captured_log.hpp"
+#include "shell/tray_image.hpp"
+#include "support/testing.hpp"
+#include "support/tray_host_client.hpp"
+
+namespace tamsel::platform::gtk {
+namespace {
+
+using nlohmann::json;
+using testing::pump_until;
+using testing::TrayHostClient;
+
+std::vector<uint8_t> decoded(const json& base64)
+{
+    gsize size = 0;
+    guchar* bytes = g_base64_decode(base64.get<std::string>().c_str(), &size);
+    std::vector<uint8_t> out(bytes, bytes + size);
+    g_free(bytes);
+    return out;
+}
+
+class GtkTrayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+    TrayOptions options()
+    {
+        TrayOptions out;
+        out.id = "main";
+        // Two pixels whose four channels all differ, to see the byte order.
+        out.icon = Image{2, 1, {0x11, 0x22, 0x33, 0x44, 0xaa, 0xbb, 0xcc, 0xff}};
+        out.icon_is_template = true;
+        out.tooltip = "Tamsel";
+        out.menu = {{"open", "Open Tamsel"}, {}, {"quit", "Quit Tamsel"}};
+        out.menu_on_left_click = false;
+        out.on_menu = [this](const std::string& id) { chosen.push_back(id); };
+        out.on_click = [this](const TrayClick& click) { clicks.push_back(click); };
+        return out;
+    }
+
+    // Host first, then the item: the usual order on a desktop.
+    void start_with_host()
+    {
+        host = std::make_unique<TrayHostClient>();
+        ASSERT_OK(tray->create(options()));
+        ASSERT_EQ(host->ask({{"cmd", "wait_item"}})["ok"], true);
+    }
+
+    json property(const std::string& name)
+    {
+        auto answer = host->ask({{"cmd", "properties"}});
+        EXPECT_EQ(answer["ok"], true) << answer.dump();
+        return answer["properties"][name];
+    }
+
+    std::vector<std::string> chosen;
+    std::vector<TrayClick> clicks;
+    std::unique_ptr<TrayHostClient> host;
+    std::unique_ptr<StatusNotifierTray> tray = make_status_notifier_tray();
+};
+
+TEST_F(GtkTrayTest, HostReadsTheItemsProperties)
+{
+    start_with_host();
+    EXPECT_TRUE(tray->shown_by_host());
+    EXPECT_TRUE(tray->exists("main"));
+    EXPECT_FALSE(tray->exists("other"));
+
+    auto answer = host->ask({{"cmd", "properties"}});
+    ASSERT_EQ(answer["ok"], true) << answer.dump();
+    const json& p = answer["properties"];
+    EXPECT_EQ(p["Title"], "Tamsel");
+    EXPECT_EQ(p["ToolTip"]["title"], "Tamsel");
+    EXPECT_EQ(p["ItemIsMenu"], false);
+    EXPECT_EQ(p["Status"], "Active");
+    EXPECT_EQ(p["Category"], "ApplicationStatus");
+    EXPECT_EQ(p["Menu"], "/MenuBar");
+    EXPECT_EQ(p["XAyatanaLabel"], "");
+
+    ASSERT_EQ(p["IconPixmap"].size(), 1u);
+    EXPECT_EQ(p["IconPixmap"][0]["width"], 2);
+    EXPECT_EQ(p["IconPixmap"][0]["height"], 1);
+    // Alpha first, then red, green, blue: the bus's ARGB in network byte order.
+    EXPECT_EQ(decoded(p["IconPixmap"][0]["argb"]),
+              (std::vector<uint8_t>{0x44, 0x11, 0x22, 0x33, 0xff, 0xaa, 0xbb, 0xcc}));
+}
+
+TEST_F(GtkTrayTest, MenuShowsItsEntriesAndChoosingOneReachesTheHandler)
+{
+    start_with_host();
+    auto menu = host->ask({{"cmd", "menu"}});
+    ASSERT_EQ(menu["ok"], true) << menu.dump();
+    ASSERT_EQ(menu["items"].size(), 3u);
+    EXPECT_EQ(menu["items"][0]["label"], "Open Tamsel");
+    EXPECT_EQ(menu["items"][1]["type"], "separator");
+    EXPECT_EQ(menu["items"][2]["label"], "Quit Tamsel");
+
+    for (const char* label : {"Quit Tamsel", "Open Tamsel"}) {
+        auto click = host->ask({{"cmd", "click"}, {"label", label}});
+        ASSERT_EQ(click["ok"], true) << click.dump();
+    }
+    EXPECT_TRUE(pump_until([&] { return chosen.size() == 2; }));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"quit", "open"}));
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(GtkTrayTest, ActivateIsALeftClickAtTheHostsPoint)
+{
+    start_with_host();
+    struct Case {
+        int x;
+        int y;
+        std::optional<Rect> expected;
+    };
+    const Case cases[] = {
+        {1210, 12, Rect{1210, 12, 0, 0}},
+        // A host that knows no point for the click.
+        {0, 0, std::nullopt},
+        {0, 790, Rect{0, 790, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        clicks.clear();
+        auto answer = host->ask({{"cmd", "activate"}, {"x", c.x}, {"y", c.y}});
+        ASSERT_EQ(answer["ok"], true) << answer.dump();
+        ASSERT_TRUE(pump_until([&] { return !clicks.empty(); })) << c.x << "," << c.y;
+        ASSERT_EQ(clicks.size(), 1u);
+        EXPECT_EQ(clicks[0].button, MouseButton::Left);
+        EXPECT_EQ(clicks[0].state, ButtonState::Up);
+        EXPECT_EQ(clicks[0].icon_rect, c.expected) << c.x << "," << c.y;
+    }
+    EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(GtkTrayTest, RectIsTheLastPointTheHostGave)
+{
+    start_with_host();
+    // Before any click the desktop has not said where the icon is.
+    EXPECT_FALSE(tray->rect().has_value());
+
+    for (auto [x, y] : {std::pair{900, 790}, std::pair{0, 0}}) {
+        clicks.clear();
+        ASSERT_EQ(host->ask({{"cmd", "activate"}, {"x", x}, {"y", y}})["ok"], true);
+        ASSERT_TRUE(pump_until([&] { return !clicks.empty(); }));
+    }
+    // A click without a point leaves the last one known; any thread may ask.
+    Result<Rect> from_thread = fail("test", "not asked");
+    std::thread asker([&] { from_thread = tray->rect(); });
+    asker.join();
+    ASSERT_OK(from_thread);
+    EXPECT_EQ(*from_thread, (Rect{900, 790, 0, 0}));
+}
+
+TEST_F(GtkTrayTest, TitleIsTheLabelBesideTheIconWithItsSignal)
+{
+    start_with_host();
+    // The engine sets a countdown from its own thread while the host reads the
+    // label on the main loop.
+    std::vector<std::string> titles;
+    for (int s = 59; s >= 0; --s)
+        titles.push_back("▶ 00:" + std::string(s < 10 ? "0" : "") + std::to_string(s));
+    std::atomic<bool> set_all = false;
+    std::thread engine([&] {
+        for (const std::string& title : titles) {
+            EXPECT_OK(tray->set_title(title));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        set_all = true;
+        g_main_context_wakeup(nullptr);
+    });
+    while (!set_all) property("XAyatanaLabel");
+    engine.join();
+
+    // Every title came as a signal, in order, with itself as the guide.
+    std::vector<std::string> signalled;
+    pump_until([&] {
+        auto seen = host->ask({{"cmd", "signals"}});
+        for (const json& signal : seen["signals"]) {
+            if (signal["name"] != "XAyatanaNewLabel") continue;
+            EXPECT_EQ(signal["args"][0], signal["args"][1]);
+            signalled.push_back(signal["args"][0]);
+        }
+        return signalled.size() >= titles.size();
+    });
+    EXPECT_EQ(signalled, titles);
+    EXPECT_EQ(property("XAyatanaLabel"), "▶ 00:00");
+
+    // The empty title takes the label away.
+    ASSERT_OK(tray->set_title(""));
+    auto signal = host->ask({{"cmd", "wait_signal"}, {"name", "XAyatanaNewLabel"}});
+    ASSERT_EQ(signal["ok"], true) << signal.dump();
+    EXPECT_EQ(signal["signal"]["args"], json::array({"", ""}));
+    EXPECT_EQ(property("XAyatanaLabel"), "");
+}
+
+TEST_F(GtkTrayTest, FlashStepsSwitchTheStatusAndKeepTheIcon)
+{
+    start_with_host();
+    auto icon = shell::tray_icon_image();
+    ASSERT_OK(icon);
+    ASSERT_OK(tray->set_icon(*icon));
+    host->ask({{"cmd", "signals"}});  // forget the normal icon's signals
+
+    // The flash's steps as the shell takes them: blank, normal, blank, normal.
+    for (int step = 0; step < 4; ++step) {
+        const bool blank = step % 2 == 0;
+        ASSERT_OK(tray->set_icon(blank ? shell::blank_tray_frame() : *icon));
+        if (!blank) ASSERT_OK(tray->set_icon_as_template(true));
+        auto signal = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}});
+        ASSERT_EQ(signal["ok"], true) << signal.dump();
+        EXPECT_EQ(signal["signal"]["args"][0], blank ? "NeedsAttention" : "Active") << step;
+        EXPECT_EQ(property("Status"), blank ? "NeedsAttention" : "Active") << step;
+        // The host may draw the icon while it asks for attention: it stays the normal one.
+        const json pixmap = property("IconPixmap")[0];
+        EXPECT_EQ(pixmap["width"], 44);
+        EXPECT_EQ(decoded(pixmap["argb"]).size(), 44u * 44u * 4u);
+    }
+    // The same status twice is no change and sends no second signal.
+    ASSERT_OK(tray->set_icon(*icon));
+    auto none = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}, {"timeout_ms", 300}});
+    EXPECT_EQ(none["ok"], false);
+}
+
+TEST_F(GtkTrayTest, WithoutAHostItWarnsAndRegistersWhenOneComes)
+{
+    testing::start_log_capture();
+    ASSERT_OK(tray->create(options()));
+    EXPECT_FALSE(tray->shown_by_host());
+    const auto log = testing::captured_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("[WARN] no tray host")) << log[0];
+
+    host = std::make_unique<TrayHostClient>();
+    auto item = host->ask({{"cmd", "wait_item"}});
+    ASSERT_EQ(item["ok"], true) << item.dump();
+    EXPECT_EQ(property("Title"), "Tamsel");
+}
+
+TEST_F(GtkTrayTest, ContextMenuPopsUpTheSameEntries)
+{
+    start_with_host();
+    ASSERT_EQ(host->ask({{"cmd", "context_menu"}, {"x", 1210}, {"y", 12}})["ok"], true);
+    GtkWidget* menu = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+            if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                menu = child;
+        }
+        g_list_free(windows);
+        return menu != nullptr;
+    }));
+    std::vector<std::string> labels;
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* e = entries; e; e = e->next)
+        labels.push_back(GTK_IS_SEPARATOR_MENU_ITEM(e->data)
+                             ? "-"
+                             : gtk_menu_item_get_label(GTK_MENU_ITEM(e->data)));
+    GtkWidget* open = GTK_WIDGET(entries->data);
+    g_list_free(entries);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Open Tamsel", "-", "Quit Tamsel"}));
+
+    gtk_menu_item_activate(GTK_MENU_ITEM(open));
+    EXPECT_EQ(chosen, std::vector<std::string>{"open"});
+}
+
+TEST_F(GtkTrayTest, OnlyOneIconAndNothingBeforeIt)
+{
+    EXPECT_FALSE(tray->set_title("1:00").has_value());
+    EXPECT_FALSE(tray->set_icon(shell::blank_tray_frame()).has_value());
+    EXPECT_FALSE(tray->rect().has_value());
+    EXPECT_FALSE(tray->exists("main"));
+    start_with_host();
+    EXPECT_FALSE(tray->create(options()).has_value());
+    EXPECT_FALSE(tray->set_icon(Image{2, 2, std::vector<uint8_t>(3, 0)}).has_value());
+}
+
+}  // namespace
+}  // namespace tamsel::platform::gtk

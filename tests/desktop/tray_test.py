@@ -1,0 +1,124 @@
+"""The built `tamsel` with a tray host on its session bus (the fake one of
+tests/desktop/fakes): the icon's left click toggles the panel and places it,
+the menu opens the panel and quits, a block keeps the program from quitting and
+puts its countdown beside the icon, and without a host the panel shows at start.
+
+Run on a display with a session bus of its own (tests/desktop/on-display);
+TAMSEL_PROGRAM names the built program.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(__file__)
+sys.path.insert(0, os.path.join(HERE, "support"))
+from desktop import Program, eventually, window_geometry, window_viewable  # noqa: E402
+from webdriver import Driver  # noqa: E402
+
+FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
+SCREEN_WIDTH = 1280
+PANEL_WIDTH = 640
+
+
+class TrayHost:
+    def __init__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", FAKE_TRAY], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        ready = json.loads(self.process.stdout.readline())
+        assert ready.get("ready"), ready
+
+    def ask(self, **command):
+        self.process.stdin.write(json.dumps(command) + "\n")
+        self.process.stdin.flush()
+        answer = json.loads(self.process.stdout.readline())
+        assert answer.get("ok"), answer
+        return answer
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Tray(unittest.TestCase):
+    def start(self, host=True, state={"onboarding_done": True}, env=None):
+        root = tempfile.mkdtemp(prefix="tamsel-tray-")
+        self.addCleanup(shutil.rmtree, root, True)
+        tray = None
+        if host:
+            tray = TrayHost()
+            self.addCleanup(tray.stop)
+        program = Program(root, state, env or {})
+        self.addCleanup(program.stop)
+        if tray:
+            tray.ask(cmd="wait_item", timeout_ms=30000)
+        return program, tray
+
+    def test_activate_places_the_panel_and_a_second_hides_it(self):
+        program, tray = self.start()
+        # A host that knows no point: the top right of the work area.
+        tray.ask(cmd="activate", x=0, y=0)
+        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        eventually(lambda: window_geometry("Tamsel")[:2] == (SCREEN_WIDTH - PANEL_WIDTH - 12, 6), 10,
+                   "the panel at the top right")
+        tray.ask(cmd="activate", x=0, y=0)
+        eventually(lambda: not window_viewable("Tamsel"), 10, "the panel to hide")
+        time.sleep(0.4)
+        # A host that gives the click's point, where the pointer is: the panel
+        # hangs below it, centred on it.
+        subprocess.run(["xdotool", "mousemove", "900", "0"], check=True)
+        tray.ask(cmd="activate", x=900, y=0)
+        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        eventually(lambda: window_geometry("Tamsel")[:2] == (900 - PANEL_WIDTH // 2, 1), 10,
+                   "the panel under the point")
+        self.assertTrue(program.running())
+
+    def test_the_menu_opens_the_panel_and_quits(self):
+        program, tray = self.start()
+        labels = [item["label"] for item in tray.ask(cmd="menu")["items"] if item.get("visible", True)]
+        self.assertEqual([label for label in labels if label], ["Open Tamsel", "Quit Tamsel"])
+        tray.ask(cmd="click", label="Open Tamsel")
+        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        tray.ask(cmd="click", label="Quit Tamsel")
+        self.assertEqual(program.process.wait(20), 0)
+
+    def test_during_a_block_quit_shows_the_blocked_panel_and_the_label_counts_down(self):
+        # The engine runs the block as a real one would; only the hosts file is spared.
+        program, tray = self.start(env={"TAMSEL_DRY_RUN": "1", "TAMSEL_AUTOMATION": "1"})
+        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), 30,
+                            "the program's inspector")
+        self.addCleanup(driver.stop)
+        session = driver.session()
+        self.addCleanup(session.close)
+        session.switch_to_title("Tamsel")
+        session.call("POST", "/execute/async", {
+            "script": "const done = arguments[0];"
+                      "webkit.messageHandlers.tamsel.postMessage({cmd: 'start_quick_block', args: {minutes: 30}})"
+                      ".then(() => done(true), (e) => done(String(e)));",
+            "args": []})
+
+        def label():
+            return tray.ask(cmd="properties")["properties"].get("XAyatanaLabel", "")
+        # "29:59" and on: minutes and seconds left.
+        counted = eventually(lambda: (lambda text: text if ":" in text else None)(label()), 20, "the countdown")
+        self.assertRegex(counted, r"^(29:[0-5]\d|30:00)$")
+
+        tray.ask(cmd="click", label="Quit Tamsel")
+        eventually(lambda: window_viewable("Tamsel"), 20, "the panel on the blocked screen")
+        time.sleep(1)
+        self.assertTrue(program.running(), program.errors())
+
+    def test_without_a_tray_host_the_panel_shows_at_start(self):
+        program, _ = self.start(host=False)
+        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        self.assertIn("[WARN]", program.errors())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
