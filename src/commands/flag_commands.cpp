@@ -19,9 +19,11 @@ Result<void> record_day_plan(Data& data, Instant now, const std::string& date, b
 {
     if (!state::parse_day(date))
         return tl::unexpected(err_invalid("Date must look like 2026-11-02."));
-    std::string stamp = state::to_rfc3339(now);
-    state::DayPlan plan{date, skipped ? std::nullopt : std::optional<std::string>(stamp), skipped};
-    state::queue_change(data, "day_plan", date, state::day_plan_to_value(plan), stamp, false);
+    state::DayPlan plan{
+        date, skipped ? std::nullopt : std::optional<std::string>(state::to_rfc3339(now)), skipped};
+    // The change's stamp reads the clock again: it is never older than its write.
+    state::queue_change(data, "day_plan", date, state::day_plan_to_value(plan),
+                        state::now_rfc3339(), false);
     auto same = std::find_if(data.day_plans.begin(), data.day_plans.end(),
                              [&](const state::DayPlan& p) { return p.date == date; });
     if (same != data.day_plans.end())

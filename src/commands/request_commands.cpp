@@ -68,7 +68,8 @@ Result<void> file_request(Data& data, Instant now, const NewRequest& asked)
                            .opens_at = state::to_rfc3339(now + UNBLOCK_WAIT),
                            .cancelled_at = std::nullopt,
                            .declined_at = std::nullopt,
-                           .updated_at = stamp};
+                           // Read again: a stamp is never older than its write.
+                           .updated_at = state::now_rfc3339()};
     queue_request(data, request);
     data.unblock_requests.push_back(std::move(request));
     return {};
@@ -82,7 +83,7 @@ void cancel_request_at(Data& data, Instant now, std::string_view id)
     });
     if (found == requests.end()) return;
     found->cancelled_at = state::to_rfc3339(now);
-    found->updated_at = *found->cancelled_at;
+    found->updated_at = state::now_rfc3339();
     queue_request(data, *found);
 }
 

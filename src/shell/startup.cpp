@@ -5,8 +5,12 @@
 #include <cstdlib>
 
 #include "base/home_dir.hpp"
+#include "base/log.hpp"
 #include "base/text_case.hpp"
+#include "base/try.hpp"
 #include "state/clock.hpp"
+#include "state/data_dir.hpp"
+#include "state/data_dir_lock.hpp"
 #include "state/store.hpp"
 
 namespace tamsel::shell {
@@ -55,13 +59,21 @@ Result<std::unique_ptr<state::AppState>> load_app_state()
                     "no home directory or XDG_RUNTIME_DIR for the data directory; set "
                     "TAMSEL_DATA_DIR");
     std::filesystem::path data_dir = std::move(*found);
+    if (auto made = state::make_data_dir(data_dir); !made) return fail(made.error());
+    // Before anything is read or written: a second copy leaves at once.
+    auto lock = TAMSEL_TRY(state::DataDirLock::take(data_dir));
+    if (auto narrowed = state::narrow_data_dir(data_dir); !narrowed)
+        log::warn(log::TARGET_STORE, "can't make the data directory private: {}",
+                  narrowed.error().message);
     state::Data data = state::load_state(data_dir);
     // Reading a large state.json (a million adult domains is 30 MB of text and
     // its parse tree) leaves freed heap that the allocator would keep for good.
     malloc_trim(0);
     state::store_clock_correction(data.clock_offset_ms);
     bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
-    return std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run);
+    auto app = std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run);
+    app->hold_data_dir(std::move(lock));
+    return app;
 }
 
 }  // namespace tamsel::shell

@@ -36,10 +36,12 @@ std::optional<std::filesystem::path> data_dir_from(const DataDirSources& sources
 // `TAMSEL_DRY_RUN` trimmed and lower-cased: "1", "true", "yes" and "on" switch it on.
 bool dry_run_from(const std::optional<std::string>& dry_run_env);
 
-// Finds the data directory, loads and repairs state.json (keeping an unreadable
+// Finds the data directory (made private to the user), takes its lock, loads and
+// repairs state.json (keeping an unreadable
 // file as state.corrupt.json), stores the clock correction, reads the dry-run flag
 // and creates the AppState. Runs before any other thread of the program exists.
-// Fails only when no data directory can be found.
+// Fails when no data directory can be found or made, and when another running
+// copy holds it (the error names the directory and that copy's process id).
 [[nodiscard]] Result<std::unique_ptr<state::AppState>> load_app_state();
 
 }  // namespace tamsel::shell

@@ -68,11 +68,11 @@ public:
         return text;
     }
 
-    Result<void> read_hosts_file_in_pieces(
+    Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override
     {
         auto read = read_file_in_pieces(paths_.hosts_file, take);
-        if (!read && read.error().code == FILE_NOT_FOUND) return {};
+        if (!read && read.error().code == FILE_NOT_FOUND) return FileStamp{};
         return read;
     }
 
@@ -108,16 +108,18 @@ public:
         return {};
     }
 
-    Result<void> write_hosts_file(std::string_view text) override
+    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override
     {
-        if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text))
+        if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text)) {
+            remove_quietly(hosts_temp());
             return fail(write_error("Failed to write temp hosts file"));
-        if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ");
+        }
+        if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ", read);
         if (install_sudoers_rule())
-            return replace_with_sudo("sudo cp failed after sudoers install: ");
+            return replace_with_sudo("sudo cp failed after sudoers install: ", read);
         // The installation's own error is dropped: the prompt for the write
         // itself is what the user sees next, and its outcome is what counts.
-        return copy_with_prompt();
+        return copy_with_prompt(read);
     }
 
     void flush_dns_cache(bool rule_installed) override
@@ -135,20 +137,35 @@ public:
 private:
     std::filesystem::path hosts_temp() const { return paths_.temp_dir / HOSTS_TEMP_NAME; }
 
+    // Lines another program added since the read would be lost by the
+    // replacement: then nothing is replaced and the caller reads again.
+    Result<void> still_as_read(const FileStamp& read) const
+    {
+        auto now = stamp_of_path(paths_.hosts_file);
+        if (now && *now == read) return {};
+        remove_quietly(hosts_temp());
+        return fail(std::string(HOSTS_CHANGED),
+                    paths_.hosts_file.string() + ": changed while it was rewritten");
+    }
+
     // The new text goes beside the hosts file, is flushed and renamed over it,
     // so that a reader, a kill or a full disk never meets a cut file.
-    Result<void> replace_with_sudo(std::string_view failure_prefix)
+    Result<void> replace_with_sudo(std::string_view failure_prefix, const FileStamp& read)
     {
         const auto temp = hosts_temp();
         const auto staged = staged_hosts_path(paths_.hosts_file);
         auto copied = runner_.run({SUDO, "-n", std::string(INSTALL_PROGRAM), "-m", "644",
                                    temp.string(), staged.string()});
-        if (!copied) return fail(write_error("Failed to execute sudo cp"));
+        if (!copied) {
+            remove_quietly(temp);
+            return fail(write_error("Failed to execute sudo cp"));
+        }
         if (!copied->success()) {
             remove_quietly(temp);
             return fail(write_error(std::string(failure_prefix) + copied->error_text));
         }
         flush_quietly(staged);
+        if (auto same = still_as_read(read); !same) return same;
         auto moved = runner_.run({SUDO, "-n", std::string(MV_PROGRAM), "-f", staged.string(),
                                   paths_.hosts_file.string()});
         if (moved && moved->success()) {
@@ -165,8 +182,8 @@ private:
         const auto temp = hosts_temp();
         auto copied = runner_.run(
             {SUDO, "-n", std::string(CP_PROGRAM), temp.string(), paths_.hosts_file.string()});
-        if (!copied) return fail(write_error("Failed to execute sudo cp"));
         remove_quietly(temp);
+        if (!copied) return fail(write_error("Failed to execute sudo cp"));
         if (!copied->success())
             return fail(write_error(std::string(failure_prefix) + copied->error_text));
         auto mode = runner_.run(
@@ -175,14 +192,15 @@ private:
         return {};
     }
 
-    Result<void> copy_with_prompt()
+    Result<void> copy_with_prompt(const FileStamp& read)
     {
         const auto temp = hosts_temp();
+        if (auto same = still_as_read(read); !same) return same;
         auto copied = runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh", temp.string(),
                                    paths_.hosts_file.string(),
                                    staged_hosts_path(paths_.hosts_file).string()});
-        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
         remove_quietly(temp);
+        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
         if (!copied->success())
             return fail(write_error("Elevated write failed: " + copied->error_text));
         return {};

@@ -13,7 +13,9 @@ namespace tamsel::platform {
 // A hosts file at a path the test chooses, written without privileges the way
 // the privileged path writes the real one: a temporary file beside it, flushed
 // and renamed over it, with a copy into the file itself only where the rename
-// cannot work (a file bind-mounted over the path answers EBUSY). Every call is
+// cannot work (a file bind-mounted over the path answers EBUSY). A path that is
+// a symbolic link stays one: the file it names is replaced, and the new file keeps
+// the old one's mode and owner. Every call is
 // recorded as an argument vector (the operation's name and its arguments); the
 // rule's presence, a failing read, a failing write and a failing installation
 // are set by the test. Thread-safe.
@@ -23,11 +25,11 @@ public:
 
     Result<std::string> read_hosts_file() override;
     // Recorded as read_hosts_file: it reads the same file.
-    Result<void> read_hosts_file_in_pieces(
+    Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override;
     bool hosts_helper_installed() override;
     Result<void> install_sudoers_rule() override;
-    Result<void> write_hosts_file(std::string_view text) override;
+    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override;
     void flush_dns_cache(bool rule_installed) override;
 
     void set_rule_installed(bool installed);

@@ -63,6 +63,8 @@ protected:
     {
         return {"/usr/bin/sudo", "-n", "/bin/chmod", "644", paths_.hosts_file};
     }
+    // The stamp of the hosts file as it is now: a write made from it.
+    FileStamp as_read() const { return stamp_of_path(paths_.hosts_file).value(); }
     Argv visudo() const { return {"/usr/sbin/visudo", "-c", "-q", "-f", rule_temp()}; }
     Argv pkexec_install() const
     {
@@ -101,7 +103,7 @@ TEST_F(LinuxHostsAccessTest, WithTheRuleStagesBesideTheHostsFileAndRenames)
 {
     install_rule();
     respond({});
-    ASSERT_OK(access().write_hosts_file("new text\n"));
+    ASSERT_OK(access().write_hosts_file("new text\n", as_read()));
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{sudo_install(), sudo_mv()}));
     EXPECT_EQ(seen_[hosts_temp()], "new text\n");
     EXPECT_FALSE(fs::exists(hosts_temp()));
@@ -114,7 +116,7 @@ TEST_F(LinuxHostsAccessTest, ARenameThatCannotWorkFallsBackToCopyingIntoTheFile)
 {
     install_rule();
     respond({{"sudo /bin/mv", exited(1, "mv: cannot move: Device or resource busy\n")}});
-    ASSERT_OK(access().write_hosts_file("new text\n"));
+    ASSERT_OK(access().write_hosts_file("new text\n", as_read()));
     EXPECT_EQ(runner_.calls(),
               (std::vector<Argv>{sudo_install(), sudo_mv(), sudo_cp(), sudo_chmod()}));
     EXPECT_EQ(seen_[hosts_temp()], "new text\n");
@@ -138,7 +140,7 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         respond({{"sudo /usr/bin/install", c.copy}});
-        auto written = access().write_hosts_file("x");
+        auto written = access().write_hosts_file("x", as_read());
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().message, c.message);
         EXPECT_EQ(fs::exists(hosts_temp()), c.temp_stays);
@@ -151,7 +153,7 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
 TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItThenCopies)
 {
     respond({{"sudo /usr/bin/install", exited(1, "denied")}});
-    auto written = access().write_hosts_file("x");
+    auto written = access().write_hosts_file("x", as_read());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message, "sudo cp failed after sudoers install: denied");
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{visudo(), pkexec_install(), sudo_install()}));
@@ -180,7 +182,7 @@ TEST_F(LinuxHostsAccessTest, RefusedInstallationFallsBackToThePromptForTheWrite)
         respond({{"/usr/bin/pkexec /usr/bin/install", c.install},
                  {"/usr/bin/pkexec /bin/sh", c.write}});
         const size_t before = runner_.calls().size();
-        auto written = access().write_hosts_file("x");
+        auto written = access().write_hosts_file("x", as_read());
         EXPECT_EQ(written ? std::string() : written.error().message, c.message);
         const auto calls = runner_.calls();
         EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
@@ -214,7 +216,7 @@ TEST_F(LinuxHostsAccessTest, TempFileThatCannotBeWrittenEndsTheWrite)
     testing::write_file(dir_.path() / "file", "");
     paths_.temp_dir = dir_.path() / "file" / "sub";
     install_rule();
-    auto written = access().write_hosts_file("x");
+    auto written = access().write_hosts_file("x", as_read());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message, "Failed to write temp hosts file");
     EXPECT_TRUE(runner_.calls().empty());
@@ -276,7 +278,7 @@ TEST_F(LinuxHostsAccessTest, ElevatedWriteScriptTakesPathsAsParametersOnly)
     struct stat info {};
     ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
     const ino_t old_inode = info.st_ino;
-    ASSERT_OK(access().write_hosts_file("new\n"));
+    ASSERT_OK(access().write_hosts_file("new\n", as_read()));
     EXPECT_EQ(testing::read_file(paths_.hosts_file), "new\n");
     ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);

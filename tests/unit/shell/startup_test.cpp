@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "state/store.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::shell {
@@ -90,6 +96,71 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
     EXPECT_TRUE(state->dry_run());
     EXPECT_TRUE(state->hosts_dirty->load());
     EXPECT_FALSE(state->hosts_ok.load());
+}
+
+// Two copies writing one state overwrite each other's acknowledged changes.
+TEST(Startup, ASecondCopyOnTheSameDataDirectoryLeavesAtOnceNamingTheFirst)
+{
+    testing::TempDir dir;
+    ::setenv("TAMSEL_DATA_DIR", dir.path().c_str(), 1);
+    auto first = load_app_state();
+    ASSERT_TRUE(first) << first.error().text();
+    state::save_state(dir.path(), state::Data{});
+    auto listing = [&] {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            entries.emplace_back(entry.path().filename().string(),
+                                 testing::read_file(entry.path()));
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const auto before = listing();
+
+    auto second = load_app_state();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().text(), "data_dir_in_use: " + dir.path().string() +
+                                         " is in use by another running Tamsel (process " +
+                                         std::to_string(::getpid()) + ")");
+    EXPECT_EQ(listing(), before);
+
+    first->reset();
+    auto after = load_app_state();
+    ::unsetenv("TAMSEL_DATA_DIR");
+    EXPECT_TRUE(after) << after.error().text();
+}
+
+// The directory holds the e-mail, the tasks and the reasons typed for ending
+// blocks: nobody else may read them.
+TEST(Startup, TheDataDirectoryAndItsFilesAreTheUsersAlone)
+{
+    struct Case {
+        const char* what;
+        bool exists;
+        mode_t mode;
+    } cases[] = {{"made at start", false, 0}, {"open to others", true, 0755}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir parent;
+        const auto dir = parent.path() / "data";
+        if (c.exists) {
+            std::filesystem::create_directory(dir);
+            ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+        }
+        ::setenv("TAMSEL_DATA_DIR", dir.c_str(), 1);
+        ::umask(022);
+        auto loaded = load_app_state();
+        ::unsetenv("TAMSEL_DATA_DIR");
+        ASSERT_TRUE(loaded) << loaded.error().text();
+        state::save_state(dir, state::Data{});
+        auto mode_of = [](const std::filesystem::path& path) {
+            struct stat info {};
+            EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+            return info.st_mode & 07777;
+        };
+        EXPECT_EQ(mode_of(dir), 0700u);
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(mode_of(entry.path()), 0600u) << entry.path();
+    }
 }
 
 }  // namespace

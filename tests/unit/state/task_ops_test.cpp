@@ -26,8 +26,8 @@ TEST(UpsertTask, ReplacesInPlaceOrAppendsStampsAndQueues)
     data.tasks = {task("a", "A"), task("b", "B"), task("a", "duplicate")};
     Task renamed = task("a", "A2");
     const Instant now = *parse_instant("2026-03-02T09:30:00.250Z");
-    upsert_task(data, now, renamed);
-    upsert_task(data, now, task("c", "C"));
+    upsert_task(data, renamed);
+    upsert_task(data, task("c", "C"));
 
     ASSERT_EQ(data.tasks.size(), 4u);
     EXPECT_EQ(data.tasks[0].title, "A2");
@@ -48,12 +48,12 @@ TEST(UpsertTask, TheRunningSessionOfTheTaskShowsItsNewName)
     data.tasks = {task("a", "A"), task("b", "B")};
     data.focus = new_focus_run(clock_now(), "focus", "a", "A", std::nullopt, 25, std::nullopt, {});
     Task other = task("b", "B2");
-    upsert_task(data, clock_now(), other);
+    upsert_task(data, other);
     EXPECT_EQ(data.focus->task_title, "A");
 
     Task t = task("a", "A2");
     t.category = "code";
-    upsert_task(data, clock_now(), t);
+    upsert_task(data, t);
     EXPECT_EQ(data.focus->task_title, "A2");
     EXPECT_EQ(data.focus->category, "code");
 }
