@@ -45,7 +45,8 @@ void BM_WriteDataFresh(benchmark::State& st)
     std::string out;
     for (auto _ : st) {
         st.PauseTiming();
-        data.adult_domains.edit();  // a buffer of its own: nothing kept from the last run
+        // A list of its own: nothing kept from the last run.
+        data.adult_domains = tamsel::DomainList(data.adult_domains.items());
         out.clear();
         st.ResumeTiming();
         tamsel::state::write_data(data, out);

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/hosts_sections.hpp"
+#include "support/hosts_text.hpp"
 
 namespace {
 
@@ -44,11 +44,11 @@ std::vector<std::string> synthetic_domains(size_t count)
     return domains;
 }
 
-const tamsel::SharedList<std::string>& domains_for(int64_t which)
+const tamsel::DomainList& domains_for(int64_t which)
 {
-    static const tamsel::SharedList<std::string> adult = adult_domains();
-    static const tamsel::SharedList<std::string> synthetic = synthetic_domains(1000000);
-    static const tamsel::SharedList<std::string> twelve = synthetic_domains(12);
+    static const tamsel::DomainList adult = adult_domains();
+    static const tamsel::DomainList synthetic = synthetic_domains(1000000);
+    static const tamsel::DomainList twelve = synthetic_domains(12);
     return which == 0 ? adult : which == 1 ? synthetic : twelve;
 }
 
@@ -57,7 +57,7 @@ const tamsel::SharedList<std::string>& domains_for(int64_t which)
 HostsPlan plan_for(int64_t which)
 {
     if (which == 2)
-        return HostsPlan{{}, {HostsSection{"block", domains_for(2), "2026-01-05T17:00:00.000Z"}}};
+        return HostsPlan{{}, {HostsSection{"block", domains_for(2).list(), "2026-01-05T17:00:00.000Z"}}};
     return HostsPlan{
         state::PermanentDomains({"forever.example"}, domains_for(which), {}),
         {HostsSection{"block", {"news.example", "video.example"}, "2026-01-05T17:00:00.000Z"}}};
@@ -137,7 +137,7 @@ void BM_RenderKept(benchmark::State& state)
     size_t bytes = 0;
     for (auto _ : state) {
         const HostsPlan next = plan;
-        std::string text = renderer.render(next);
+        std::string text = render_kept(renderer, next);
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -193,7 +193,7 @@ void BM_PlanEqual(benchmark::State& state)
     require_domains(state);
     const HostsPlan last = plan_for(state.range(0));
     HostsPlan plan = plan_for(state.range(0));  // equal, separately allocated
-    plan.permanent.adult = tamsel::SharedList<std::string>(plan.permanent.adult.list());
+    plan.permanent.adult = tamsel::DomainList(plan.permanent.adult.items());
     plan.permanent.forever = tamsel::SharedList<std::string>(plan.permanent.forever.list());
     for (auto _ : state) benchmark::DoNotOptimize(hosts_plan_differs(last, plan));
     state.SetLabel(label_for(state.range(0)));
@@ -209,6 +209,19 @@ void BM_PlanEqualShared(benchmark::State& state)
     state.SetLabel(label_for(state.range(0)));
 }
 
+// A list entering the program (loaded or refreshed): its domains packed, each
+// checked and lower-cased once, and the names its lines repeat found.
+void BM_ListEntry(benchmark::State& state)
+{
+    require_domains(state);
+    const std::vector<std::string> domains = domains_for(state.range(0)).list();
+    for (auto _ : state) {
+        tamsel::DomainList list(domains);
+        benchmark::DoNotOptimize(list.line_bytes());
+    }
+    state.SetLabel(label_for(state.range(0)));
+}
+
 BENCHMARK(BM_CopyBaseline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Assemble)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -217,6 +230,7 @@ BENCHMARK(BM_AssembleKept)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_Recheck)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanEqual)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanEqualShared)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListEntry)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,15 +10,22 @@ do-nothing process that wakes once a second, lets them settle, then sums
 wall time and the ratios, and each process's resident memory at the end of the
 window and at its peak (VmRSS, VmHWM); it never passes or fails.
 
-usage: bench/idle_cpu.py BUILD_DIR [--window 45] [--million] [--adult PATH]
+With --stream it also starts a default-list program whose panel page's event
+stream is open (a reader in this script takes each event as it comes), to set
+the cost of a connected page beside the same program without one.
+
+usage: bench/idle_cpu.py BUILD_DIR [--window 45] [--million] [--stream] [--adult PATH]
 """
 import argparse
+import http.client
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ONE_HZ_C = r"""
@@ -73,8 +80,31 @@ def start_sim(sim, root, name, domains):
     env.pop("TAMSEL_DRY_RUN", None)
     proc = subprocess.Popen([sim, "--hosts", hosts], env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
-    proc.stdout.readline()  # the first line: it is up
+    proc.first_line = proc.stdout.readline().decode().strip()  # it is up
     return proc
+
+
+def read_events(proc):
+    """Opens the panel page's event stream of `proc` and reads it until it ends."""
+    match = re.match(r"^tamsel-sim http://127\.0\.0\.1:(\d+)/ token=(\S+)$", proc.first_line)
+    if not match:
+        sys.exit("no first line from tamsel-sim")
+    conn = http.client.HTTPConnection("127.0.0.1", int(match.group(1)))
+    conn.request("GET", "/events?window=panel",
+                 headers={"Authorization": "Bearer " + match.group(2)})
+    reply = conn.getresponse()
+    if reply.status != 200:
+        sys.exit(f"event stream refused: {reply.status}")
+
+    def drain():
+        try:
+            while reply.read1(65536):
+                pass
+        except OSError:
+            pass
+
+    threading.Thread(target=drain, daemon=True).start()
+    return conn
 
 
 def main():
@@ -83,6 +113,7 @@ def main():
     parser.add_argument("--window", type=float, default=45.0)
     parser.add_argument("--settle", type=float, default=8.0)
     parser.add_argument("--million", action="store_true")
+    parser.add_argument("--stream", action="store_true")
     # The shared folder beside the checkout; TAMSEL_SHARED_DIR overrides it, as
     # for the other benchmarks (a worktree sits one level deeper).
     shared = os.environ.get("TAMSEL_SHARED_DIR",
@@ -100,6 +131,9 @@ def main():
         procs = {"do-nothing 1 Hz": subprocess.Popen([one_hz])}
         procs["default list (12)"] = start_sim(sim, root, "default", None)
         procs[f"real list ({len(real)})"] = start_sim(sim, root, "real", real)
+        if args.stream:
+            procs["default, page open"] = start_sim(sim, root, "streamed", None)
+            stream = read_events(procs["default, page open"])  # noqa: F841 (kept open)
         if args.million:
             synthetic = [f"www.site{i:07}-videos.com" for i in range(1_000_000)]
             procs["1M synthetic"] = start_sim(sim, root, "million", synthetic)
@@ -128,6 +162,9 @@ def main():
     real_name = next(n for n in figures if n.startswith("real"))
     print(f"  real / default list      {figures[real_name] / base:8.2f}x  (target <= 1.5x, "
           f"and <= 0.5 ms/s)")
+    if args.stream:
+        print(f"  page open / default      {figures['default, page open'] / base:8.2f}x  "
+              f"(target <= 1.3x)")
     if args.million:
         print(f"  1M / real list           {figures['1M synthetic'] / figures[real_name]:8.2f}x  "
               f"(target <= 3x)")

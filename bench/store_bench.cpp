@@ -56,7 +56,7 @@ void BM_LoadState(benchmark::State& st)
     tamsel::state::save_state(scratch_dir(), state_for(st.range(0)));
     for (auto _ : st) {
         Data d = tamsel::state::load_state(scratch_dir());
-        benchmark::DoNotOptimize(d.adult_domains.data());
+        benchmark::DoNotOptimize(d.adult_domains.size());
     }
     st.SetLabel(label(st.range(0)));
 }

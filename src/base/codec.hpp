@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "base/json_value.hpp"
+#include "base/domain_list.hpp"
 #include "base/json_writer.hpp"
 #include "base/result.hpp"
 #include "base/shared_list.hpp"
@@ -228,6 +229,57 @@ struct Codec<SharedList<T>> {
         } else {
             Codec<std::vector<T>>::write(w, list.list());
         }
+    }
+};
+
+// A domain list reads as a sequence of texts; its text is kept like a shared list's.
+template <>
+struct Codec<DomainList> {
+    static Result<DomainList> read(const Value& v)
+    {
+        if (!v.is_array())
+            return tl::unexpected(invalid_type(v, "a sequence"));
+        const auto& array = v.as_array();
+        size_t bytes = 0;
+        for (size_t index = 0; index < array.size(); ++index) {
+            if (!array[index].is_string())
+                return tl::unexpected(error_at(invalid_type(array[index], "a string"),
+                                               fmt::format("[{}]", index)));
+            bytes += array[index].as_string().size();
+        }
+        PackedStrings items;
+        items.reserve(array.size(), bytes);
+        for (const auto& e : array)
+            items.push_back(e.as_string());
+        return DomainList(std::move(items));
+    }
+    template <typename W>
+    static void write(W& w, const DomainList& list)
+    {
+        if constexpr (std::is_same_v<W, json::TextWriter>) {
+            const uint32_t form = w.form();
+            auto text = list.text(form, [form](const PackedStrings& items) {
+                // Sized once, as a shared list's text is.
+                std::string out;
+                const bool pretty = form % 2 == 1;
+                out.reserve(3 + form + items.bytes() + items.size() * (pretty ? 5 + form : 3));
+                json::TextWriter fresh = json::TextWriter::in_form(out, form);
+                write_items(fresh, items);
+                if (out.capacity() > out.size() + out.size() / 8) out.shrink_to_fit();
+                return out;
+            });
+            w.written(*text);
+        } else {
+            write_items(w, list.items());
+        }
+    }
+    template <typename W>
+    static void write_items(W& w, const PackedStrings& items)
+    {
+        w.begin_array();
+        for (const std::string_view item : items)
+            w.string(item);
+        w.end_array();
     }
 };
 

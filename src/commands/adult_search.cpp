@@ -43,14 +43,14 @@ std::string adult_search_key(std::string_view query)
     return std::string(key);
 }
 
-std::vector<std::string> search_adult_domains(const std::vector<std::string>& domains,
+std::vector<std::string> search_adult_domains(const DomainList& domains,
                                               std::string_view query)
 {
     const std::string key = adult_search_key(query);
     if (key.empty()) return {};
     SmallestMatches matches;
-    for (const std::string& domain : domains)
-        if (domain.find(key) != std::string::npos) matches.offer(domain);
+    for (const std::string_view domain : domains)
+        if (domain.find(key) != std::string_view::npos) matches.offer(domain);
     return matches.texts();
 }
 

@@ -125,7 +125,7 @@ Reply search_adult_list(CommandContext& context, const json::Value& args)
     std::vector<std::string> found;
     {
         auto data = context.state.lock_data();
-        found = search_adult_domains(data->adult_domains.list(), query);
+        found = search_adult_domains(data->adult_domains, query);
     }
     return texts_to_json(found);
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/log.hpp"
-#include "engine/hosts_sections.hpp"
 
 namespace tamsel::engine {
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/hosts_markers.hpp"
 #include "engine/hosts_plan.hpp"
-#include "engine/hosts_sections.hpp"
+#include "engine/hosts_render.hpp"
 #include "platform/clock.hpp"
 #include "platform/hosts_access.hpp"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/domain_list.hpp"
 #include "base/record.hpp"
 #include "base/result.hpp"
 #include "state/change.hpp"
@@ -64,7 +65,7 @@ struct Data {
     std::optional<std::string> last_rollover_date;
     // Shared between copies of Data until changed: every transaction copies Data,
     // and the list holds tens of thousands of domains.
-    SharedList<std::string> adult_domains;
+    DomainList adult_domains;
     std::optional<std::string> adult_version;
     std::vector<Change> pending;
     std::optional<std::string> last_error;

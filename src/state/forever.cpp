@@ -72,7 +72,7 @@ bool PermanentDomains::is_exempt(std::string_view domain) const
 bool PermanentDomains::empty() const
 {
     if (!forever.empty()) return false;
-    for (const std::string& domain : adult)
+    for (const std::string_view domain : adult)
         if (!is_exempt(domain)) return false;
     return true;
 }
@@ -85,8 +85,8 @@ std::vector<std::string> PermanentDomains::list() const
     std::unordered_set<std::string_view> seen;
     seen.reserve(forever.size() + adult.size());
     // A domain blocked for ever twice is still given once.
-    for_each([&](const std::string& domain) {
-        if (seen.insert(domain).second) out.push_back(domain);
+    for_each([&](std::string_view domain) {
+        if (seen.insert(domain).second) out.emplace_back(domain);
     });
     return out;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/domain_list.hpp"
 #include "base/shared_list.hpp"
 #include "state/clock.hpp"
 #include "state/forever_records.hpp"
@@ -40,7 +41,7 @@ size_t lift_forever_blocks(Data& data, Instant now);
 // without repeats.
 struct PermanentDomains {
     SharedList<std::string> forever;
-    SharedList<std::string> adult;
+    DomainList adult;
     // Sorted, without repeats.
     SharedList<std::string> exempt;
 
@@ -48,7 +49,7 @@ struct PermanentDomains {
     // Domains of forever blocks alone.
     PermanentDomains(std::vector<std::string> domains) : forever(std::move(domains)) {}
     PermanentDomains(std::initializer_list<std::string> domains) : forever(domains) {}
-    PermanentDomains(SharedList<std::string> forever_domains, SharedList<std::string> adult_domains,
+    PermanentDomains(SharedList<std::string> forever_domains, DomainList adult_domains,
                      SharedList<std::string> exempt_domains)
         : forever(std::move(forever_domains)),
           adult(std::move(adult_domains)),
@@ -62,8 +63,8 @@ struct PermanentDomains {
     template <typename Visit>
     void for_each(Visit&& visit) const
     {
-        for (const std::string& domain : forever) visit(domain);
-        for (const std::string& domain : adult)
+        for (const std::string& domain : forever) visit(std::string_view(domain));
+        for (const std::string_view domain : adult)
             if (exempt.empty() || !is_exempt(domain)) visit(domain);
     }
 

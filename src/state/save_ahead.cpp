@@ -5,7 +5,7 @@
 
 namespace tamsel::state {
 
-void write_adult_domains_ahead(const SharedList<std::string>& adult_domains)
+void write_adult_domains_ahead(const DomainList& adult_domains)
 {
     // The list sits one level into the state object, written pretty: the same
     // form as in state.json. What is written here goes nowhere.
@@ -14,7 +14,7 @@ void write_adult_domains_ahead(const SharedList<std::string>& adult_domains)
     writer.set_spill(0, [](std::string_view) {});
     writer.begin_object();
     writer.key("adult_domains");
-    record::Codec<SharedList<std::string>>::write(writer, adult_domains);
+    record::Codec<DomainList>::write(writer, adult_domains);
     writer.end_object();
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/shared_list.hpp"
+#include "base/domain_list.hpp"
 
 namespace tamsel::state {
 
@@ -13,6 +13,6 @@ namespace tamsel::state {
 // the list: the save that first holds this list then copies it instead of writing
 // every domain while the state lock is held. Safe to call without the lock while
 // no one changes the list.
-void write_adult_domains_ahead(const SharedList<std::string>& adult_domains);
+void write_adult_domains_ahead(const DomainList& adult_domains);
 
 }  // namespace tamsel::state

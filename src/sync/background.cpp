@@ -89,9 +89,9 @@ void refresh_adult_list(state::AppState& state, const ApiClient& api,
     state.lock_sync_timers()->next_adult_refresh =
         state::monotonic_now() + ADULT_REFRESH_AFTER_SUCCESS;
 
-    std::optional<SharedList<std::string>> domains;
+    std::optional<DomainList> domains;
     if (!reply->domains.empty()) {
-        domains = SharedList<std::string>(
+        domains = DomainList(
             merge_adult_domains(state::default_adult_domains(), reply->domains, normalize));
         // The save below then only copies the new list's text under the lock.
         state::write_adult_domains_ahead(*domains);
@@ -99,7 +99,7 @@ void refresh_adult_list(state::AppState& state, const ApiClient& api,
 
     // The replaced list is let go after the lock: freeing every domain need not
     // keep the others waiting.
-    SharedList<std::string> replaced;
+    DomainList replaced;
     auto data = state.lock_data();
     if (domains) {
         replaced = std::move(data->adult_domains);

@@ -36,8 +36,6 @@ using namespace std::chrono_literals;
 constexpr const char* LOOPBACK = "127.0.0.1";
 constexpr const char* DEFAULT_WINDOW = "panel";
 constexpr const char* SESSION_COOKIE = "tamsel_session";
-// How often the sweeper looks for requests past their deadline and quiet streams.
-constexpr auto SWEEP_EVERY = 250ms;
 // A connection silent this long between requests is closed by the loop itself.
 constexpr unsigned IDLE_TIMEOUT_S = 30;
 constexpr int LISTEN_BACKLOG = 128;
@@ -221,8 +219,10 @@ struct SimPageServer::Impl {
     std::thread sweeper;
     std::mutex sweep_mutex;
     std::condition_variable sweep_wake;
-    bool sweep_stop = false;        // Guarded by sweep_mutex.
-    uint64_t connections_made = 0;  // Guarded by sweep_mutex; wakes an idle sweeper.
+    bool sweep_stop = false;  // Guarded by sweep_mutex.
+    // Counts new connections and requests: each may bring a deadline sooner than
+    // the one the sweeper sleeps until.
+    uint64_t deadlines_added = 0;  // Guarded by sweep_mutex.
 
     // --- admission -------------------------------------------------------------
 
@@ -571,11 +571,14 @@ struct SimPageServer::Impl {
         }
         delete request;
         // A kept-open connection may begin its next request from now on.
-        std::lock_guard lock(connections_mutex);
-        if (auto found = connections.find(c); found != connections.end()) {
+        {
+            std::lock_guard lock(connections_mutex);
+            const auto found = connections.find(c);
+            if (found == connections.end()) return;
             found->second.started = Clock::now();
             found->second.arriving = true;
         }
+        sweeper_learns_of_a_deadline();
     }
 
     void mark_arrived(MHD_Connection* c)
@@ -599,11 +602,7 @@ struct SimPageServer::Impl {
                 std::lock_guard lock(connections_mutex);
                 connections[c] = Tracked{fd, Clock::now(), true, false};
             }
-            {
-                std::lock_guard lock(sweep_mutex);
-                ++connections_made;
-            }
-            sweep_wake.notify_all();
+            sweeper_learns_of_a_deadline();
         } else {
             std::lock_guard lock(connections_mutex);
             connections.erase(c);
@@ -612,22 +611,38 @@ struct SimPageServer::Impl {
 
     // --- the sweeper ---------------------------------------------------------------
 
-    // Answers whether any connection is open, so that an idle server's sweeper
-    // can sleep until the next one instead of waking four times a second.
-    bool sweep()
+    void sweeper_learns_of_a_deadline()
+    {
+        {
+            std::lock_guard lock(sweep_mutex);
+            ++deadlines_added;
+        }
+        sweep_wake.notify_all();
+    }
+
+    // Cuts the requests past their deadline and wakes the streams due a keep-alive
+    // line; answers when the next of these falls due, none when no connection is
+    // open. The sweeper sleeps until then: a connected page, which hears from the
+    // program every second, costs no wake-ups of its own.
+    std::optional<Clock::time_point> sweep()
     {
         const auto now = Clock::now();
-        bool any_connection = false;
+        std::optional<Clock::time_point> next;
+        const auto due_at = [&](Clock::time_point at) {
+            if (!next || at < *next) next = at;
+        };
         {
             // A request that has not fully arrived by its deadline loses its
             // connection; the loop sees the end of it and closes it.
             std::lock_guard lock(connections_mutex);
-            any_connection = !connections.empty();
             for (auto& [_, t] : connections) {
-                if (t.arriving && !t.cut && t.fd >= 0 &&
-                    now - t.started > config.limits.request_deadline) {
+                if (!t.arriving || t.cut || t.fd < 0) continue;
+                const auto deadline = t.started + config.limits.request_deadline;
+                if (now > deadline) {
                     shutdown(t.fd, SHUT_RDWR);
                     t.cut = true;
+                } else {
+                    due_at(deadline + 1ms);
                 }
             }
         }
@@ -637,34 +652,41 @@ struct SimPageServer::Impl {
             for (auto& w : streams)
                 if (auto s = w.lock()) live.push_back(std::move(s));
         }
+        const auto every = config.limits.keep_alive_every;
         for (auto& s : live) {
             std::lock_guard lock(s->mutex);
-            if (s->suspended && now - s->last_write >= config.limits.keep_alive_every) {
+            if (!s->alive) continue;
+            const auto quiet_until = s->last_write + every;
+            if (s->suspended && now >= quiet_until) {
                 s->ping_due = true;
                 s->wake_locked();
+                due_at(now + every);
+            } else {
+                // A stream still writing (its reader slow) is looked at again later.
+                due_at(quiet_until > now ? quiet_until : now + every);
             }
         }
-        return any_connection;
+        return next;
     }
 
     void run_sweeper()
     {
         pthread_setname_np(pthread_self(), "tamsel-bridge");
         std::unique_lock lock(sweep_mutex);
-        bool idle = false;
-        uint64_t seen = connections_made;
+        std::optional<Clock::time_point> next;  // none: asleep until a connection comes
+        uint64_t seen = deadlines_added;
+        const auto woken = [&] { return sweep_stop || deadlines_added != seen; };
         while (!sweep_stop) {
-            if (idle)
-                sweep_wake.wait(lock, [&] { return sweep_stop || connections_made != seen; });
+            if (next)
+                sweep_wake.wait_until(lock, *next, woken);
             else
-                sweep_wake.wait_for(lock, SWEEP_EVERY);
+                sweep_wake.wait(lock, woken);
             if (sweep_stop) break;
-            seen = connections_made;
+            // A deadline added while sweeping counts: the next wait sees it.
+            seen = deadlines_added;
             lock.unlock();
-            const bool any_connection = sweep();
+            next = sweep();
             lock.lock();
-            // A connection made while sweeping counts: the next wait sees it.
-            idle = !any_connection;
         }
     }
 };

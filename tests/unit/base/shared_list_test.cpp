@@ -89,6 +89,7 @@ std::string nested(const List& list, bool pretty, int depth, bool siblings, bool
 // The text kept with the list is exactly what the writer writes for the same items
 // as a plain list at that spot: any depth, either layout, first member or not,
 // through a spill buffer or not; made on the first write, read back on the next.
+// A domain list keeps its text the same way.
 TEST(SharedList, KeptTextReadsAsThePlainListAtEverySpot)
 {
     const std::vector<std::vector<std::string>> lists = {
@@ -109,6 +110,9 @@ TEST(SharedList, KeptTextReadsAsThePlainListAtEverySpot)
                         EXPECT_EQ(nested(shared, pretty, depth, siblings, spill), plain);
                         const SharedList<std::string> copy = shared;
                         EXPECT_EQ(nested(copy, pretty, depth, siblings, spill), plain);
+                        const DomainList packed(items);
+                        EXPECT_EQ(nested(packed, pretty, depth, siblings, spill), plain);
+                        EXPECT_EQ(nested(packed, pretty, depth, siblings, spill), plain);
                     }
                 }
             }

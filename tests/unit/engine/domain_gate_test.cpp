@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "engine/hosts_sections.hpp"
 #include "state/site_domain.hpp"
+#include "support/hosts_text.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::engine {

@@ -1,6 +1,8 @@
-#include "engine/hosts_sections.hpp"
+#include <random>
+#include <set>
 
 #include "base/text_case.hpp"
+#include "support/hosts_text.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::engine {
@@ -123,6 +125,50 @@ TEST(HostsSections, SkipsNamesThatAreNotHostNames)
             EXPECT_EQ(rendered, PERM_START + "0.0.0.0 " + c.expected_name + "\n0.0.0.0 www." +
                                     c.expected_name + "\n" + PERM_END);
         }
+    }
+}
+
+// The lines between a section's markers.
+std::string section_body(const std::string& section)
+{
+    if (section.empty()) return "";
+    const size_t first = section.find('\n') + 1;
+    const size_t last = section.rfind('\n', section.size() - 2) + 1;
+    return section.substr(first, last - first);
+}
+
+// The adult list's lines come from what the list worked out when it was made;
+// they must be the lines a plain reading of the same domains writes, with
+// forever blocks before them and exempted domains among them, whatever repeats.
+TEST(HostsSections, AdultListLinesAreThoseOfAPlainReadingOfItsDomains)
+{
+    const std::string pool[] = {
+        "a.example",  "www.a.example",     "A.EXAMPLE", "b.example",
+        " b.example", "www.www.a.example", "nodot",     "\xE2\x84\xAA.example",
+        "k.example",  "www.k.example",     "c.example", "www.c.example",
+        "x#.example", "d.example",         "D.example", "e.example"};
+    std::mt19937 random(1214);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::string> forever, adult;
+        std::set<std::string> exempt;
+        for (int n = static_cast<int>(random() % 4); n > 0; --n)
+            forever.push_back(pool[pick(random)]);
+        for (int n = static_cast<int>(random() % 12); n > 0; --n)
+            adult.push_back(pool[pick(random)]);
+        for (int n = static_cast<int>(random() % 3); n > 0; --n) exempt.insert(pool[pick(random)]);
+        const state::PermanentDomains permanent(
+            SharedList<std::string>(forever), DomainList(adult),
+            SharedList<std::string>(std::vector<std::string>(exempt.begin(), exempt.end())));
+        std::vector<std::string> visited;
+        permanent.for_each([&](std::string_view domain) { visited.emplace_back(domain); });
+        const std::string plain =
+            section_body(render_timed_sections({HostsSection{"x", visited, "U"}}));
+        const std::string rendered = render_permanent_section(permanent);
+        ASSERT_EQ(section_body(rendered), plain)
+            << ::testing::PrintToString(forever) << " " << ::testing::PrintToString(adult) << " "
+            << ::testing::PrintToString(exempt);
+        ASSERT_EQ(rendered.empty(), visited.empty());
     }
 }
 
@@ -287,9 +333,9 @@ TEST(HostsSections, SplitAgreesWithReadingEveryLine)
 TEST(HostsSections, KeptPermanentSectionFollowsEveryChangeOfTheList)
 {
     using List = SharedList<std::string>;
-    const List adult{"a.example", "B.example", "c.example"};
-    const List adult_equal{"a.example", "B.example", "c.example"};  // equal, its own buffer
-    const List adult_other{"c.example", "d.example"};
+    const DomainList adult{"a.example", "B.example", "c.example"};
+    const DomainList adult_equal{"a.example", "B.example", "c.example"};  // equal, its own buffer
+    const DomainList adult_other{"c.example", "d.example"};
     struct Step {
         const char* name;
         state::PermanentDomains permanent;
@@ -311,7 +357,7 @@ TEST(HostsSections, KeptPermanentSectionFollowsEveryChangeOfTheList)
         SCOPED_TRACE(step.name);
         EXPECT_EQ(renderer.permanent_section(step.permanent),
                   render_permanent_section(step.permanent));
-        EXPECT_EQ(renderer.render(HostsPlan{step.permanent, sections}),
+        EXPECT_EQ(render_kept(renderer, HostsPlan{step.permanent, sections}),
                   render_managed_sections(step.permanent.list(), sections));
     }
 }

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "captured_log.hpp"
-#include "engine/hosts_sections.hpp"
 #include "platform/sim/manual_clock.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
+#include "support/hosts_text.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::engine {
@@ -168,7 +168,7 @@ TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
 TEST_F(HostsWorkerTest, RestoresAnEditThatKeepsTheLength)
 {
     const HostsPlan plan{state::PermanentDomains(SharedList<std::string>{"f.com"},
-                                                 SharedList<std::string>{"a.com", "b.com"}, {}),
+                                                 DomainList{"a.com", "b.com"}, {}),
                          {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}}};
     tick(plan);
     const std::string good = hosts_text();

@@ -371,21 +371,18 @@ TEST_F(PageServerTest, RequestLinesAndHeadersAreBounded)
     EXPECT_EQ(res->status, 200);
 }
 
-TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
+// Sends `first` on a new connection, then the headers of a request that never
+// end, one byte at a time for much longer than any deadline of the tests;
+// answers whether the server cut the connection meanwhile.
+bool cut_while_arriving(int port, const std::string& first)
 {
-    PageServerLimits limits;
-    limits.request_deadline = std::chrono::milliseconds(300);
-    start(limits);
-    // With no connection open the sweeper sleeps; give it time to find the server
-    // idle, so that this connection has to wake it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    // Headers that never end, one byte at a time for much longer than the deadline.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    send(fd, first.data(), first.size(), MSG_NOSIGNAL);
     const std::string start_line = "GET /panel.html HTTP/1.1\r\nX-Slow: ";
     send(fd, start_line.data(), start_line.size(), MSG_NOSIGNAL);
     bool cut = false;
@@ -395,15 +392,49 @@ TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
             cut = true;
             break;
         }
-        char b;
-        if (recv(fd, &b, 1, MSG_DONTWAIT) == 0) {
+        char answer[4096];
+        if (recv(fd, answer, sizeof answer, MSG_DONTWAIT) == 0) {
             cut = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     close(fd);
-    EXPECT_TRUE(cut);
+    return cut;
+}
+
+TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
+{
+    PageServerLimits limits;
+    limits.request_deadline = std::chrono::milliseconds(300);
+    start(limits);
+    // With no connection open the sweeper sleeps; give it time to find the server
+    // idle, so that this connection has to wake it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(cut_while_arriving(server_->port(), ""));
+}
+
+// An open stream due no keep-alive line for a long while lets the sweeper sleep
+// that long; a connection that comes, or a kept-open one that begins its next
+// request, still has its deadline kept.
+TEST_F(PageServerTest, DeadlinesHoldWhileAStreamIsOpen)
+{
+    PageServerLimits limits;
+    limits.request_deadline = std::chrono::milliseconds(300);
+    limits.keep_alive_every = std::chrono::seconds(60);
+    start(limits);
+    const int port = server_->port();
+    testing::SseReader reader("127.0.0.1", port, "/events?token=" + TOKEN);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!reader.status() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(reader.status(), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
+    EXPECT_TRUE(cut_while_arriving(port, ""));
+    const std::string whole =
+        "GET /panel.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    EXPECT_TRUE(cut_while_arriving(port, whole));
 }
 
 TEST_F(PageServerTest, OnlyRequestsNamingThisServerAreServed)

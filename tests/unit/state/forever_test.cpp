@@ -151,7 +151,9 @@ TEST_F(Permanent, CacheHandsOutTheSameListUntilAnInputChanges)
     auto copy = data_;  // another Data with equal content reuses the list
     EXPECT_TRUE(cache.get(copy, at(AFTER)).shares(opened));
 
-    copy.adult_domains.edit().back() = "e.example";
+    auto changed = copy.adult_domains.list();
+    changed.back() = "e.example";
+    copy.adult_domains = changed;
     EXPECT_EQ(cache.get(copy, at(AFTER)).list().back(), "e.example");
     copy.lifetime.pop_back();
     copy.lifetime[0].domain = "z.example";
@@ -164,7 +166,7 @@ TEST_F(Permanent, CacheHandsOutTheSameListUntilAnInputChanges)
 PermanentDomains parts(Strings forever, Strings adult, Strings exempt)
 {
     return PermanentDomains(SharedList<std::string>(std::move(forever)),
-                            SharedList<std::string>(std::move(adult)),
+                            DomainList(adult),
                             SharedList<std::string>(std::move(exempt)));
 }
 

@@ -213,20 +213,24 @@ TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTheAdultList)
              copy.adult_domains.push_back("d.example");
              d = std::move(copy);
          }},
-        {"a domain changed in place", [](Data& d) { d.adult_domains.edit()[0] = "z.example"; }},
+        {"a domain changed",
+         [](Data& d) {
+             auto changed = d.adult_domains.list();
+             changed[0] = "z.example";
+             d.adult_domains = changed;
+         }},
         {"the list replaced by a refreshed one",
          [](Data& d) {
-             d.adult_domains = SharedList<std::string>({"fresh.example", "list.example"});
+             d.adult_domains = DomainList{"fresh.example", "list.example"};
          }},
         {"an empty list", [](Data& d) { d.adult_domains.clear(); }},
         {"the list back", [](Data& d) { d.adult_domains = default_adult_domains(); }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        // A copy from before the change, with a list of its own, so that a change in
-        // place finds the list unshared.
+        // A copy from before the change, with a list of its own.
         Data before = data;
-        before.adult_domains = SharedList<std::string>(data.adult_domains.list());
+        before.adult_domains = DomainList(data.adult_domains.list());
         step.change(data);
         ASSERT_OK(write_state(dir.path(), data));
         EXPECT_EQ(read_file(dir.path() / "state.json"), fresh_text(data));
@@ -251,7 +255,7 @@ TEST(Store, AnAdultListWrittenAheadIsCopiedByTheSave)
     one_level_in.begin_object();
     one_level_in.key("adult_domains");
     int made = 0;
-    auto made_again = [&](const std::vector<std::string>&) {
+    auto made_again = [&](const PackedStrings&) {
         ++made;
         return std::string("not the kept text");
     };

@@ -1,0 +1,242 @@
+#include "base/domain_list.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "base/host_name.hpp"
+
+namespace tamsel {
+
+namespace {
+
+// What each item's fact byte holds.
+constexpr uint8_t HOST = 1;          // the item is a host name
+constexpr uint8_t RENAMED = 2;       // its host name is not its text (see Buffer::renamed)
+constexpr uint8_t WWW_LINE = 4;      // it has a "www." line
+constexpr uint8_t NAME_REPEATS = 8;  // an earlier item has a line of its name
+constexpr uint8_t WWW_REPEATS = 16;  // an earlier item has a line of its "www." name
+
+constexpr std::string_view WWW = "www.";
+constexpr size_t LINE_OVERHEAD = std::string_view("0.0.0.0 \n").size();
+
+uint64_t mix(uint64_t h)
+{
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ULL;
+    h ^= h >> 32;
+    return h;
+}
+
+uint64_t hash_bytes(std::string_view text, uint64_t seed)
+{
+    uint64_t h = seed ^ (text.size() * 0x9E3779B97F4A7C15ULL);
+    const char* p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 31;
+    }
+    if (n > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        h = (h ^ word) * 0x94d049bb133111ebULL;
+    }
+    return mix(h);
+}
+
+// A line's name, "www." + name or the name, seen as the name without a leading
+// "www." and whether it had one: the "www." line of "a.com" and the line of
+// "www.a.com" are one key, and neither needs a text of its own.
+struct LineKey {
+    std::string_view rest;
+    bool www;
+
+    bool operator==(const LineKey&) const = default;
+};
+
+LineKey key_of(std::string_view name, bool www_line)
+{
+    if (www_line) return {name, true};
+    if (name.starts_with(WWW)) return {name.substr(WWW.size()), true};
+    return {name, false};
+}
+
+uint64_t hash_key(LineKey key)
+{
+    return hash_bytes(key.rest, key.www ? 0x5bd1e9955bd1e995ULL : 0x2545F4914F6CDD1DULL);
+}
+
+struct Keyed {
+    uint64_t hash;
+    uint32_t line;  // item * 2, + 1 for the "www." line
+};
+
+// Marks every line whose name an earlier line has. The lines are grouped by the
+// top bits of their hash, in order, and each group goes through a table that
+// fits the cache: one table for a million names would miss it on every probe.
+template <typename KeyOf>
+void mark_repeats(std::vector<Keyed> lines, std::vector<uint8_t>& facts, KeyOf&& key_of_line)
+{
+    constexpr size_t GROUP = 4096;
+    const int bits = lines.size() <= GROUP ? 0 : std::bit_width((lines.size() - 1) / GROUP);
+    const auto group_of = [bits](uint64_t hash) { return bits == 0 ? 0 : hash >> (64 - bits); };
+
+    std::vector<Keyed> grouped;
+    std::vector<size_t> starts((size_t{1} << bits) + 1, 0);
+    if (bits == 0) {
+        grouped = std::move(lines);
+        starts[1] = grouped.size();
+    } else {
+        for (const Keyed& line : lines) ++starts[group_of(line.hash) + 1];
+        for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+        std::vector<size_t> next(starts.begin(), starts.end() - 1);
+        grouped.resize(lines.size());
+        for (const Keyed& line : lines) grouped[next[group_of(line.hash)]++] = line;
+        lines = {};
+    }
+
+    std::vector<uint32_t> slots;  // index in the group + 1; 0 is empty
+    for (size_t g = 0; g + 1 < starts.size(); ++g) {
+        const size_t first = starts[g], count = starts[g + 1] - first;
+        if (count < 2) continue;
+        const size_t size = std::bit_ceil(count * 2);
+        slots.assign(size, 0);
+        const size_t mask = size - 1;
+        for (size_t i = 0; i < count; ++i) {
+            const Keyed& line = grouped[first + i];
+            for (size_t s = line.hash & mask;; s = (s + 1) & mask) {
+                if (slots[s] == 0) {
+                    slots[s] = static_cast<uint32_t>(i + 1);
+                    break;
+                }
+                const Keyed& earlier = grouped[first + slots[s] - 1];
+                if (earlier.hash == line.hash &&
+                    key_of_line(earlier.line) == key_of_line(line.line)) {
+                    facts[line.line / 2] |= line.line % 2 == 0 ? NAME_REPEATS : WWW_REPEATS;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+DomainList::Buffer::Buffer(PackedStrings list) : items(std::move(list)), facts(items.size(), 0)
+{
+    std::string name;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string_view item = items[i];
+        if (is_plain_host_name(item)) {
+            facts[i] = HOST;
+        } else {
+            name.clear();
+            if (!append_host_name(name, item)) continue;
+            facts[i] = HOST | RENAMED;
+            renamed.emplace_back(static_cast<uint32_t>(i), name);
+        }
+    }
+    auto name_of = [&, renamed_at = size_t{0}](size_t i) mutable {
+        if (!(facts[i] & RENAMED)) return items[i];
+        return std::string_view(renamed[renamed_at++].second);
+    };
+
+    std::vector<Keyed> lines;
+    lines.reserve(items.size() * 2);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!(facts[i] & HOST)) continue;
+        const std::string_view host = name_of(i);
+        lines.push_back({hash_key(key_of(host, false)), static_cast<uint32_t>(i * 2)});
+        if (host.starts_with(WWW)) continue;
+        facts[i] |= WWW_LINE;
+        lines.push_back({hash_key(key_of(host, true)), static_cast<uint32_t>(i * 2 + 1)});
+    }
+    renamed.shrink_to_fit();
+
+    const auto key_of_line = [this](uint32_t line) {
+        return key_of(host_name(line / 2), line % 2 == 1);
+    };
+    mark_repeats(std::move(lines), facts, key_of_line);
+
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uint8_t fact = facts[i];
+        if (!(fact & HOST)) continue;
+        const size_t length = host_name(i).size();
+        if (!(fact & NAME_REPEATS)) line_bytes += LINE_OVERHEAD + length;
+        if ((fact & WWW_LINE) && !(fact & WWW_REPEATS))
+            line_bytes += LINE_OVERHEAD + WWW.size() + length;
+    }
+}
+
+std::string_view DomainList::Buffer::host_name(size_t i) const
+{
+    if (!(facts[i] & HOST)) return {};
+    if (!(facts[i] & RENAMED)) return items[i];
+    const auto at =
+        std::lower_bound(renamed.begin(), renamed.end(), static_cast<uint32_t>(i),
+                         [](const auto& entry, uint32_t item) { return entry.first < item; });
+    return at->second;
+}
+
+DomainList::DomainList() : buffer_(empty_buffer()) {}
+
+DomainList::DomainList(const std::vector<std::string>& items)
+{
+    PackedStrings packed;
+    size_t bytes = 0;
+    for (const std::string& item : items) bytes += item.size();
+    packed.reserve(items.size(), bytes);
+    for (const std::string& item : items) packed.push_back(item);
+    buffer_ = std::make_shared<const Buffer>(std::move(packed));
+}
+
+DomainList::DomainList(std::initializer_list<std::string_view> items)
+{
+    PackedStrings packed;
+    for (const std::string_view item : items) packed.push_back(item);
+    buffer_ = std::make_shared<const Buffer>(std::move(packed));
+}
+
+DomainList::DomainList(PackedStrings items)
+    : buffer_(items.empty() ? empty_buffer() : std::make_shared<const Buffer>(std::move(items)))
+{
+}
+
+const std::shared_ptr<const DomainList::Buffer>& DomainList::empty_buffer()
+{
+    static const std::shared_ptr<const Buffer> empty =
+        std::make_shared<const Buffer>(PackedStrings());
+    return empty;
+}
+
+std::vector<std::string> DomainList::list() const
+{
+    return {begin(), end()};
+}
+
+DomainList::Host DomainList::host(size_t i) const
+{
+    const uint8_t fact = buffer_->facts[i];
+    if (!(fact & HOST)) return {};
+    return Host{buffer_->host_name(i), (fact & WWW_LINE) != 0, (fact & NAME_REPEATS) != 0,
+                (fact & WWW_REPEATS) != 0};
+}
+
+void DomainList::push_back(std::string_view item)
+{
+    PackedStrings packed;
+    packed.reserve(size() + 1, buffer_->items.bytes() + item.size());
+    for (const std::string_view kept : *this) packed.push_back(kept);
+    packed.push_back(item);
+    buffer_ = std::make_shared<const Buffer>(std::move(packed));
+}
+
+bool operator==(const DomainList& list, const std::vector<std::string>& other)
+{
+    return std::equal(list.begin(), list.end(), other.begin(), other.end());
+}
+
+}  // namespace tamsel

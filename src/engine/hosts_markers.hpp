@@ -1,0 +1,82 @@
+#pragma once
+
+// Walking the marker lines of the hosts file: the lines the program owns sit
+// between marker lines; every other line belongs to the user and the system and
+// is kept as it is (each kept line ending with a line feed).
+
+#include <string>
+#include <string_view>
+
+namespace tamsel::engine {
+
+inline constexpr std::string_view PERMANENT_START =
+    "# === Tamsel Permanent Block -- DO NOT EDIT ===";
+inline constexpr std::string_view PERMANENT_END = "# === End Tamsel Permanent Block ===";
+inline constexpr std::string_view TIMED_START_PREFIX = "# === Tamsel Scheduled Block";
+inline constexpr std::string_view TIMED_END_PREFIX = "# === End Tamsel Scheduled Block";
+
+struct SplitHosts {
+    std::string outside;
+    std::string managed;
+};
+
+// Cuts `text` into the lines outside the managed sections and the managed
+// lines (markers included), each line ending with a line feed (a CR before a
+// feed is dropped). A start marker without an end takes every later line.
+SplitHosts split_managed_sections(std::string_view text);
+
+// Managed text held in two pieces, the one following the other: the permanent
+// section and the timed sections.
+struct ManagedText {
+    std::string_view permanent;
+    std::string_view timed;
+
+    size_t size() const;
+};
+
+// Whether the managed lines of a text that comes in pieces cut anywhere (as
+// split_managed_sections cuts them) equal an expected text, found without
+// copying any line: the worker's re-check reads a large file through a small
+// buffer and stops at the first difference.
+class ManagedTextMatcher {
+public:
+    // Requires: `expected`'s text outlives the matcher.
+    explicit ManagedTextMatcher(ManagedText expected);
+
+    // Takes the next piece of the text; false once the text is known to differ.
+    bool take(std::string_view piece);
+    // After the last piece: whether the text's managed lines equal the expected text.
+    bool finish();
+
+private:
+    bool walk(std::string_view lines);
+
+    ManagedText expected_;
+    size_t at_ = 0;  // how much of expected_ the managed lines matched so far
+    bool inside_ = false;
+    bool differs_ = false;
+    std::string tail_;  // the start of a line whose feed has not come yet
+};
+
+// The lines outside the managed sections of a text that comes in pieces cut
+// anywhere (split_managed_sections(text).outside), kept without the managed
+// lines: a write reads a large file without holding it whole.
+class OutsideLines {
+public:
+    // Takes the next piece of the text; always true (a reader's callback).
+    bool take(std::string_view piece);
+    // After the last piece: the outside lines.
+    std::string finish();
+
+private:
+    bool walk(std::string_view lines);
+
+    std::string outside_;
+    bool inside_ = false;
+    std::string tail_;
+};
+
+// The new file text from the outside lines already cut out and the managed text.
+std::string join_hosts_text(std::string outside, ManagedText managed);
+
+}  // namespace tamsel::engine

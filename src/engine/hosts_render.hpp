@@ -1,0 +1,38 @@
+#pragma once
+
+// Rendering the managed sections of the hosts file from a plan.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/hosts_plan.hpp"
+
+namespace tamsel::engine {
+
+// The permanent section when `permanent` is not empty, and one timed section per
+// element of `sections`, each holding "0.0.0.0 d" and "0.0.0.0 www.d" for its
+// domains d (trimmed, lower-cased). A name already written in the same section
+// is not written again, and a domain that is not a plain host name (letters,
+// digits, '-' and '.', holding a dot, no leading dot, no "..") is skipped: the
+// lists come from the server too, and a line feed or '#' in one would write
+// lines of its own into the file. The managed text of a plan is the one
+// followed by the other.
+std::string render_permanent_section(const state::PermanentDomains& permanent);
+std::string render_timed_sections(const std::vector<HostsSection>& sections);
+
+// Keeps the permanent section's text while the permanent list is unchanged: at a
+// million domains the section is tens of megabytes, and it changes far less often
+// than the timed sections.
+class ManagedRenderer {
+public:
+    // The permanent section for `permanent`, rendered again only when it differs
+    // from the list of the last call. Valid until the next call.
+    const std::string& permanent_section(const state::PermanentDomains& permanent);
+
+private:
+    std::optional<state::PermanentDomains> rendered_for_;
+    std::string permanent_text_;
+};
+
+}  // namespace tamsel::engine
