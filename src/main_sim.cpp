@@ -116,7 +116,10 @@ Result<int> run(int argc, char** argv)
     platform::sim::SimClock clock;
     state::install_clock(&clock);
 
-    std::unique_ptr<state::AppState> app_state = TAMSEL_TRY(shell::load_app_state());
+    shell::LoadedState loaded = TAMSEL_TRY(shell::load_app_state());
+    // Dies last, when the process ends: the data directory stays this copy's.
+    std::unique_ptr<state::DataDirLock> data_dir_lock = std::move(loaded.lock);
+    std::unique_ptr<state::AppState> app_state = std::move(loaded.state);
     std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
 
     platform::sim::SimEventStreams events;

@@ -50,7 +50,7 @@ bool dry_run_from(const std::optional<std::string>& dry_run_env)
     return v == "1" || v == "true" || v == "yes" || v == "on";
 }
 
-Result<std::unique_ptr<state::AppState>> load_app_state()
+Result<LoadedState> load_app_state()
 {
     auto found = data_dir_from({env_text("TAMSEL_DATA_DIR"), env_text("XDG_DATA_HOME"), home_dir(),
                                 env_text("XDG_RUNTIME_DIR")});
@@ -71,9 +71,9 @@ Result<std::unique_ptr<state::AppState>> load_app_state()
     malloc_trim(0);
     state::store_clock_correction(data.clock_offset_ms);
     bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
-    auto app = std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run);
-    app->hold_data_dir(std::move(lock));
-    return app;
+    return LoadedState{
+        std::move(lock),
+        std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run)};
 }
 
 }  // namespace tamsel::shell

@@ -11,6 +11,7 @@
 
 #include "base/result.hpp"
 #include "state/app_state.hpp"
+#include "state/data_dir_lock.hpp"
 
 namespace tamsel::shell {
 
@@ -42,6 +43,11 @@ bool dry_run_from(const std::optional<std::string>& dry_run_env);
 // and creates the AppState. Runs before any other thread of the program exists.
 // Fails when no data directory can be found or made, and when another running
 // copy holds it (the error names the directory and that copy's process id).
-[[nodiscard]] Result<std::unique_ptr<state::AppState>> load_app_state();
+struct LoadedState {
+    // Held for as long as the program runs: no second copy may use the directory.
+    std::unique_ptr<state::DataDirLock> lock;
+    std::unique_ptr<state::AppState> state;
+};
+[[nodiscard]] Result<LoadedState> load_app_state();
 
 }  // namespace tamsel::shell

@@ -19,7 +19,6 @@
 #include "state/change_signal.hpp"
 #include "state/clock.hpp"
 #include "state/data.hpp"
-#include "state/data_dir_lock.hpp"
 
 namespace tamsel::state {
 
@@ -58,8 +57,6 @@ public:
 
     const std::filesystem::path& data_dir() const { return data_dir_; }
     bool dry_run() const { return dry_run_; }
-    // Keeps the data directory's lock for as long as the state lives.
-    void hold_data_dir(std::unique_ptr<DataDirLock> lock) { data_dir_lock_ = std::move(lock); }
 
     // Takes the state lock. A holder that fails leaves the lock usable.
     Locked<Data> lock_data() { return Locked<Data>(data_mutex_, data_); }
@@ -83,7 +80,6 @@ public:
 private:
     const std::filesystem::path data_dir_;
     const bool dry_run_;
-    std::unique_ptr<DataDirLock> data_dir_lock_;
     std::mutex data_mutex_;
     Data data_;  // Guarded by data_mutex_.
     std::mutex timer_mutex_;

@@ -248,7 +248,10 @@ struct SimPageServer::Impl {
     {
         const char* host = header(c, "Host");
         if (!host || (host != host_ip && host != host_name)) return text_reply(403, "foreign host");
-        if (const char* origin = header(c, "Origin"); origin && origin != origin_text)
+        // The page's origin is the address it was opened at: 127.0.0.1 or
+        // localhost with this port, whichever the host names; nothing else.
+        if (const char* origin = header(c, "Origin");
+            origin && std::string_view(origin) != "http://" + std::string(host))
             return text_reply(403, "foreign origin");
 
         const bool get = method == "GET" || method == "HEAD";
@@ -290,14 +293,34 @@ struct SimPageServer::Impl {
 
     // --- answers ---------------------------------------------------------------
 
+    static constexpr const char* FRAME_POLICY = "Content-Security-Policy";
+    static constexpr const char* FRAME_NONE = "frame-ancestors 'none'";
+    static constexpr const char* FRAME_SELF = "frame-ancestors 'self'";
+    static constexpr const char* FRAME_OPTIONS = "X-Frame-Options";
+    static constexpr const char* FRAME_OPTIONS_NONE = "DENY";
+    static constexpr const char* FRAME_OPTIONS_SELF = "SAMEORIGIN";
+
+    static void add_frame_headers(MHD_Response* response, bool own_origin)
+    {
+        MHD_add_response_header(response, FRAME_POLICY, own_origin ? FRAME_SELF : FRAME_NONE);
+        MHD_add_response_header(response, FRAME_OPTIONS,
+                                own_origin ? FRAME_OPTIONS_SELF : FRAME_OPTIONS_NONE);
+    }
+
     static MHD_Result queue(MHD_Connection* c, const Reply& reply)
     {
         MHD_Response* response = MHD_create_response_from_buffer(
             reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
         if (!response) return MHD_NO;
         MHD_add_response_header(response, "Content-Type", reply.type.c_str());
-        for (const auto& [k, v] : reply.headers)
+        bool frames_set = false;
+        for (const auto& [k, v] : reply.headers) {
             MHD_add_response_header(response, k.c_str(), v.c_str());
+            frames_set = frames_set || k == FRAME_POLICY;
+        }
+        // Cookies ignore ports: a page on another port of this host could frame
+        // ours with the session. No answer may be framed unless it says so.
+        if (!frames_set) add_frame_headers(response, false);
         const MHD_Result queued =
             MHD_queue_response(c, static_cast<unsigned>(reply.status), response);
         MHD_destroy_response(response);
@@ -435,6 +458,7 @@ struct SimPageServer::Impl {
         }
         MHD_add_response_header(response, "Content-Type", "text/event-stream");
         MHD_add_response_header(response, "Cache-Control", "no-cache");
+        add_frame_headers(response, false);
         const MHD_Result queued = MHD_queue_response(c, 200, response);
         MHD_destroy_response(response);
         return queued;
@@ -513,6 +537,11 @@ struct SimPageServer::Impl {
             path == "/" ? "text/html; charset=utf-8" : std::string(content_type_for(asset->path));
         reply.headers.emplace_back("Vary", "Accept-Encoding");
         reply.headers.emplace_back("Cache-Control", "no-cache");
+        // The desktop page frames the windows' pages itself, from this origin.
+        const bool framed_by_desktop = path != "/";
+        reply.headers.emplace_back(FRAME_POLICY, framed_by_desktop ? FRAME_SELF : FRAME_NONE);
+        reply.headers.emplace_back(FRAME_OPTIONS,
+                                   framed_by_desktop ? FRAME_OPTIONS_SELF : FRAME_OPTIONS_NONE);
         const char* accept = header(c, "Accept-Encoding");
         if (accept && accepts_brotli(accept)) {
             reply.body = std::string(asset->brotli);

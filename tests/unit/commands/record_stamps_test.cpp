@@ -20,8 +20,7 @@ public:
     TimePoint monotonic_now() override { return TimePoint(std::chrono::hours(1000)); }
     int64_t since_boot_ms() override { return 5'000'000; }
     void sleep_until(TimePoint, std::stop_token) override {}
-    bool wait_until(std::condition_variable&, std::unique_lock<std::mutex>&, TimePoint,
-                    std::stop_token) override
+    bool wait_until(std::condition_variable&, std::unique_lock<std::mutex>&, TimePoint) override
     {
         return false;
     }
