@@ -150,10 +150,10 @@ TEST_F(SiteCommands, ARunningBlockKeepsItsSitesOnUntilItEnds)
 
     // Whatever adds to the block, or leaves it as it is, goes through.
     const Case allowed[] = {
-        {"switched on", "set_site_on", R"({"domain":"other.org","on":true})"},
-        {"added", "add_site", R"({"domain":"new.net","group":"social"})"},
         {"renamed in the settings", "update_settings",
          settings_with([&](Sites& sites) { example(sites)->name = "Mine"; })},
+        {"switched on", "set_site_on", R"({"domain":"other.org","on":true})"},
+        {"added", "add_site", R"({"domain":"new.net","group":"social"})"},
     };
     for (const auto& c : allowed) {
         SCOPED_TRACE(c.what);

@@ -40,8 +40,11 @@ protected:
     HostsWorker& worker()
     {
         if (!worker_) {
-            HostsWorkerContext context{dry_run_, &hosts_dirty_, &hosts_ok_,
-                                       [this] { return onboarding_done_.load(); }};
+            HostsWorkerContext context{dry_run_,
+                                       &hosts_dirty_,
+                                       &hosts_ok_,
+                                       [this] { return onboarding_done_.load(); },
+                                       {}};
             worker_.emplace(std::move(context), access_, clock_, std::move(channel_.receiver));
         }
         return *worker_;
@@ -167,9 +170,9 @@ TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
 // in either, is found and put right; so are the sections in another order.
 TEST_F(HostsWorkerTest, RestoresAnEditThatKeepsTheLength)
 {
-    const HostsPlan plan{state::PermanentDomains(SharedList<std::string>{"f.com"},
-                                                 DomainList{"a.com", "b.com"}, {}),
-                         {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}}};
+    const HostsPlan plan{
+        state::PermanentDomains(SharedList<std::string>{"f.com"}, DomainList{"a.com", "b.com"}, {}),
+        {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}}};
     tick(plan);
     const std::string good = hosts_text();
     ASSERT_EQ(good, USER_LINES + render_managed_sections(plan.permanent, plan.sections));
@@ -277,7 +280,7 @@ TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)
         access.set_write_failure("sudo cp failed: permission denied");
         auto channel = make_hosts_plan_channel();
         std::atomic<bool> dirty{true}, ok{true};
-        HostsWorker worker({false, &dirty, &ok, [] { return true; }}, access, clock_,
+        HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
                            std::move(channel.receiver));
         testing::start_log_capture();
 
@@ -349,7 +352,7 @@ TEST_F(HostsWorkerTest, LinesAppendedDuringARewriteAreKept)
         AppendingAccess access(inner, path, appends);
         auto channel = make_hosts_plan_channel();
         std::atomic<bool> dirty{false}, ok{false};
-        HostsWorker worker({false, &dirty, &ok, [] { return true; }}, access, clock_,
+        HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
                            std::move(channel.receiver));
         testing::start_log_capture();
         const HostsPlan plan = plan_of({"a.com"});
@@ -382,7 +385,7 @@ TEST_F(HostsWorkerTest, ALinkedHostsFileStaysALinkAndKeepsModeAndOwner)
     platform::SimHostsAccess access(link);
     auto channel = make_hosts_plan_channel();
     std::atomic<bool> dirty{false}, ok{false};
-    HostsWorker worker({false, &dirty, &ok, [] { return true; }}, access, clock_,
+    HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
                        std::move(channel.receiver));
     const HostsPlan plan = plan_of({"a.com"});
     channel.sender.send(plan);
@@ -416,7 +419,7 @@ TEST_F(HostsWorkerTest, AHostsPathThatIsNoRegularFileIsRefusedWithoutWaiting)
         access.set_rule_installed(true);
         auto channel = make_hosts_plan_channel();
         std::atomic<bool> dirty{false}, ok{true};
-        HostsWorker worker({false, &dirty, &ok, [] { return true; }}, access, clock_,
+        HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
                            std::move(channel.receiver));
         testing::start_log_capture();
         for (int second = 0; second < 30; ++second) {
@@ -487,7 +490,7 @@ TEST_F(HostsWorkerTest, AFailedWriteDuringABlockIsToldOnceAndRetriedWhenTheFileC
 TEST_F(HostsWorkerTest, RunEndsWhenTheChannelIsClosedAndEmpty)
 {
     std::thread thread([this] {
-        HostsWorkerContext context{false, &hosts_dirty_, &hosts_ok_, [] { return true; }};
+        HostsWorkerContext context{false, &hosts_dirty_, &hosts_ok_, [] { return true; }, {}};
         run_hosts_worker(std::move(context), access_, clock_, std::move(channel_.receiver));
     });
     channel_.sender.send(plan_of({"one.com"}));

@@ -129,12 +129,11 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
         const char* name;
         Result<ProcessOutcome> copy;
         std::string message;
-        bool temp_stays;
     } cases[] = {
         {"not started", fail(Error{"io", "/usr/bin/sudo: No such file"}),
-         "Failed to execute sudo cp", true},
+         "Failed to execute sudo cp"},
         {"refused", exited(1, "sudo: a password is required\n"),
-         "sudo cp failed: sudo: a password is required\n", false},
+         "sudo cp failed: sudo: a password is required\n"},
     };
     install_rule();
     for (const auto& c : cases) {
@@ -143,7 +142,8 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
         auto written = access().write_hosts_file("x", as_read());
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().message, c.message);
-        EXPECT_EQ(fs::exists(hosts_temp()), c.temp_stays);
+        // Removed at once: nothing of a failed write is left behind.
+        EXPECT_FALSE(fs::exists(hosts_temp()));
         // A staging copy that failed (a full disk, say) never falls back to
         // writing into the hosts file.
         EXPECT_EQ(runner_.calls().back(), sudo_install());
