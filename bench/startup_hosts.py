@@ -8,7 +8,9 @@ one line, and times from the start of the process until the hosts file has been
 replaced (the worker writes a new file and renames it over the old one). The
 baseline writes the bytes the program wrote to a new file, flushes it and
 renames it over the old one. Prints the median of --runs runs of each, and the
-resident memory of the last run once it has settled; it never passes or fails.
+resident memory of the last run once it has settled. On a busy machine the CPU
+time the program's threads used until the write tells more than the wall time.
+It never passes or fails.
 
 usage: bench/startup_hosts.py BUILD_DIR [--runs 3] [--adult PATH] [--settle 3]
 """
@@ -22,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idle_cpu import adult_domains, memory_mb  # noqa: E402
+from idle_cpu import adult_domains, cpu_ns, memory_mb  # noqa: E402
 
 
 def start_to_first_write(sim, root, domains, settle):
@@ -45,6 +47,7 @@ def start_to_first_write(sim, root, domains, settle):
                 raise RuntimeError("no hosts write within 60 s")
             time.sleep(0.0005)
         elapsed = time.monotonic() - began
+        cpu = cpu_ns(proc.pid) / 1e9
         time.sleep(settle)
         rss, peak = memory_mb(proc.pid)
     finally:
@@ -52,7 +55,7 @@ def start_to_first_write(sim, root, domains, settle):
         proc.wait(timeout=20)
     with open(hosts, "rb") as f:
         written = f.read()
-    return elapsed, written, rss, peak
+    return elapsed, cpu, written, rss, peak
 
 
 def plain_write(root, text):
@@ -88,17 +91,19 @@ def main():
     print(f"start-up to the first hosts write, median of {args.runs} (ms), beside a plain "
           "write+fsync+rename of the same bytes:")
     for name, domains in lists.items():
-        starts, plains = [], []
+        starts, cpus, plains = [], [], []
         for _ in range(args.runs):
             with tempfile.TemporaryDirectory() as root:
-                elapsed, written, rss, peak = start_to_first_write(sim, root, domains,
-                                                                   args.settle)
+                elapsed, cpu, written, rss, peak = start_to_first_write(sim, root, domains,
+                                                                        args.settle)
                 starts.append(elapsed)
+                cpus.append(cpu)
                 plains.append(plain_write(root, written))
         start_ms, plain_ms = statistics.median(starts) * 1000, statistics.median(plains) * 1000
+        cpu_ms = statistics.median(cpus) * 1000
         print(f"  {name} ({len(domains)} domains, {len(written) / 1e6:.1f} MB written): "
-              f"start-up {start_ms:8.1f}  plain write {plain_ms:7.1f}  "
-              f"resident {rss:6.1f} MB (peak {peak:6.1f})")
+              f"start-up {start_ms:8.1f} (CPU of all threads {cpu_ms:8.1f})  "
+              f"plain write {plain_ms:7.1f}  resident {rss:6.1f} MB (peak {peak:6.1f})")
     return 0
 
 

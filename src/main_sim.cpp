@@ -15,14 +15,15 @@
 #include <thread>
 
 #include "app/app_config.hpp"
-#include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
 #include "app/framework_commands.hpp"
-#include "app/permissions.hpp"
+#include "app/program_context.hpp"
+#include "app/window_acl.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "platform/linux/inotify_watcher.hpp"
+#include "platform/linux/linux_clock.hpp"
 #include "platform/sim/desktop_assets.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_activity.hpp"
@@ -116,10 +117,7 @@ Result<int> run(int argc, char** argv)
     platform::sim::SimClock clock;
     state::install_clock(&clock);
 
-    shell::LoadedState loaded = TAMSEL_TRY(shell::load_app_state());
-    // Dies last, when the process ends: the data directory stays this copy's.
-    std::unique_ptr<state::DataDirLock> data_dir_lock = std::move(loaded.lock);
-    std::unique_ptr<state::AppState> app_state = std::move(loaded.state);
+    std::unique_ptr<state::AppState> app_state = TAMSEL_TRY(shell::load_app_state());
     std::filesystem::path hosts_path = options.hosts.value_or(app_state->data_dir() / "hosts");
 
     platform::sim::SimEventStreams events;
@@ -141,7 +139,7 @@ Result<int> run(int argc, char** argv)
 
     sync::ApiClient api(sync::api_base_url());
     sync::TaskRuntime runtime(RUNTIME_THREADS);
-    app::AppContext context{
+    app::ProgramContext context{
         *app_state, app::Ports{events, notifier, tray_title, hosts, *watcher, clock, &links},
         [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
         hosts_path};
@@ -173,6 +171,10 @@ Result<int> run(int argc, char** argv)
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
+    // Connection deadlines run on real time: a test that moves the desktop's clock
+    // on hours must not cut the connections it talks to the program over.
+    std::unique_ptr<platform::Clock> connection_clock = platform::make_linux_clock();
+    config.clock = connection_clock.get();
     config.control = &control;
     config.pages = app::build_app_context().assets;
     config.desktop = platform::sim::desktop_assets();
@@ -199,9 +201,8 @@ Result<int> run(int argc, char** argv)
     std::printf("open http://127.0.0.1:%d/?token=%s\n", server->port(), token.c_str());
     std::fflush(stdout);
 
-    shell::ThreadContext thread_context{*app_state, hosts,         *watcher, clock,
-                                        events,     notifier,      tray_title, context.spawn,
-                                        api,        hosts_path};
+    shell::ThreadContext thread_context{*app_state, hosts,      *watcher,      clock, events,
+                                        notifier,   tray_title, context.spawn, api,   hosts_path};
     shell::RunningThreads threads;
     std::optional<Error> setup_failed;
     desktop.main_loop.post([&] {

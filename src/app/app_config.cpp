@@ -1,7 +1,7 @@
 #include "app/app_config.hpp"
 
 #include "app/page_assets.hpp"
-#include "app/permissions.hpp"
+#include "app/window_acl.hpp"
 
 namespace tamsel::app {
 

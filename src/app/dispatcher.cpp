@@ -57,7 +57,7 @@ std::string command_not_found(std::string_view name)
     return fmt::format("Command {} not found", name);
 }
 
-Dispatcher::Dispatcher(const AppContext& app, std::span<const commands::CommandEntry> table,
+Dispatcher::Dispatcher(const ProgramContext& app, std::span<const commands::CommandEntry> table,
                        std::span<const AddedCommand> added)
     : app_(app)
 {

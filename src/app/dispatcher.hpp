@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_context.hpp"
+#include "app/program_context.hpp"
 #include "base/json_value.hpp"
 #include "commands/command.hpp"
 #include "commands/command_table.hpp"
@@ -50,7 +50,7 @@ public:
     // rows with neither count as unknown names until theirs exists. Added commands
     // whose name has no row, or whose row has a function already, are never called.
     // Requires: `app` outlives the dispatcher and every task it starts.
-    Dispatcher(const AppContext& app, std::span<const commands::CommandEntry> table,
+    Dispatcher(const ProgramContext& app, std::span<const commands::CommandEntry> table,
                std::span<const AddedCommand> added = {});
 
     // Starts or runs the call; false (and `reply` never called) for an unknown name.
@@ -67,7 +67,7 @@ private:
         AddedCommandFn fn;  // never empty
     };
 
-    const AppContext& app_;
+    const ProgramContext& app_;
     std::vector<Entry> entries_;
 };
 

@@ -1,7 +1,7 @@
 #include "app/framework_commands.hpp"
 
 #include "app/dispatcher.hpp"
-#include "app/permissions.hpp"
+#include "app/window_acl.hpp"
 
 namespace tamsel::app {
 

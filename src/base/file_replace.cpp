@@ -137,4 +137,23 @@ Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
     return copied;
 }
 
+std::filesystem::path file_behind(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    auto real = std::filesystem::canonical(path, ec);
+    return ec ? path : real;
+}
+
+ReplaceOptions keeping_shape_of(const std::filesystem::path& target, mode_t mode)
+{
+    ReplaceOptions options;
+    options.mode = mode;
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        options.mode = info.st_mode & 07777;
+        options.owner = std::make_pair(info.st_uid, info.st_gid);
+    }
+    return options;
+}
+
 }  // namespace tamsel

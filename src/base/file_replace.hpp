@@ -73,4 +73,12 @@ struct ReplaceOptions {
                                                      std::string_view bytes,
                                                      const ReplaceOptions& options);
 
+// The file a symbolic link at `path` names, so that a replacement keeps the link
+// a link; the path itself when it is no link or names nothing yet.
+std::filesystem::path file_behind(const std::filesystem::path& path);
+
+// Options that give a replacement of `target` the mode and owner the file has
+// now, so that replacing it changes only its bytes; `mode` when there is no file.
+ReplaceOptions keeping_shape_of(const std::filesystem::path& target, mode_t mode);
+
 }  // namespace tamsel

@@ -11,7 +11,7 @@
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "commands/command.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 
 namespace tamsel::commands {

@@ -6,7 +6,7 @@
 
 #include "commands/command_error.hpp"
 #include "state/blocks.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 
 namespace tamsel::commands {

@@ -6,7 +6,7 @@
 
 #include "base/result.hpp"
 #include "state/app_state.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/settings.hpp"
 
 namespace tamsel::commands {

@@ -14,7 +14,7 @@
 #include "commands/command_args.hpp"
 #include "commands/command_error.hpp"
 #include "state/app_state.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 #include "state/snapshot.hpp"
 #include "state/transaction.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/schedule_records.hpp"
 #include "state/schedules.hpp"
 

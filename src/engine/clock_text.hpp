@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::engine {
 

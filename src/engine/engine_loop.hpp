@@ -20,7 +20,7 @@
 #include "platform/clock.hpp"
 #include "platform/events.hpp"
 #include "platform/notifier.hpp"
-#include "platform/tray.hpp"
+#include "platform/tray_title.hpp"
 #include "state/app_state.hpp"
 
 namespace tamsel::engine {

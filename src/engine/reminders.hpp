@@ -12,7 +12,7 @@
 #include "base/result.hpp"
 #include "engine/tick_effects.hpp"
 #include "state/blocks.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 
 namespace tamsel::engine {

@@ -26,6 +26,10 @@ public:
 
     // Asks the system for permission to post notifications; the answer is not kept.
     virtual void request_notification_permission() = 0;
+
+    // Whether notifications reach the user. Desktops that never withhold them
+    // keep this answer.
+    virtual bool notifications_allowed() { return true; }
 };
 
 }  // namespace tamsel::platform

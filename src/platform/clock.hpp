@@ -2,7 +2,7 @@
 
 // The clocks of the machine and the waits that they pace, so that tests and the
 // simulated desktop move time by hand. Every reading of time in the program goes
-// through this port: the corrected clock (state/clock.hpp) reads its wall time
+// through this port: the corrected clock (state/corrected_clock.hpp) reads its wall time
 // here, the engine its wall and boot clocks and its sleep, the hosts worker its
 // monotonic clock and its waits.
 //

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/nudge.hpp"
+#include "shell/nudge_event.hpp"
 #include "shell/shell_state.hpp"
 
 namespace tamsel::shell {

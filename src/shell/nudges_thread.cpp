@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::shell {
 

@@ -65,8 +65,8 @@ std::string permissions_json(const Permissions& permissions)
 
 Permissions permission_status(PermissionsContext& context)
 {
-    return Permissions{context.hosts.hosts_helper_installed(), true,
-                       automation_granted(context.grants)};
+    return Permissions{context.hosts.hosts_helper_installed(),
+                       context.grants.notifications_allowed(), automation_granted(context.grants)};
 }
 
 void request_automation(PermissionsContext& context)

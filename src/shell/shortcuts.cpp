@@ -5,7 +5,7 @@
 #include "commands/command_error.hpp"
 #include "commands/focus_commands.hpp"
 #include "commands/frame.hpp"
-#include "shell/nudge.hpp"
+#include "shell/nudge_event.hpp"
 #include "state/focus.hpp"
 
 namespace tamsel::shell {

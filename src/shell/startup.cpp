@@ -8,7 +8,7 @@
 #include "base/log.hpp"
 #include "base/text_case.hpp"
 #include "base/try.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data_dir.hpp"
 #include "state/data_dir_lock.hpp"
 #include "state/store.hpp"
@@ -50,7 +50,7 @@ bool dry_run_from(const std::optional<std::string>& dry_run_env)
     return v == "1" || v == "true" || v == "yes" || v == "on";
 }
 
-Result<LoadedState> load_app_state()
+Result<std::unique_ptr<state::AppState>> load_app_state()
 {
     auto found = data_dir_from({env_text("TAMSEL_DATA_DIR"), env_text("XDG_DATA_HOME"), home_dir(),
                                 env_text("XDG_RUNTIME_DIR")});
@@ -71,9 +71,8 @@ Result<LoadedState> load_app_state()
     malloc_trim(0);
     state::store_clock_correction(data.clock_offset_ms);
     bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
-    return LoadedState{
-        std::move(lock),
-        std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run)};
+    return std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run,
+                                             std::move(lock));
 }
 
 }  // namespace tamsel::shell

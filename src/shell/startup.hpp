@@ -11,7 +11,6 @@
 
 #include "base/result.hpp"
 #include "state/app_state.hpp"
-#include "state/data_dir_lock.hpp"
 
 namespace tamsel::shell {
 
@@ -38,16 +37,11 @@ std::optional<std::filesystem::path> data_dir_from(const DataDirSources& sources
 bool dry_run_from(const std::optional<std::string>& dry_run_env);
 
 // Finds the data directory (made private to the user), takes its lock, loads and
-// repairs state.json (keeping an unreadable
-// file as state.corrupt.json), stores the clock correction, reads the dry-run flag
-// and creates the AppState. Runs before any other thread of the program exists.
-// Fails when no data directory can be found or made, and when another running
-// copy holds it (the error names the directory and that copy's process id).
-struct LoadedState {
-    // Held for as long as the program runs: no second copy may use the directory.
-    std::unique_ptr<state::DataDirLock> lock;
-    std::unique_ptr<state::AppState> state;
-};
-[[nodiscard]] Result<LoadedState> load_app_state();
+// repairs state.json (keeping an unreadable file as state.corrupt.json), stores
+// the clock correction, reads the dry-run flag and creates the AppState, which
+// holds the lock while it lives. Runs before any other thread of the program
+// exists. Fails when no data directory can be found or made, and when another
+// running copy holds it (the error names the directory and that copy's process id).
+[[nodiscard]] Result<std::unique_ptr<state::AppState>> load_app_state();
 
 }  // namespace tamsel::shell

@@ -9,7 +9,7 @@
 #include "engine/engine_loop.hpp"
 #include "engine/hosts_watcher.hpp"
 #include "engine/hosts_worker.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/site_domain.hpp"
 #include "sync/background.hpp"
 #include "sync/time_check.hpp"

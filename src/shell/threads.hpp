@@ -11,12 +11,12 @@
 
 #include "base/result.hpp"
 #include "engine/hosts_plan.hpp"
+#include "platform/clock.hpp"
 #include "platform/directory_watcher.hpp"
 #include "platform/events.hpp"
 #include "platform/hosts_access.hpp"
-#include "platform/clock.hpp"
 #include "platform/notifier.hpp"
-#include "platform/tray.hpp"
+#include "platform/tray_title.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
 

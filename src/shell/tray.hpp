@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/tray.hpp"
 #include "platform/tray_icon.hpp"
+#include "platform/tray_title.hpp"
 #include "shell/shell.hpp"
 
 namespace tamsel::shell {

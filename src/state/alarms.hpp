@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "state/clock.hpp"
 #include "state/alarm_records.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::state {
 

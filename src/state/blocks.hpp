@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/lock_records.hpp"
 #include "state/settings.hpp"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/focus_records.hpp"
 #include "state/tasks.hpp"
 

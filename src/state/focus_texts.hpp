@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/settings.hpp"
 
 namespace tamsel::state {

@@ -13,7 +13,7 @@
 
 #include "base/domain_list.hpp"
 #include "base/shared_list.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/forever_records.hpp"
 
 namespace tamsel::state {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/lock_records.hpp"
 
 namespace tamsel::state {

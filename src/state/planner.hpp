@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/record.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/day_records.hpp"
 
 namespace tamsel::state {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/schedule_records.hpp"
 
 namespace tamsel::state {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/text_case.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::state {
 

@@ -2,7 +2,7 @@
 
 // Changes to the Settings of a Data being changed inside the state transaction.
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::state {
 

@@ -12,7 +12,7 @@
 #include "base/json_value.hpp"
 #include "base/record.hpp"
 #include "state/blocks.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 #include "state/planner.hpp"
 

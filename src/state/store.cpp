@@ -16,7 +16,7 @@
 #include "base/record.hpp"
 #include "base/try.hpp"
 #include "state/change_queue.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data_dir.hpp"
 
 namespace tamsel::state {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "state/change_queue.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 
 namespace tamsel::state {

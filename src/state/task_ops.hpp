@@ -2,7 +2,7 @@
 
 // Operations on the tasks of a Data being changed inside the state transaction.
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/tasks.hpp"
 
 namespace tamsel::state {

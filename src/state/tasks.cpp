@@ -1,6 +1,6 @@
 #include "state/tasks.hpp"
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::state {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::state {
 

@@ -4,7 +4,7 @@
 
 #include "base/result.hpp"
 #include "state/app_state.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/snapshot.hpp"
 #include "state/store.hpp"
 

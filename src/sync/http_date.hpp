@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::sync {
 

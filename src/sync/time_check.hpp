@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "base/result.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "sync/api_client.hpp"
 #include "sync/task_runtime.hpp"
 

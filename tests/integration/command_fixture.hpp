@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
+#include "app/program_context.hpp"
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
@@ -25,7 +25,7 @@
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_hosts_access.hpp"
 #include "state/app_state.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 #include "support/testing.hpp"
 
@@ -71,8 +71,7 @@ class CommandFixture : public ::testing::Test {
 protected:
     CommandFixture()
         : app_(dir_.path(), state::default_data(), false),
-          context_{app_,
-                   app::Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
+          context_{app_, app::Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
                    [](std::function<void()> task) { task(); }, api_, dir_.path() / "hosts"},
           dispatcher_(context_, commands::command_table())
     {
@@ -144,7 +143,7 @@ protected:
     platform::ManualClock clock_;
     // No account server listens here; the commands of these tests never call one.
     sync::ApiClient api_{"http://127.0.0.1:1"};
-    app::AppContext context_;
+    app::ProgramContext context_;
     app::Dispatcher dispatcher_;
 };
 

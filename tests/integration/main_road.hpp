@@ -37,11 +37,19 @@ inline constexpr const char* MAIN_ROAD_SITE = "blocked.example";
 class MainRoad {
 public:
     explicit MainRoad(const std::filesystem::path& dir, state::Data data)
-        : hosts_file_(dir / "hosts"), access_(hosts_file_)
+        : MainRoad(dir, std::move(data), dir / "hosts", nullptr)
+    {
+    }
+
+    // The worker writes `hosts_file` through `writer` (which must outlive the
+    // road) instead of the recording port; the file is left as it is.
+    MainRoad(const std::filesystem::path& dir, state::Data data,
+             const std::filesystem::path& hosts_file, platform::HostsAccess* writer)
+        : hosts_file_(hosts_file), access_(hosts_file_), writer_(writer ? *writer : access_)
     {
         // The program's clock: commands, the engine and the worker all read it.
         state::install_clock(&clock_);
-        std::ofstream(hosts_file_) << "127.0.0.1 localhost\n";
+        if (!writer) std::ofstream(hosts_file_) << "127.0.0.1 localhost\n";
         access_.set_rule_installed(true);
         data.onboarding_done = true;
         data.settings.sites = {{MAIN_ROAD_SITE, "Blocked", "social", true}};
@@ -50,11 +58,14 @@ public:
 
         auto channel = engine::make_hosts_plan_channel();
         engine::HostsWorkerContext worker_context{
-            false, app_->hosts_dirty.get(), &app_->hosts_ok,
-            [app = app_.get()] { return app->lock_data()->onboarding_done; }};
+            false,
+            app_->hosts_dirty.get(),
+            &app_->hosts_ok,
+            [app = app_.get()] { return app->lock_data()->onboarding_done; },
+            {}};
         worker_ = std::thread([this, context = std::move(worker_context),
                                receiver = std::move(channel.receiver)]() mutable {
-            engine::run_hosts_worker(std::move(context), access_, clock_, std::move(receiver));
+            engine::run_hosts_worker(std::move(context), writer_, clock_, std::move(receiver));
         });
         engine::EngineHooks hooks;
         engine_ = std::make_unique<engine::Engine>(
@@ -155,6 +166,7 @@ private:
     mutable std::string read_text_;
     mutable std::optional<FileStamp> read_stamp_;
     platform::SimHostsAccess access_;
+    platform::HostsAccess& writer_;
     platform::sim::SimClock clock_;
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;

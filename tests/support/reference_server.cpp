@@ -5,7 +5,7 @@
 
 #include "base/json_parse.hpp"
 #include "base/json_writer.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 namespace tamsel::testing {
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/file_read.hpp"
+#include "base/file_replace.hpp"
 #include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
@@ -22,6 +23,12 @@ constexpr const char* PKEXEC = "/usr/bin/pkexec";
 constexpr const char* VISUDO = "/usr/sbin/visudo";
 constexpr const char* INSTALL = "/usr/bin/install";
 constexpr const char* SH = "/bin/sh";
+
+// pkexec's exit statuses when the user dismissed its dialog or was not
+// authorised.
+constexpr int PROMPT_DISMISSED = 126;
+constexpr int PROMPT_REFUSED = 127;
+constexpr const char* PROMPT_CANCELLED = "cancelled";
 
 // Every step of the last-resort write runs under one administrator prompt: the
 // new text is put beside the hosts file, flushed and renamed over it; only
@@ -56,8 +63,9 @@ void flush_quietly(const std::filesystem::path& path)
 
 class LinuxHostsAccess final : public HostsAccess {
 public:
-    LinuxHostsAccess(ProcessRunner& runner, LinuxHostsPaths paths, std::string user)
-        : runner_(runner), paths_(std::move(paths)), user_(std::move(user))
+    LinuxHostsAccess(ProcessRunner& runner, LinuxHostsPaths paths, std::string user,
+                     HostsPrivilege privilege)
+        : runner_(runner), paths_(std::move(paths)), user_(std::move(user)), privilege_(privilege)
     {
     }
 
@@ -78,12 +86,18 @@ public:
 
     bool hosts_helper_installed() override
     {
+        if (privilege_ == HostsPrivilege::Root) return true;
+        if (privilege_ == HostsPrivilege::PromptEachWrite) return false;
         std::error_code ignored;
         return std::filesystem::exists(paths_.rule_file, ignored);
     }
 
     Result<void> install_sudoers_rule() override
     {
+        if (privilege_ == HostsPrivilege::Root) return {};
+        if (privilege_ == HostsPrivilege::PromptEachWrite)
+            return fail("io",
+                        "Failed to install sudoers rule: every write asks instead (--no-rule)");
         auto line = sudoers_rule_line(user_, hosts_temp(), paths_.hosts_file);
         if (!line) return fail("io", "Failed to install sudoers rule: " + line.error().message);
         const auto rule_temp = paths_.temp_dir / SUDOERS_TEMP_NAME;
@@ -103,38 +117,78 @@ public:
                                       rule_temp.string(), paths_.rule_file.string()});
         if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
         remove_quietly(rule_temp);
-        if (!installed->success())
-            return fail(write_error("Failed to install sudoers rule: " + installed->error_text));
+        if (!installed->success()) {
+            const bool said_no =
+                installed->exit_code == PROMPT_DISMISSED || installed->exit_code == PROMPT_REFUSED;
+            return fail(said_no ? PROMPT_CANCELLED : "io",
+                        "Failed to install sudoers rule: " + installed->error_text);
+        }
         return {};
     }
 
     Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override
     {
+        if (privilege_ == HostsPrivilege::Root) return write_as_root(text, read);
         if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text)) {
             remove_quietly(hosts_temp());
             return fail(write_error("Failed to write temp hosts file"));
         }
+        if (privilege_ == HostsPrivilege::PromptEachWrite) return copy_with_prompt(read);
         if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ", read);
-        if (install_sudoers_rule())
-            return replace_with_sudo("sudo cp failed after sudoers install: ", read);
-        // The installation's own error is dropped: the prompt for the write
-        // itself is what the user sees next, and its outcome is what counts.
+        auto installed = install_sudoers_rule();
+        if (installed) return replace_with_sudo("sudo cp failed after sudoers install: ", read);
+        if (installed.error().code == PROMPT_CANCELLED) {
+            remove_quietly(hosts_temp());
+            return installed;
+        }
+        // Any other failure of the installation is dropped: the prompt for the
+        // write itself is what the user sees next, and its outcome is what counts.
         return copy_with_prompt(read);
     }
 
     void flush_dns_cache(bool rule_installed) override
     {
+        // Best effort: a stale cache only delays the block.
         std::error_code ignored;
-        if (!std::filesystem::exists(paths_.resolved_dir, ignored)) return;
-        // With the rule the privileged flush stands in for the plain one: run
-        // without privileges, resolvectl may raise a prompt of its own.
-        std::vector<std::string> argv{std::string(RESOLVECTL_PROGRAM), "flush-caches"};
-        if (rule_installed) argv.insert(argv.begin(), {SUDO, "-n"});
-        auto outcome = runner_.run(argv);
-        (void)outcome;  // best effort: a stale cache only delays the block
+        if (std::filesystem::exists(paths_.resolved_dir, ignored))
+            run_flush({std::string(RESOLVECTL_PROGRAM), "flush-caches"}, rule_installed);
+        // nscd lets only root invalidate; without root or the rule its own
+        // check of the file's time stamp catches up.
+        const bool may_invalidate = privilege_ == HostsPrivilege::Root || rule_installed;
+        if (may_invalidate && std::filesystem::exists(paths_.nscd_socket, ignored))
+            run_flush({std::string(NSCD_PROGRAM), "-i", "hosts"}, rule_installed);
     }
 
 private:
+    // With the rule the privileged flush stands in for the plain one: run
+    // without privileges, resolvectl may raise a prompt of its own.
+    void run_flush(std::vector<std::string> argv, bool rule_installed)
+    {
+        if (privilege_ != HostsPrivilege::Root && rule_installed)
+            argv.insert(argv.begin(), {SUDO, "-n"});
+        auto outcome = runner_.run(argv);
+        (void)outcome;
+    }
+
+    // The file a link at the path names is replaced, so the link stays a link,
+    // and the new file keeps the mode and owner the old one had.
+    Result<void> write_as_root(std::string_view text, const FileStamp& read)
+    {
+        const auto target = file_behind(paths_.hosts_file);
+        ReplaceOptions options = keeping_shape_of(target, 0644);
+        options.before_rename = [&]() -> Result<void> {
+            auto now = stamp_of_path(target);
+            if (now && *now == read) return {};
+            return fail(std::string(HOSTS_CHANGED),
+                        target.string() + ": changed while it was rewritten");
+        };
+        auto replaced = replace_file_or_copy_into(target, staged_hosts_path(target), text, options);
+        if (!replaced && replaced.error().code == HOSTS_CHANGED) return replaced;
+        if (!replaced)
+            return fail(write_error("Writing the hosts file failed: " + replaced.error().text()));
+        return {};
+    }
+
     std::filesystem::path hosts_temp() const { return paths_.temp_dir / HOSTS_TEMP_NAME; }
 
     // Lines another program added since the read would be lost by the
@@ -209,6 +263,7 @@ private:
     ProcessRunner& runner_;
     const LinuxHostsPaths paths_;
     const std::string user_;
+    const HostsPrivilege privilege_;
 };
 
 }  // namespace
@@ -220,10 +275,15 @@ LinuxHostsPaths default_linux_hosts_paths()
     return paths;
 }
 
-std::unique_ptr<HostsAccess> make_linux_hosts_access(ProcessRunner& runner, LinuxHostsPaths paths,
-                                                     std::string user)
+HostsPrivilege default_hosts_privilege()
 {
-    return std::make_unique<LinuxHostsAccess>(runner, std::move(paths), std::move(user));
+    return geteuid() == 0 ? HostsPrivilege::Root : HostsPrivilege::Rule;
+}
+
+std::unique_ptr<HostsAccess> make_linux_hosts_access(ProcessRunner& runner, LinuxHostsPaths paths,
+                                                     std::string user, HostsPrivilege privilege)
+{
+    return std::make_unique<LinuxHostsAccess>(runner, std::move(paths), std::move(user), privilege);
 }
 
 }  // namespace tamsel::platform

@@ -17,7 +17,24 @@ struct LinuxHostsPaths {
     // Where systemd-resolved keeps its sockets; a flush is only asked for when
     // it exists.
     std::filesystem::path resolved_dir = "/run/systemd/resolve";
+    // The socket of a running name service cache daemon; its hosts cache is
+    // only invalidated when it exists.
+    std::filesystem::path nscd_socket = "/run/nscd/socket";
 };
+
+// How the program reaches the hosts file.
+enum class HostsPrivilege {
+    // The program runs as root: it writes the file itself and needs no rule.
+    Root,
+    // Through the sudoers rule, installed behind one administrator prompt at the
+    // first write.
+    Rule,
+    // No rule is installed or used: every write asks at the administrator prompt.
+    PromptEachWrite,
+};
+
+// Root when the process runs as root, else the rule.
+HostsPrivilege default_hosts_privilege();
 
 // The system's paths with the user's private temporary directory.
 LinuxHostsPaths default_linux_hosts_paths();
@@ -31,10 +48,17 @@ LinuxHostsPaths default_linux_hosts_paths();
 //   pkexec install -m 0440 -o root -g root <rule temp> <rule file>
 //   pkexec /bin/sh -c <constant script> sh <temp> <hosts> <staged>   (last-resort
 //   write: the same steps under one prompt)
-//   [sudo -n] resolvectl flush-caches
+//   [sudo -n] resolvectl flush-caches; [sudo -n] nscd -i hosts
+// A prompt refused or cancelled at the rule's installation (pkexec exits 126
+// or 127) fails that write: the user said no, and is not asked a second time.
+// As root the file is replaced directly and the flushes run without sudo;
+// hosts_helper_installed then answers true, as nothing is left to install.
+// With PromptEachWrite every write is the last-resort prompt, the rule is
+// neither installed nor used, and hosts_helper_installed answers false.
 // `user` is the user the sudoers rule is written for (sudoers_user_name()).
 // Requires: `runner` outlives the returned object.
-std::unique_ptr<HostsAccess> make_linux_hosts_access(ProcessRunner& runner, LinuxHostsPaths paths,
-                                                     std::string user);
+std::unique_ptr<HostsAccess> make_linux_hosts_access(
+    ProcessRunner& runner, LinuxHostsPaths paths, std::string user,
+    HostsPrivilege privilege = HostsPrivilege::Rule);
 
 }  // namespace tamsel::platform

@@ -77,10 +77,10 @@ Result<std::string> sudoers_rule_line(std::string_view user,
     if (!staged_word) return fail(staged_word.error());
     return fmt::format(
         "{} ALL=(root) NOPASSWD: {} -m 644 {} {}, {} -f {} {}, {} {} {}, {} 644 {}, {} "
-        "flush-caches\n",
+        "flush-caches, {} -i hosts\n",
         *user_word, INSTALL_PROGRAM, *temp_word, *staged_word, MV_PROGRAM, *staged_word,
         *hosts_word, CP_PROGRAM, *temp_word, *hosts_word, CHMOD_PROGRAM, *hosts_word,
-        RESOLVECTL_PROGRAM);
+        RESOLVECTL_PROGRAM, NSCD_PROGRAM);
 }
 
 }  // namespace tamsel::platform

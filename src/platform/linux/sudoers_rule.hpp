@@ -15,6 +15,7 @@ inline constexpr std::string_view CHMOD_PROGRAM = "/bin/chmod";
 inline constexpr std::string_view INSTALL_PROGRAM = "/usr/bin/install";
 inline constexpr std::string_view MV_PROGRAM = "/bin/mv";
 inline constexpr std::string_view RESOLVECTL_PROGRAM = "/usr/bin/resolvectl";
+inline constexpr std::string_view NSCD_PROGRAM = "/usr/sbin/nscd";
 
 // The user the rule is for: $USER, or "root" when it is not set.
 std::string sudoers_user_name();
@@ -26,7 +27,7 @@ std::filesystem::path staged_hosts_path(const std::filesystem::path& hosts_file)
 // The rule line, ending with a line feed:
 //   <user> ALL=(root) NOPASSWD: /usr/bin/install -m 644 <temp> <staged>,
 //   /bin/mv -f <staged> <hosts>, /bin/cp <temp> <hosts>, /bin/chmod 644 <hosts>,
-//   /usr/bin/resolvectl flush-caches
+//   /usr/bin/resolvectl flush-caches, /usr/sbin/nscd -i hosts
 // (cp and chmod write into the hosts file itself where it cannot be renamed
 // over: a file bind-mounted over the path).
 // The user name and each path are one word of the rule, escaped as sudoers

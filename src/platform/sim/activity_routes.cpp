@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "base/json_writer.hpp"
+#include "base/record.hpp"
 #include "platform/sim/sim_activity.hpp"
 
 namespace tamsel::platform::sim {
@@ -86,6 +87,43 @@ ControlReply grants(SimActivity& activity, SimHostsAccess& hosts, const ControlR
     return ControlReply{};
 }
 
+struct Grants {
+    std::string automation;
+    bool rule = false;
+};
+
+}  // namespace
+
+}  // namespace tamsel::platform::sim
+
+namespace tamsel::record {
+
+template <>
+struct Record<platform::sim::Grants> {
+    static constexpr std::string_view name = "Grants";
+    static constexpr auto fields =
+        std::make_tuple(field("automation", &platform::sim::Grants::automation),
+                        field("rule", &platform::sim::Grants::rule));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::platform::sim {
+
+namespace {
+
+ControlReply grants_now(SimActivity& activity, SimHostsAccess& hosts)
+{
+    static constexpr std::string_view NAMES[] = {"granted", "denied", "undetermined", "error"};
+    Grants now{std::string(NAMES[static_cast<int>(activity.automation.answer())]),
+               hosts.hosts_helper_installed()};
+    ControlReply reply;
+    reply.json.clear();
+    json::TextWriter w(reply.json, false);
+    record::write_record(w, now);
+    return reply;
+}
+
 ControlReply shortcut(SimActivity& activity, SimMainLoop& main_loop, const ControlRequest& request)
 {
     auto keys = body_string(request, "keys");
@@ -152,6 +190,14 @@ void add_activity_routes(ControlRoutes& routes, SimActivity& activity, SimMainLo
                [&activity](const ControlRequest& r) { return quiet(activity, r); });
     routes.add("POST", "/control/grants",
                [&activity, &hosts](const ControlRequest& r) { return grants(activity, hosts, r); });
+    routes.add("GET", "/control/grants",
+               [&activity, &hosts](const ControlRequest&) { return grants_now(activity, hosts); });
+    hosts.set_install_prompt([&activity] {
+        return activity.prompts.ask("administrator", "Tamsel wants to make changes",
+                                    "Allow its helper to update the hosts file without asking "
+                                    "for your password again?");
+    });
+    add_prompt_routes(routes, activity.prompts);
     routes.add("POST", "/control/shortcut", [&activity, &main_loop](const ControlRequest& r) {
         return shortcut(activity, main_loop, r);
     });

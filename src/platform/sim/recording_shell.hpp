@@ -13,7 +13,7 @@
 
 #include "platform/events.hpp"
 #include "platform/notifier.hpp"
-#include "platform/tray.hpp"
+#include "platform/tray_title.hpp"
 
 namespace tamsel::platform::sim {
 

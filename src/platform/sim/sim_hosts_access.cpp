@@ -1,7 +1,5 @@
 #include "platform/sim/sim_hosts_access.hpp"
 
-#include <sys/stat.h>
-
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
@@ -15,15 +13,6 @@ namespace {
 std::filesystem::path temp_beside(const std::filesystem::path& hosts_file)
 {
     return directory_of(hosts_file) / ("." + hosts_file.filename().string() + ".tamsel_tmp");
-}
-
-// The file a symbolic link at the path names, so that the link stays a link; the
-// path itself when it is no link or names nothing yet.
-std::filesystem::path file_behind(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    auto real = std::filesystem::canonical(path, ec);
-    return ec ? path : real;
 }
 
 }  // namespace
@@ -68,6 +57,14 @@ bool SimHostsAccess::hosts_helper_installed()
 Result<void> SimHostsAccess::install_sudoers_rule()
 {
     record({"install_sudoers_rule"});
+    std::function<std::optional<bool>()> prompt;
+    {
+        std::lock_guard guard(mutex_);
+        prompt = install_prompt_;
+    }
+    // The person decides without the lock held: reads and writes go on meanwhile.
+    if (prompt && prompt() == false)
+        return fail("cancelled", "the administrator's prompt was refused");
     std::lock_guard guard(mutex_);
     if (install_failure_) return fail("io", *install_failure_);
     rule_installed_ = true;
@@ -80,12 +77,7 @@ Result<void> SimHostsAccess::write_hosts_file(std::string_view text, const FileS
     std::lock_guard guard(mutex_);
     if (write_failure_) return fail("io", *write_failure_);
     const std::filesystem::path target = file_behind(hosts_file_);
-    ReplaceOptions options;
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
-        options.mode = info.st_mode & 07777;
-        options.owner = std::make_pair(info.st_uid, info.st_gid);
-    }
+    ReplaceOptions options = keeping_shape_of(target, 0644);
     // Lines another program added after the read would be lost by the rename.
     options.before_rename = [&]() -> Result<void> {
         if (TAMSEL_TRY(stamp_of_path(target)) == read) return {};
@@ -104,6 +96,12 @@ void SimHostsAccess::set_rule_installed(bool installed)
 {
     std::lock_guard guard(mutex_);
     rule_installed_ = installed;
+}
+
+void SimHostsAccess::set_install_prompt(std::function<std::optional<bool>()> prompt)
+{
+    std::lock_guard guard(mutex_);
+    install_prompt_ = std::move(prompt);
 }
 
 void SimHostsAccess::set_read_failure(std::optional<std::string> message)
@@ -127,22 +125,25 @@ void SimHostsAccess::set_install_failure(std::optional<std::string> message)
 std::vector<std::vector<std::string>> SimHostsAccess::calls() const
 {
     std::lock_guard guard(mutex_);
-    return calls_;
+    return {recent_.begin(), recent_.end()};
 }
 
 size_t SimHostsAccess::count(std::string_view operation) const
 {
     std::lock_guard guard(mutex_);
-    size_t n = 0;
-    for (const auto& call : calls_)
-        if (!call.empty() && call.front() == operation) ++n;
-    return n;
+    auto found = counts_.find(operation);
+    return found == counts_.end() ? 0 : found->second;
 }
 
 void SimHostsAccess::record(std::vector<std::string> call)
 {
     std::lock_guard guard(mutex_);
-    calls_.push_back(std::move(call));
+    if (auto found = counts_.find(call.front()); found != counts_.end())
+        ++found->second;
+    else
+        counts_.emplace(call.front(), 1);
+    if (recent_.size() == RECENT_CALLS) recent_.pop_front();
+    recent_.push_back(std::move(call));
 }
 
 }  // namespace tamsel::platform

@@ -33,6 +33,7 @@
 #include "base/embedded_asset.hpp"
 #include "base/json_value.hpp"
 #include "base/result.hpp"
+#include "platform/clock.hpp"
 #include "platform/sim/control_routes.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_event_streams.hpp"
@@ -72,6 +73,8 @@ struct PageServerConfig {
     InvokeHandler invoke;
     SimEventStreams* events = nullptr;
     RecordingNotifier* notifier = nullptr;
+    // What paces the deadlines and the keep-alive lines.
+    Clock* clock = nullptr;
     // The `/control/*` routes besides the notifications; none: only those.
     const ControlRoutes* control = nullptr;
     // The embedded pages, and the desktop page at "/"; tables sorted by path.
@@ -83,7 +86,7 @@ struct PageServerConfig {
 class SimPageServer {
 public:
     // Binds 127.0.0.1 at the port and starts serving on threads of its own.
-    // Requires: a token, a handler, events and notifier that outlive the server.
+    // Requires: a token, a handler, events, a notifier and a clock that outlive the server.
     [[nodiscard]] static Result<std::unique_ptr<SimPageServer>> start(PageServerConfig config);
     ~SimPageServer();
     SimPageServer(const SimPageServer&) = delete;
@@ -95,6 +98,9 @@ public:
 
     // Ends the event streams, answers the calls still waiting, and stops.
     void stop();
+
+    // The page calls the server holds: those whose request has not yet ended.
+    size_t calls_held() const;
 
     struct Impl;
 

@@ -46,10 +46,25 @@ void SimAutomation::set_answer(AutomationAnswer answer)
     answer_ = answer;
 }
 
-AutomationAnswer SimAutomation::automation_permission(std::string_view, bool ask)
+AutomationAnswer SimAutomation::answer() const
 {
     std::lock_guard lock(mutex_);
-    if (ask && answer_ == AutomationAnswer::Undetermined) ++prompts_;
+    return answer_;
+}
+
+AutomationAnswer SimAutomation::automation_permission(std::string_view bundle_id, bool ask)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!ask || answer_ != AutomationAnswer::Undetermined) return answer_;
+        ++prompts_;
+        if (!prompt_) return answer_;
+    }
+    // The person may take their time: the lock is not held while they decide.
+    std::optional<bool> allowed = prompt_(bundle_id);
+    std::lock_guard lock(mutex_);
+    if (allowed && answer_ == AutomationAnswer::Undetermined)
+        answer_ = *allowed ? AutomationAnswer::Granted : AutomationAnswer::Denied;
     return answer_;
 }
 

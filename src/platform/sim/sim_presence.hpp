@@ -5,7 +5,10 @@
 // takes the microphone, and Do Not Disturb writes its assertion, as the real
 // desktop would show them.
 
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "platform/automation.hpp"
 #include "platform/presence.hpp"
@@ -34,17 +37,26 @@ private:
     QuietFlags flags_;  // Guarded by mutex_.
 };
 
-// Automation grants: one answer for every target, set by tests; every question
-// and every prompt is counted.
+// Automation grants: one answer for every target, set by tests or by the person
+// answering the system's question; every question and every prompt is counted.
 class SimAutomation final : public AutomationGrants {
 public:
+    // Puts a prompt to the person and waits: true for "Allow"; none when nobody
+    // answered (the answer then stays undecided).
+    using Prompt = std::function<std::optional<bool>(std::string_view bundle_id)>;
+
+    // Without a prompt, a question that would prompt leaves the answer undecided.
+    explicit SimAutomation(Prompt prompt = {}) : prompt_(std::move(prompt)) {}
+
     void set_answer(AutomationAnswer answer);
+    AutomationAnswer answer() const;
     AutomationAnswer automation_permission(std::string_view bundle_id, bool ask) override;
     void request_notification_permission() override;
 
     int prompts() const;
 
 private:
+    const Prompt prompt_;
     mutable std::mutex mutex_;
     AutomationAnswer answer_ = AutomationAnswer::Undetermined;  // Guarded by mutex_.
     int prompts_ = 0;                                           // Guarded by mutex_.

@@ -96,7 +96,7 @@ protected:
     sync::ApiClient api_{"http://127.0.0.1:1"};
     std::vector<std::function<void()>> queued_;
     std::vector<commands::CommandEntry> rows_ = empty_rows();
-    AppContext context_;
+    ProgramContext context_;
     Dispatcher dispatcher_;
 };
 
@@ -195,7 +195,7 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
 {
     // A runtime that runs each task on a thread of its own.
     std::vector<std::thread> threads;
-    AppContext threaded{
+    ProgramContext threaded{
         state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
         [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }, api_,
         dir_.path() / "hosts"};

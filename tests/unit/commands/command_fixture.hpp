@@ -13,7 +13,7 @@
 #include "commands/command_table.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/app_state.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 #include "support/testing.hpp"
 #include "sync/api_client.hpp"

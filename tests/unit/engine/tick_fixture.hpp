@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/data.hpp"
 
 namespace tamsel::testing {

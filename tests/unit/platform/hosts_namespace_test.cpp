@@ -11,6 +11,7 @@
 #include "platform/linux/linux_hosts_access.hpp"
 #include "platform/linux/linux_process_runner.hpp"
 #include "platform/linux/sudoers_rule.hpp"
+#include "support/private_namespace.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::platform {
@@ -18,30 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `body` in a child process inside a new mount namespace; its return
-// value is the child's exit status (0 for success, else the failing step).
-int in_private_namespace(const std::function<int()>& body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0) _exit(100);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(101);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
-
-bool namespaces_work()
-{
-    if (geteuid() != 0) return false;
-    return in_private_namespace([] { return 0; }) == 0;
-}
+using testing::in_private_namespace;
 
 TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
 {
-    if (!namespaces_work()) GTEST_SKIP() << "needs root and mount namespaces (unshare)";
+    if (!testing::private_namespaces_work())
+        GTEST_SKIP() << "needs root and mount namespaces (unshare)";
     if (access("/usr/bin/sudo", X_OK) != 0 || access("/usr/sbin/visudo", X_OK) != 0)
         GTEST_SKIP() << "sudo is not installed";
 
@@ -61,12 +44,11 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
         paths.temp_dir = dir.path() / "private";
         auto hosts = make_linux_hosts_access(*runner, paths, "root");
 
-        // No rule, no prompt program: the rule passes visudo, then neither
-        // the installation nor the last-resort write can be started.
+        // No rule and no prompt to ask at (no pkexec, or no polkit behind it):
+        // the rule passes visudo, then the write fails and the file stays.
         if (hosts->hosts_helper_installed()) return 3;
         auto no_rule = hosts->write_hosts_file("never\n", stamp_of_path("/etc/hosts").value());
-        if (no_rule || no_rule.error().message != "Failed to execute pkexec for elevated write")
-            return 4;
+        if (no_rule || testing::read_file("/etc/hosts") != "127.0.0.1 localhost\n") return 4;
 
         // The rule in place as the installation writes it; then the real write.
         // The hosts file is a mount point here, so the rename answers EBUSY and

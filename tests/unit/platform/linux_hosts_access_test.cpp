@@ -33,6 +33,7 @@ protected:
         paths_.rule_file = dir_.path() / "sudoers.d" / "tamsel";
         paths_.temp_dir = dir_.path() / "private";
         paths_.resolved_dir = dir_.path() / "resolve";
+        paths_.nscd_socket = dir_.path() / "nscd-socket";
         fs::create_directory(dir_.path() / "sudoers.d");
         testing::write_file(paths_.hosts_file, "127.0.0.1 localhost\n");
     }
@@ -163,19 +164,26 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItThenCopies)
     EXPECT_FALSE(fs::exists(rule_temp()));
 }
 
-TEST_F(LinuxHostsAccessTest, RefusedInstallationFallsBackToThePromptForTheWrite)
+TEST_F(LinuxHostsAccessTest, AFailedInstallationFallsBackToThePromptUnlessTheUserSaidNo)
 {
     struct Case {
         const char* name;
         Result<ProcessOutcome> install;
         Result<ProcessOutcome> write;
         std::string message;  // empty: success
+        bool prompted_again;
     } cases[] = {
-        {"prompt write accepted", exited(126, "dismissed"), exited(0), ""},
-        {"prompt write refused", exited(126), exited(127, "Not authorized\n"),
-         "Elevated write failed: Not authorized\n"},
+        {"install failed, prompt write accepted", exited(1, "install: read-only\n"), exited(0), "",
+         true},
+        {"install failed, prompt write refused", exited(1), exited(127, "Not authorized\n"),
+         "Elevated write failed: Not authorized\n", true},
         {"no pkexec", fail(Error{"io", "enoent"}), fail(Error{"io", "enoent"}),
-         "Failed to execute pkexec for elevated write"},
+         "Failed to execute pkexec for elevated write", true},
+        // The user dismissed or refused the prompt: the write fails at once.
+        {"dismissed", exited(126, "Request dismissed\n"), exited(0),
+         "Failed to install sudoers rule: Request dismissed\n", false},
+        {"not authorised", exited(127, "Not authorized\n"), exited(0),
+         "Failed to install sudoers rule: Not authorized\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,9 +193,74 @@ TEST_F(LinuxHostsAccessTest, RefusedInstallationFallsBackToThePromptForTheWrite)
         auto written = access().write_hosts_file("x", as_read());
         EXPECT_EQ(written ? std::string() : written.error().message, c.message);
         const auto calls = runner_.calls();
+        std::vector<Argv> expected{visudo(), pkexec_install()};
+        if (c.prompted_again) expected.push_back(pkexec_write());
         EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
-                  (std::vector<Argv>{visudo(), pkexec_install(), pkexec_write()}));
+                  expected);
+        EXPECT_FALSE(access().hosts_helper_installed());
     }
+}
+
+TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
+{
+    access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
+    install_rule();  // a rule from an earlier run is not used either
+    respond({{"/usr/bin/pkexec /bin/sh", exited(126, "dismissed\n")}});
+    auto refused = access().write_hosts_file("a\n", as_read());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Elevated write failed: dismissed\n");
+    respond({});
+    ASSERT_OK(access().write_hosts_file("b\n", as_read()));
+    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{pkexec_write(), pkexec_write()}));
+    EXPECT_EQ(seen_[hosts_temp()], "b\n");
+    EXPECT_FALSE(access().hosts_helper_installed());
+    EXPECT_FALSE(access().install_sudoers_rule());
+    EXPECT_EQ(runner_.calls().size(), 2u);
+}
+
+// As root the file is replaced by the program itself, and replacing it changes
+// only its bytes: a link stays a link to the file it named, and the file keeps
+// its mode and owner.
+TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfKeepingLinkModeAndOwner)
+{
+    const std::string text = "127.0.0.1 localhost\n0.0.0.0 a.example\n";
+    struct Case {
+        const char* what;
+        bool linked;
+        mode_t mode;
+    };
+    for (const auto& c : {Case{"plain file", false, 0640}, Case{"link to the file", true, 0600}}) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        const fs::path real = dir.path() / "etc-real" / "hosts";
+        fs::create_directories(real.parent_path());
+        testing::write_file(real, "127.0.0.1 localhost\n");
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+        paths_.hosts_file = real;
+        if (c.linked) {
+            paths_.hosts_file = dir.path() / "hosts";
+            fs::create_symlink(real, paths_.hosts_file);
+        }
+        access_ = make_linux_hosts_access(runner_, paths_, "root", HostsPrivilege::Root);
+        struct stat before {};
+        ASSERT_EQ(stat(real.c_str(), &before), 0);
+
+        ASSERT_OK(access().write_hosts_file(text, as_read()));
+        EXPECT_EQ(fs::is_symlink(paths_.hosts_file), c.linked);
+        EXPECT_EQ(testing::read_file(real), text);
+        struct stat after {};
+        ASSERT_EQ(stat(real.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_NE(after.st_ino, before.st_ino) << "renamed into place";
+        EXPECT_FALSE(fs::exists(staged_hosts_path(real)));
+        EXPECT_FALSE(fs::exists(staged()));
+    }
+    EXPECT_TRUE(access().hosts_helper_installed());
+    EXPECT_OK(access().install_sudoers_rule());
+    EXPECT_TRUE(runner_.calls().empty());
+    EXPECT_FALSE(fs::exists(paths_.rule_file));
 }
 
 TEST_F(LinuxHostsAccessTest, RuleInstallationErrors)
@@ -222,16 +295,41 @@ TEST_F(LinuxHostsAccessTest, TempFileThatCannotBeWrittenEndsTheWrite)
     EXPECT_TRUE(runner_.calls().empty());
 }
 
-TEST_F(LinuxHostsAccessTest, FlushesOnlyWhereTheResolverRuns)
+TEST_F(LinuxHostsAccessTest, FlushesTheCachesThatRunWithThePrivilegesAtHand)
 {
-    access().flush_dns_cache(true);
-    EXPECT_TRUE(runner_.calls().empty());
-    fs::create_directory(paths_.resolved_dir);
-    access().flush_dns_cache(true);
-    access().flush_dns_cache(false);
-    EXPECT_EQ(runner_.calls(),
-              (std::vector<Argv>{{"/usr/bin/sudo", "-n", "/usr/bin/resolvectl", "flush-caches"},
-                                 {"/usr/bin/resolvectl", "flush-caches"}}));
+    const Argv resolved{"/usr/bin/resolvectl", "flush-caches"};
+    const Argv nscd{"/usr/sbin/nscd", "-i", "hosts"};
+    const auto sudo = [](Argv argv) {
+        argv.insert(argv.begin(), {"/usr/bin/sudo", "-n"});
+        return argv;
+    };
+    struct Case {
+        const char* name;
+        bool resolved_runs;
+        bool nscd_runs;
+        HostsPrivilege privilege;
+        bool rule_installed;
+        std::vector<Argv> calls;
+    } cases[] = {
+        {"neither runs", false, false, HostsPrivilege::Rule, true, {}},
+        {"resolved, rule", true, false, HostsPrivilege::Rule, true, {sudo(resolved)}},
+        {"resolved, no rule", true, false, HostsPrivilege::Rule, false, {resolved}},
+        {"both, rule", true, true, HostsPrivilege::Rule, true, {sudo(resolved), sudo(nscd)}},
+        // Only root may invalidate nscd's cache; without the rule it is left alone.
+        {"nscd, no rule", false, true, HostsPrivilege::PromptEachWrite, false, {}},
+        {"both, root", true, true, HostsPrivilege::Root, true, {resolved, nscd}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(paths_.resolved_dir);
+        fs::remove(paths_.nscd_socket);
+        if (c.resolved_runs) fs::create_directory(paths_.resolved_dir);
+        if (c.nscd_runs) testing::write_file(paths_.nscd_socket, "");
+        RecordingProcessRunner runner;
+        auto hosts = make_linux_hosts_access(runner, paths_, "alice", c.privilege);
+        hosts->flush_dns_cache(c.rule_installed);
+        EXPECT_EQ(runner.calls(), c.calls);
+    }
 }
 
 TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
@@ -273,8 +371,9 @@ TEST_F(LinuxHostsAccessTest, ElevatedWriteScriptTakesPathsAsParametersOnly)
     runner_.set_responder([&](const Argv& argv) -> Result<ProcessOutcome> {
         if (argv[0] == "/usr/bin/pkexec" && argv[1] == "/bin/sh")
             return real->run(Argv(argv.begin() + 1, argv.end()));
-        return exited(argv[1] == "/usr/bin/install" ? 126 : 0);
+        return exited(1);
     });
+    access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
     struct stat info {};
     ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
     const ino_t old_inode = info.st_ino;

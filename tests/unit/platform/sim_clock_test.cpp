@@ -8,9 +8,9 @@
 #include <atomic>
 #include <thread>
 
+#include "base/json_parse.hpp"
 #include "platform/sim/sim_clock_route.hpp"
 #include "platform/sim/sim_page_server.hpp"
-#include "base/json_parse.hpp"
 
 namespace tamsel::platform::sim {
 namespace {
@@ -182,9 +182,12 @@ TEST(ClockRoute, IsServedOnlyWithTheToken)
     config.token = token;
     config.events = &events;
     config.notifier = &notifier;
+    config.clock = &clock;
     config.control = &routes;
     config.invoke = [](const std::string&, const json::Value&, const std::string&,
-                       std::function<void(PageAnswer)> answer) { answer({true, "null"}); };
+                       std::function<void(PageAnswer)> answer) {
+        answer({true, "null"});
+    };
     auto server = SimPageServer::start(std::move(config));
     ASSERT_TRUE(server) << server.error().text();
     httplib::Client client("127.0.0.1", (*server)->port());

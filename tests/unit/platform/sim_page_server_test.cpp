@@ -13,6 +13,7 @@
 #include "base/embedded_asset.hpp"
 #include "base/json_parse.hpp"
 #include "base/json_writer.hpp"
+#include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_token.hpp"
 #include "support/sse_reader.hpp"
 
@@ -98,11 +99,14 @@ protected:
         config.token = TOKEN;
         config.events = &events_;
         config.notifier = &notifier_;
+        config.clock = &clock_;
         config.invoke = [this](const std::string& cmd, const json::Value& args,
                                const std::string& window, InvokeDone done) {
             {
                 std::lock_guard lock(mutex_);
                 calls_.push_back(Call{cmd, json::to_compact(args), window});
+                // Answered by the test, whenever it chooses.
+                if (cmd == "later") return later_.push_back(std::move(done));
             }
             if (cmd == "fails") return done(PageAnswer{false, "invalid: a \"quoted\" reason"});
             done(PageAnswer{true, "{\"echo\":" + json::to_compact(args) + "}"});
@@ -130,12 +134,35 @@ protected:
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    // Answers every "later" call waiting so far.
+    void answer_later_calls()
+    {
+        std::vector<InvokeDone> waiting;
+        {
+            std::lock_guard lock(mutex_);
+            waiting.swap(later_);
+        }
+        for (auto& done : waiting) done(PageAnswer{true, "\"late\""});
+    }
+    // Whether the server holds `n` calls within a few seconds; a request's end
+    // is seen by the server just after its answer went out.
+    bool calls_held_becomes(size_t n)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (server_->calls_held() != n) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
+    SimClock clock_;
     SimEventStreams events_;
     RecordingNotifier notifier_;
     std::unique_ptr<SimPageServer> server_;
     std::mutex mutex_;
-    std::vector<Call> calls_;  // Guarded by mutex_.
+    std::vector<Call> calls_;        // Guarded by mutex_.
+    std::vector<InvokeDone> later_;  // Guarded by mutex_.
 };
 
 TEST_F(PageServerTest, InvokePassesTheCallAndWrapsTheAnswer)
@@ -156,6 +183,44 @@ TEST_F(PageServerTest, InvokePassesTheCallAndWrapsTheAnswer)
     EXPECT_EQ(seen[0].window, "banner");
     EXPECT_EQ(seen[1].cmd, "fails");
     EXPECT_EQ(seen[1].window, "panel");  // the default
+}
+
+TEST_F(PageServerTest, ACallIsHeldOnlyUntilItsRequestEnds)
+{
+    // Many answered calls on one kept-open connection leave nothing behind.
+    httplib::Client client("127.0.0.1", server_->port());
+    client.set_keep_alive(true);
+    for (int i = 0; i < 200; ++i) {
+        auto res = client.Post("/invoke", bearer(), R"({"cmd":"get_state"})", "application/json");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+    }
+    EXPECT_TRUE(calls_held_becomes(0)) << server_->calls_held();
+
+    // A call waiting for its command is held, and let go once answered.
+    std::thread caller([this] {
+        auto res = post(R"({"cmd":"later"})", bearer());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, R"({"ok":"late"})");
+    });
+    EXPECT_TRUE(calls_held_becomes(1)) << server_->calls_held();
+    while (calls().size() < 201) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    answer_later_calls();
+    caller.join();
+    EXPECT_TRUE(calls_held_becomes(0)) << server_->calls_held();
+}
+
+TEST_F(PageServerTest, StoppingAnswersTheCallsStillWaiting)
+{
+    std::thread caller([this] {
+        auto res = post(R"({"cmd":"later"})", bearer());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 503);
+    });
+    ASSERT_TRUE(calls_held_becomes(1));
+    server_->stop();
+    caller.join();
+    answer_later_calls();  // an answer after the stop goes nowhere
 }
 
 TEST_F(PageServerTest, RefusesCallsWithoutTheTokenOrFromAnotherOrigin)
@@ -383,9 +448,10 @@ TEST_F(PageServerTest, RequestLinesAndHeadersAreBounded)
 }
 
 // Sends `first` on a new connection, then the headers of a request that never
-// end, one byte at a time for much longer than any deadline of the tests;
-// answers whether the server cut the connection meanwhile.
-bool cut_while_arriving(int port, const std::string& first)
+// end, moving the server's clock on past `deadline` again and again until the
+// server, once it has seen the connection, cuts it; answers whether it did.
+bool cut_while_arriving(SimClock& clock, int port, const std::string& first,
+                        std::chrono::milliseconds deadline)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -396,19 +462,13 @@ bool cut_while_arriving(int port, const std::string& first)
     send(fd, first.data(), first.size(), MSG_NOSIGNAL);
     const std::string start_line = "GET /panel.html HTTP/1.1\r\nX-Slow: ";
     send(fd, start_line.data(), start_line.size(), MSG_NOSIGNAL);
+    timeval tv{0, 50000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     bool cut = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-        if (send(fd, "a", 1, MSG_NOSIGNAL) <= 0) {
-            cut = true;
-            break;
-        }
+    for (int i = 0; i < 200 && !cut; ++i) {
+        clock.advance(deadline + std::chrono::seconds(1));
         char answer[4096];
-        if (recv(fd, answer, sizeof answer, MSG_DONTWAIT) == 0) {
-            cut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cut = recv(fd, answer, sizeof answer, 0) == 0 || send(fd, "a", 1, MSG_NOSIGNAL) <= 0;
     }
     close(fd);
     return cut;
@@ -416,13 +476,15 @@ bool cut_while_arriving(int port, const std::string& first)
 
 TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
 {
-    PageServerLimits limits;
-    limits.request_deadline = std::chrono::milliseconds(300);
-    start(limits);
-    // With no connection open the sweeper sleeps; give it time to find the server
-    // idle, so that this connection has to wake it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(cut_while_arriving(server_->port(), ""));
+    // The sweeper sleeps until the first connection comes: this one wakes it.
+    EXPECT_TRUE(
+        cut_while_arriving(clock_, server_->port(), "", PageServerLimits{}.request_deadline));
+
+    // A request that arrives in time is served while the clock stands still.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+    EXPECT_EQ(status_of(raw_exchange(server_->port(), "GET /panel.html HTTP/1.1\r\n" + host +
+                                                          "Accept-Encoding: identity\r\n\r\n")),
+              200);
 }
 
 // An open stream due no keep-alive line for a long while lets the sweeper sleep
@@ -440,12 +502,13 @@ TEST_F(PageServerTest, DeadlinesHoldWhileAStreamIsOpen)
     while (!reader.status() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(reader.status(), 200);
+    // Time for the sweeper to settle into its long sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
 
-    EXPECT_TRUE(cut_while_arriving(port, ""));
+    EXPECT_TRUE(cut_while_arriving(clock_, port, "", limits.request_deadline));
     const std::string whole =
         "GET /panel.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-    EXPECT_TRUE(cut_while_arriving(port, whole));
+    EXPECT_TRUE(cut_while_arriving(clock_, port, whole, limits.request_deadline));
 }
 
 TEST_F(PageServerTest, OnlyRequestsNamingThisServerAreServed)

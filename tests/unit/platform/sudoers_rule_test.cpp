@@ -19,7 +19,8 @@ TEST(SudoersRule, NamesTheUserTheStagedCopyTheRenameTheFallbackAndTheFlush)
               "/run/user/1000/tamsel/tamsel_hosts_tmp /etc/.hosts.tamsel_new, "
               "/bin/mv -f /etc/.hosts.tamsel_new /etc/hosts, "
               "/bin/cp /run/user/1000/tamsel/tamsel_hosts_tmp /etc/hosts, "
-              "/bin/chmod 644 /etc/hosts, /usr/bin/resolvectl flush-caches\n");
+              "/bin/chmod 644 /etc/hosts, /usr/bin/resolvectl flush-caches, "
+              "/usr/sbin/nscd -i hosts\n");
 }
 
 struct EscapeCase {
@@ -46,7 +47,7 @@ TEST(SudoersRule, EscapesEveryWordAsSudoersReadsIt)
                              c.temp_word + " /etc/.hosts.tamsel_new, /bin/mv -f " +
                              "/etc/.hosts.tamsel_new /etc/hosts, /bin/cp " + c.temp_word +
                              " /etc/hosts, /bin/chmod 644 /etc/hosts, /usr/bin/resolvectl "
-                             "flush-caches\n");
+                             "flush-caches, /usr/sbin/nscd -i hosts\n");
     }
 }
 

@@ -6,9 +6,9 @@
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
 #include "shell/frontapp.hpp"
-#include "shell/nudge.hpp"
 #include "shell/nudge_config.hpp"
 #include "shell/nudge_display.hpp"
+#include "shell/nudge_event.hpp"
 #include "shell/on_task.hpp"
 #include "shell/presenting.hpp"
 

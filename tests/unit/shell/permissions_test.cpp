@@ -21,6 +21,7 @@ public:
     std::map<std::string, AutomationAnswer, std::less<>> answers;
     std::vector<std::string> asked;  // "<bundle id>" or "<bundle id> ask"
     int notification_requests = 0;
+    bool notifications = true;
 
     AutomationAnswer automation_permission(std::string_view bundle_id, bool ask) override
     {
@@ -29,6 +30,7 @@ public:
         return it == answers.end() ? A::Error : it->second;
     }
     void request_notification_permission() override { ++notification_requests; }
+    bool notifications_allowed() override { return notifications; }
 };
 
 class PermissionsTest : public ::testing::Test {
@@ -105,6 +107,10 @@ TEST_F(PermissionsTest, AutomationProbeTable)
     hosts_.set_rule_installed(true);
     EXPECT_EQ(permissions_json(permission_status(context_)),
               R"({"hosts":true,"notifications":true,"automation":false})");
+    // A desktop whose notifications do not reach the user says so.
+    grants_.notifications = false;
+    EXPECT_EQ(permissions_json(permission_status(context_)),
+              R"({"hosts":true,"notifications":false,"automation":false})");
 }
 
 TEST_F(PermissionsTest, RequestsHoldThePanelAndProbeAfter)

@@ -17,7 +17,7 @@
 #include "platform/sim/sim_windows.hpp"
 #include "shell/shell.hpp"
 #include "state/app_state.hpp"
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 #include "state/lock_ops.hpp"
 #include "support/testing.hpp"
 

@@ -91,7 +91,7 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
     ::unsetenv("TAMSEL_DATA_DIR");
     ::unsetenv("TAMSEL_DRY_RUN");
     ASSERT_TRUE(loaded) << loaded.error().text();
-    auto& state = loaded->state;
+    auto& state = *loaded;
     EXPECT_EQ(state->data_dir(), dir.path());
     EXPECT_TRUE(state->dry_run());
     EXPECT_TRUE(state->hosts_dirty->load());
@@ -123,7 +123,7 @@ TEST(Startup, ASecondCopyOnTheSameDataDirectoryLeavesAtOnceNamingTheFirst)
                                          std::to_string(::getpid()) + ")");
     EXPECT_EQ(listing(), before);
 
-    first->lock.reset();
+    first->reset();  // the first copy ends
     auto after = load_app_state();
     ::unsetenv("TAMSEL_DATA_DIR");
     EXPECT_TRUE(after) << after.error().text();

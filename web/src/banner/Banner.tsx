@@ -1,10 +1,11 @@
 // The nudge banner's page: check-ins, drift nudges and the hourly chime as cards
-// that drop in from the top. A card leaves on a button or on the matching
+// that drop in from the top. A card leaves on a button, its own timer or the matching
 // `nudge_hide`, slides up, and the page shows nothing once its slide-out ends; a
 // new nudge replaces the card at once.
-import { useReducer, type AnimationEvent } from "react";
+import { useCallback, useReducer, type AnimationEvent } from "react";
 import { useNudgeFeed } from "../feed/feed";
 import { api, type Nudge, type NudgeKind } from "../shared";
+import type { CardProps } from "./cardFrame";
 import { CheckinCard } from "./CheckinCard";
 import { ChimeCard } from "./ChimeCard";
 import { DriftCard } from "./DriftCard";
@@ -40,16 +41,6 @@ export function bannerReducer(state: BannerState, action: BannerAction): BannerS
   }
 }
 
-/** What a card needs from the page. */
-export interface CardProps {
-  nudge: Nudge;
-  leaving: boolean;
-  /** A button of the card: the card leaves and the action is sent. */
-  act: (action: string) => void;
-  /** A timer of the card: the action is sent, the card stays until it is hidden. */
-  send: (action: string) => void;
-}
-
 function send(action: string): void {
   // The native side decides what follows; a failure leaves nothing to do here.
   api.nudgeAction(action).catch(() => undefined);
@@ -63,18 +54,15 @@ export function Banner() {
     onShow: (nudge) => dispatch({ type: "show", nudge }),
     onHide: (kind) => dispatch({ type: "hide", kind }),
   });
+  // Stable, so that a card's own timer is not started anew by a render of the page.
+  const act = useCallback((action: string) => {
+    dispatch({ type: "leave" });
+    send(action);
+  }, []);
   const { nudge, leaving, shows } = state;
   if (!nudge) return null;
 
-  const props: CardProps = {
-    nudge,
-    leaving,
-    act: (action) => {
-      dispatch({ type: "leave" });
-      send(action);
-    },
-    send,
-  };
+  const props: CardProps = { nudge, leaving, act };
   const onAnimationEnd = (event: AnimationEvent<HTMLElement>) => {
     if (event.target !== event.currentTarget || !event.animationName.startsWith("tm-banner-out")) return;
     dispatch({ type: "gone", shows });

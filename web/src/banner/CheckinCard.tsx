@@ -1,6 +1,6 @@
 // The check-in card: still on the task? It hides itself after 8 s, counting down
 // once a second; the count rests while the pointer is over the card or the card
-// is leaving.
+// is leaving. At zero it leaves and asks the native side to dismiss it.
 import { useEffect, useRef, useState } from "react";
 import type { CardFrameProps } from "./cardFrame";
 
@@ -15,23 +15,47 @@ function TimerIcon() {
   );
 }
 
-export function CheckinCard({ nudge, leaving, act, send, className, onAnimationEnd }: CardFrameProps) {
-  const [left, setLeft] = useState(CHECKIN_SECONDS);
-  const [hovered, setHovered] = useState(false);
-  const dismissed = useRef(false);
-  const counting = !hovered && !leaving && left > 0;
-
+/**
+ * Whole seconds left of `seconds`, counting while `running`. A pause keeps the
+ * part of a second already counted, so the count resumes where it stopped.
+ */
+function useCountdown(seconds: number, running: boolean): number {
+  const [left, setLeft] = useState(seconds);
+  const msLeft = useRef(seconds * 1000);
   useEffect(() => {
-    if (!counting) return;
-    const timer = setInterval(() => setLeft((n) => Math.max(0, n - 1)), 1000);
-    return () => clearInterval(timer);
-  }, [counting]);
+    if (!running || msLeft.current <= 0) return;
+    let since = Date.now();
+    let timer: ReturnType<typeof setTimeout>;
+    const next = () => {
+      const untilSecond = msLeft.current % 1000 || 1000;
+      timer = setTimeout(() => {
+        msLeft.current -= untilSecond;
+        since = Date.now();
+        setLeft(Math.ceil(msLeft.current / 1000));
+        if (msLeft.current > 0) next();
+      }, untilSecond);
+    };
+    next();
+    return () => {
+      clearTimeout(timer);
+      // Never down to a whole second here: only the timer shows a new number.
+      const counted = Math.min(Date.now() - since, (msLeft.current % 1000 || 1000) - 1);
+      msLeft.current -= Math.max(0, counted);
+    };
+  }, [running]);
+  return left;
+}
+
+export function CheckinCard({ nudge, leaving, act, className, onAnimationEnd }: CardFrameProps) {
+  const [hovered, setHovered] = useState(false);
+  const left = useCountdown(CHECKIN_SECONDS, !hovered && !leaving);
+  const dismissed = useRef(false);
 
   useEffect(() => {
     if (left > 0 || dismissed.current) return;
     dismissed.current = true;
-    send("dismiss");
-  }, [left, send]);
+    act("dismiss");
+  }, [left, act]);
 
   return (
     <section

@@ -1,6 +1,6 @@
 // The nudge subscription of the banner and the strip.
 import { useEffect, useRef } from "react";
-import { events, isNative, type Nudge, type NudgeKind, type Unsubscribe } from "../shared";
+import { events, isNative, useSubscriptions, type Nudge, type NudgeKind } from "../shared";
 
 export interface NudgeFeedOptions {
   kinds: readonly NudgeKind[];
@@ -69,31 +69,22 @@ export function useNudgeFeed(options: NudgeFeedOptions): void {
   const demoEveryMs = options.demoEveryMs ?? DEFAULT_DEMO_EVERY_MS;
 
   useEffect(() => {
-    const kinds = new Set(kindsKey.split(",").filter(Boolean) as NudgeKind[]);
-    if (!isNative) return runDemo([...kinds], demoEveryMs, (n) => latest.current.onShow(n));
+    if (isNative) return;
+    const kinds = kindsKey.split(",").filter(Boolean) as NudgeKind[];
+    return runDemo(kinds, demoEveryMs, (n) => latest.current.onShow(n));
+  }, [kindsKey, demoEveryMs]);
 
-    let ended = false;
-    const unsubscribes: Unsubscribe[] = [];
-    const keep = (pending: Promise<Unsubscribe>) =>
-      pending.then(
-        (unsubscribe) => (ended ? unsubscribe() : unsubscribes.push(unsubscribe)),
-        () => undefined,
-      );
-    void keep(
+  useSubscriptions(() => {
+    const kinds = new Set(kindsKey.split(",").filter(Boolean) as NudgeKind[]);
+    return [
       events.onNudge((nudge) => {
         if (kinds.has(nudge.kind)) latest.current.onShow(nudge);
       }),
-    );
-    void keep(
       events.onNudgeHide((hide) => {
         if (kinds.has(hide.kind)) latest.current.onHide(hide.kind);
       }),
-    );
-    return () => {
-      ended = true;
-      unsubscribes.forEach((unsubscribe) => unsubscribe());
-    };
-  }, [kindsKey, demoEveryMs]);
+    ];
+  }, kindsKey);
 }
 
 function runDemo(kinds: NudgeKind[], everyMs: number, show: (nudge: Nudge) => void): () => void {

@@ -33,10 +33,11 @@ export function Marquee() {
   useNudgeFeed({
     kinds: KINDS,
     demoEveryMs: DEMO_EVERY_MS,
-    onShow: (nudge) => setShown((s) => (nudge.read_line ? { nudge, shows: (s?.shows ?? 0) + 1 } : null)),
+    // A nudge with no words to read shows nothing and leaves a running strip alone.
+    onShow: (nudge) => setShown((s) => (hasWords(nudge) ? { nudge, shows: (s?.shows ?? 0) + 1 } : s)),
     onHide: () => setShown(null),
   });
-  if (!shown?.nudge.read_line) return null;
+  if (!shown) return null;
   const { nudge, shows } = shown;
   return (
     <Strip
@@ -46,6 +47,10 @@ export function Marquee() {
       onEnd={() => setShown((s) => (s?.shows === shows ? null : s))}
     />
   );
+}
+
+function hasWords(nudge: Nudge): boolean {
+  return splitWords(nudge.read_line ?? "").length > 0;
 }
 
 function prefersReducedMotion(): boolean {

@@ -3,22 +3,16 @@
 // hands to the last step; every step keeps its own fields and forgets them when
 // it is left.
 import { useEffect, useState } from "react";
-import { api, events, isNative, previewParam, type Snapshot } from "../shared";
+import { api, events, previewParam, useSubscriptions, type Snapshot } from "../shared";
 import { ProgressRow } from "./ProgressRow";
 import { clampStep, firstStep } from "./rules";
 import { AccountStep } from "./steps/AccountStep";
 import { DoneStep } from "./steps/DoneStep";
 import { PermissionsStep } from "./steps/PermissionsStep";
 import { ScheduleStep } from "./steps/ScheduleStep";
+import type { StepProps } from "./steps/stepProps";
 import { WelcomeStep } from "./steps/WelcomeStep";
 import { useWindowDrag } from "./windowDrag";
-
-export interface StepProps {
-  snap: Snapshot | null;
-  setSnap: (snap: Snapshot) => void;
-  next: () => void;
-  back: () => void;
-}
 
 function useSnapshot(): [Snapshot | null, (snap: Snapshot) => void] {
   const [snap, setSnap] = useState<Snapshot | null>(null);
@@ -28,17 +22,9 @@ function useSnapshot(): [Snapshot | null, (snap: Snapshot) => void] {
       (state) => live && setSnap(state),
       () => undefined,
     );
-    if (!isNative) return () => void (live = false);
-    let unsubscribe: (() => void) | null = null;
-    events.onState((state) => live && setSnap(state)).then(
-      (stop) => (live ? (unsubscribe = stop) : stop()),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-      unsubscribe?.();
-    };
+    return () => void (live = false);
   }, []);
+  useSubscriptions(() => [events.onState(setSnap)]);
   return [snap, setSnap];
 }
 

@@ -1,7 +1,7 @@
 // The pill under the screen with the screen's one primary action.
-import type { PrimaryAction } from "./screen";
-
-export type ActionIcon = "play" | "block" | "check";
+import { useRef } from "react";
+import type { ActionIcon, PrimaryAction } from "./screen";
+import { useShakeAnimation } from "./shake";
 
 const ICONS: Record<ActionIcon, string> = {
   play: "M7 5.5v13l11-6.5z",
@@ -25,18 +25,29 @@ function Icon({ icon }: { icon: ActionIcon }) {
   );
 }
 
+/** The label as the part that may ellipsize and the part kept whole after it. */
+function splitLabel(label: string, keep: string | undefined): [string, string] {
+  if (!keep || !label.endsWith(keep)) return [label, ""];
+  return [label.slice(0, label.length - keep.length), keep];
+}
+
 export function ActionBar({ action }: { action: PrimaryAction | null }) {
+  const button = useRef<HTMLButtonElement>(null);
+  useShakeAnimation(button, action?.shake);
   if (!action) return <div className="tm-actionbar is-empty" />;
   const inert = action.disabled || action.busy;
+  const [head, kept] = splitLabel(action.label, action.keep);
   const classes = ["tm-action", "tm-btn", action.shake ? "is-shaking" : "", action.busy ? "is-busy" : ""]
     .filter(Boolean)
     .join(" ");
   return (
     <div className="tm-actionbar">
       <button
+        ref={button}
         type="button"
         className={classes}
-        aria-label={action.ariaLabel}
+        aria-label={action.ariaLabel ?? (kept ? action.label : undefined)}
+        title={kept ? action.label : undefined}
         aria-disabled={inert || undefined}
         aria-busy={action.busy || undefined}
         disabled={action.disabled}
@@ -45,7 +56,10 @@ export function ActionBar({ action }: { action: PrimaryAction | null }) {
         }}
       >
         {action.icon && <Icon icon={action.icon} />}
-        <span>{action.label}</span>
+        <span className="tm-action-label">
+          <span className="tm-action-text">{head}</span>
+          {kept && <span className="tm-action-keep">{kept}</span>}
+        </span>
       </button>
     </div>
   );

@@ -1,121 +1,37 @@
-// The panel frame: loading, routes and history, events, keyboard, window size,
-// the action bar and toasts around the current screen.
+// The panel frame: the top bar, the current screen, the action bar and toasts,
+// put together from the hooks that load, navigate, re-open and act.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
-  api,
-  errorCode,
   events,
   isNative,
   subscribe,
-  windowIsVisible,
+  useSubscriptions,
   type PanelAnchorPayload,
   type ShortcutPayload,
-  type Snapshot,
-  type Unsubscribe,
 } from "../shared";
 import { ActionBar } from "./ActionBar";
-import { panelErrorText } from "./errorText";
 import { followSession } from "./followSession";
 import { GuideButton } from "./GuideButton";
-import { goBack, navigate, screenKey, startAt, type Navigation } from "./navigation";
-import { isRoute, litTab, type Route, type RouteName, type RouteParams } from "./routes";
-import { PanelContext, type PanelApi, type PrimaryAction, type ToastButton } from "./screen";
+import { screenKey } from "./navigation";
+import { isRoute, litTab } from "./routes";
+import { PanelContext, type PanelApi } from "./screen";
 import { SCREENS } from "./screens";
-import { startRoute } from "./startRule";
-import { Toast, type ToastMessage } from "./Toast";
+import { Toast } from "./Toast";
 import { TopBar } from "./TopBar";
+import { usePanelActions } from "./usePanelActions";
+import { FOCUS_FIELD_DELAY_MS, focusNewTaskField, usePanelKeys } from "./usePanelKeys";
+import { askFirstQuestions, usePanelLoad, type FirstQuestions, type Opening } from "./usePanelLoad";
+import { useReopen } from "./useReopen";
+import { useScreenSwap } from "./useScreenSwap";
 import { useTick } from "./useTick";
 import { useWindowSize } from "./useWindowSize";
 import { arrowLeft } from "./windowSize";
 
-const NEW_TASK_FIELD = "tm-new-task";
-const FOCUS_FIELD_DELAY_MS = 320;
-const NAVIGATE_WINS_MS = 1500;
-const REOPEN_RESET_MS = 15000;
-const SHORTCUT_SKIPS_ANIMATION_MS = 1000;
-const SCREEN_FADE_OUT_MS = 120;
-const OPEN_ANIMATION_MS = 180;
-
-function isSnapshot(value: unknown): value is Snapshot {
-  return !!value && typeof value === "object" && "account" in value && "settings" in value;
-}
-
-function focusNewTaskField(delayMs: number): void {
-  const focus = () => document.getElementById(NEW_TASK_FIELD)?.focus();
-  if (delayMs > 0) setTimeout(focus, delayMs);
-  else focus();
-}
-
-function hashRoute(): RouteName | null {
-  const name = decodeURIComponent(location.hash.replace(/^#\/?/, ""));
-  return isRoute(name) ? name : null;
-}
-
-function reducedMotion(): boolean {
-  return window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
-}
-
-/** Subscribes while mounted; a subscription that resolves after unmounting is ended at once. */
-function useSubscriptions(make: () => Promise<Unsubscribe>[]): void {
-  const latest = useRef(make);
-  latest.current = make;
-  useEffect(() => {
-    if (!isNative) return;
-    let ended = false;
-    const done: Unsubscribe[] = [];
-    for (const pending of latest.current()) {
-      pending.then(
-        (unsubscribe) => (ended ? unsubscribe() : done.push(unsubscribe)),
-        () => undefined,
-      );
-    }
-    return () => {
-      ended = true;
-      done.forEach((unsubscribe) => unsubscribe());
-    };
-  }, []);
-}
-
-/** The two questions the panel starts with, asked together. */
-export interface FirstQuestions {
-  state: Promise<Snapshot>;
-  visible: Promise<boolean>;
-}
-
-/**
- * Asks for the state and whether the window shows. The page asks before its
- * first render, so the answers travel while React renders and the browser paints.
- */
-export function askFirstQuestions(): FirstQuestions {
-  const state = api.getState();
-  // Handled where the load awaits it; this keeps an early failure from being
-  // reported as unhandled before then.
-  state.catch(() => undefined);
-  return { state, visible: isNative ? windowIsVisible() : Promise.resolve(true) };
-}
+export { askFirstQuestions, type FirstQuestions };
 
 export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
-  const [snapshot, setSnapshotState] = useState<Snapshot | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
-  const [nav, setNav] = useState<Navigation>(() => startAt("today"));
-  const [shown, setShown] = useState<Route>(nav.current);
-  const [leaving, setLeaving] = useState(false);
   const [arrowX, setArrowX] = useState<number | null>(null);
-  const [toast, setToast] = useState<ToastMessage | null>(null);
-  const [action, setActionState] = useState<PrimaryAction | null>(null);
-  const [busy, setBusy] = useState(false);
   const [tick, onTick] = useTick();
-
-  const snapshotRef = useRef<Snapshot | null>(null);
-  snapshotRef.current = snapshot;
-  const navRef = useRef(nav);
-  navRef.current = nav;
-  const seenSession = useRef<string | null>(null);
-  const lastNavigateAt = useRef(-Infinity);
-  const lastShortcutAt = useRef(-Infinity);
-  const hiddenSince = useRef<number | null>(null);
-  const toastCounter = useRef(0);
-  const actionPress = useRef<(() => void) | null>(null);
 
   const mainRef = useRef<HTMLElement>(null);
   const topBarRef = useRef<HTMLDivElement>(null);
@@ -123,60 +39,36 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   const actionBarRef = useRef<HTMLDivElement>(null);
   const bodyRef = useRef<HTMLDivElement>(null);
 
-  const go = useCallback((name: RouteName, params: RouteParams = {}) => {
-    setNav((current) => navigate(current, name, params));
-  }, []);
-  const back = useCallback(() => setNav((current) => goBack(current)), []);
-  const setSnapshot = useCallback((next: Snapshot) => setSnapshotState(next), []);
-
-  const showToast = useCallback(
-    (kind: "error" | "success", text: string, toastAction?: ToastButton) => {
-      toastCounter.current += 1;
-      setToast({ id: toastCounter.current, kind, text, action: toastAction });
-    },
-    [],
-  );
-
-  // Loading: the snapshot, then the first route. The first load takes the
-  // questions the page asked before it rendered.
-  const asked = useRef<FirstQuestions | null>(firstQuestions ?? null);
-  const load = useCallback(async () => {
-    setLoadError(null);
-    const questions = asked.current ?? askFirstQuestions();
-    asked.current = null;
-    try {
-      const visibility = questions.visible;
-      const first = await questions.state;
-      let route = isNative ? null : hashRoute();
-      if (!route) {
-        const visible = await visibility;
-        if (!visible) hiddenSince.current = 0;
-        route = startRoute(first, visible);
-      }
-      seenSession.current = first.focus?.session_id ?? null;
-      const opening = startAt(route);
-      setSnapshotState(first);
-      setNav(opening);
+  const swap = useScreenSwap(bodyRef);
+  const { go, back, openAt, current, shown } = swap;
+  const seenSession = useRef<string | null>(null);
+  const reopenRef = useRef<{ startedHidden(): void } | null>(null);
+  const opened = useCallback(
+    (opening: Opening) => {
+      if (!opening.visible) reopenRef.current?.startedHidden();
+      seenSession.current = opening.snapshot.focus?.session_id ?? null;
       // The first screen shows at once: there is no earlier one to fade out.
-      setShown(opening.current);
-    } catch (error) {
-      setLoadError(panelErrorText(error));
-    }
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+      openAt(opening.route, true);
+    },
+    [openAt],
+  );
+  const { snapshot, setSnapshot, loadError, load } = usePanelLoad(firstQuestions, opened);
+  const reopen = useReopen(mainRef, snapshot, setSnapshot, openAt);
+  reopenRef.current = reopen;
+  const currentName = useCallback(() => current().name, [current]);
+  usePanelKeys(currentName, go, back);
+  const shownKey = screenKey(shown);
+  const actions = usePanelActions(setSnapshot, shownKey);
 
   useSubscriptions(() => [
-    events.onState((next) => setSnapshotState(next)),
+    events.onState((next) => setSnapshot(next)),
     events.onTick(onTick),
     events.onNavigate((payload) => {
-      lastNavigateAt.current = performance.now();
+      reopen.navigated();
       if (isRoute(payload?.route)) go(payload.route);
     }),
     subscribe<ShortcutPayload>("shortcut", (payload) => {
-      lastShortcutAt.current = performance.now();
+      reopen.shortcut();
       if (payload?.action === "add_task") focusNewTaskField(FOCUS_FIELD_DELAY_MS);
     }),
     subscribe<PanelAnchorPayload>("panel_anchor", (payload) => {
@@ -187,153 +79,19 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   // Following the running session as it starts and ends.
   useEffect(() => {
     if (!snapshot) return;
-    const target = followSession(seenSession.current, snapshot, navRef.current.current.name);
+    const target = followSession(seenSession.current, snapshot, current().name);
     seenSession.current = snapshot.focus?.session_id ?? null;
     if (target) go(target);
-  }, [snapshot, go]);
-
-  // Hiding and re-opening with the window.
-  useEffect(() => {
-    const hidden = () => {
-      if (hiddenSince.current === null) hiddenSince.current = performance.now();
-    };
-    const shownAgain = () => {
-      if (hiddenSince.current === null) return;
-      const now = performance.now();
-      const hiddenFor = now - hiddenSince.current;
-      hiddenSince.current = null;
-      if (now - lastShortcutAt.current >= SHORTCUT_SKIPS_ANIMATION_MS && !reducedMotion()) {
-        mainRef.current?.animate?.(
-          [
-            { transform: "scale(0.97)", opacity: 0 },
-            { transform: "none", opacity: 1 },
-          ],
-          { duration: OPEN_ANIMATION_MS, easing: "cubic-bezier(.23, 1, .32, 1)" },
-        );
-      }
-      const held = snapshotRef.current;
-      if (held && now - lastNavigateAt.current > NAVIGATE_WINS_MS && hiddenFor > REOPEN_RESET_MS) {
-        setNav(startAt(startRoute(held, true)));
-      }
-      api.getState().then(
-        (next) => setSnapshotState(next),
-        () => undefined,
-      );
-    };
-    const visibility = () => (document.visibilityState === "hidden" ? hidden() : shownAgain());
-    window.addEventListener("blur", hidden);
-    window.addEventListener("focus", shownAgain);
-    document.addEventListener("visibilitychange", visibility);
-    return () => {
-      window.removeEventListener("blur", hidden);
-      window.removeEventListener("focus", shownAgain);
-      document.removeEventListener("visibilitychange", visibility);
-    };
-  }, []);
-
-  // Keyboard, for the whole window; screens handle Escape first when they need it.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === "t") {
-        event.preventDefault();
-        const wasToday = navRef.current.current.name === "today";
-        go("today");
-        focusNewTaskField(wasToday ? 0 : FOCUS_FIELD_DELAY_MS);
-        return;
-      }
-      if (event.key === "Escape" && !event.defaultPrevented) {
-        const name = navRef.current.current.name;
-        if (name === "today" || name === "blocker") {
-          api.hidePanel().catch(() => undefined);
-        } else {
-          back();
-        }
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [go, back]);
-
-  // Screen changes: the same route swaps at once, a new route fades the old one out first.
-  useEffect(() => {
-    const next = nav.current;
-    if (next.name === shown.name) {
-      if (next !== shown) setShown(next);
-      return;
-    }
-    setLeaving(true);
-    const timer = setTimeout(() => {
-      setLeaving(false);
-      setShown(next);
-      if (bodyRef.current) bodyRef.current.scrollTop = 0;
-    }, SCREEN_FADE_OUT_MS);
-    return () => clearTimeout(timer);
-  }, [nav, shown]);
-
-  // Leaving a screen clears its action and its toast.
-  const shownKey = screenKey(shown);
-  useEffect(() => {
-    setActionState(null);
-    actionPress.current = null;
-    setToast(null);
-  }, [shownKey]);
-
-  const setAction = useCallback((next: PrimaryAction | null) => {
-    actionPress.current = next ? next.onPress : null;
-    setActionState((current) => {
-      if (!next) return null;
-      const same =
-        current &&
-        current.label === next.label &&
-        current.icon === next.icon &&
-        current.ariaLabel === next.ariaLabel &&
-        current.disabled === next.disabled &&
-        current.busy === next.busy &&
-        current.shake === next.shake;
-      // The press always calls the latest handler, so an equal action keeps its object.
-      return same ? current : { ...next, onPress: () => actionPress.current?.() };
-    });
-  }, []);
-
-  const run = useCallback<PanelApi["run"]>(
-    async (call, options = {}) => {
-      setBusy(true);
-      setToast(null);
-      try {
-        const result = await call();
-        if (isSnapshot(result)) setSnapshotState(result);
-        if (options.success) showToast("success", options.success);
-        options.then?.(result);
-        return result;
-      } catch (error) {
-        const button = options.errorAction?.(errorCode(error)) ?? undefined;
-        showToast("error", panelErrorText(error), button);
-        return undefined;
-      } finally {
-        setBusy(false);
-      }
-    },
-    [showToast],
-  );
+  }, [snapshot, go, current]);
 
   const route = shown.name;
   const withChrome = route !== "planner";
   useWindowSize(isNative && !!snapshot, topBarRef, screenRef, actionBarRef, `${route}|${withChrome}`);
 
+  const { busy, setAction, run, showToast } = actions;
   const panelApi = useMemo<PanelApi | null>(
     () =>
-      snapshot && {
-        snapshot,
-        tick,
-        route: shown,
-        busy,
-        go,
-        back,
-        setAction,
-        run,
-        showToast,
-        setSnapshot,
-      },
+      snapshot && { snapshot, tick, route: shown, busy, go, back, setAction, run, showToast, setSnapshot },
     [snapshot, tick, shown, busy, go, back, setAction, run, showToast, setSnapshot],
   );
 
@@ -345,7 +103,7 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
           {loadError ? (
             <div className="tm-load-error" role="alert">
               <p>{loadError}</p>
-              <button type="button" className="tm-btn tm-retry" onClick={() => void load()}>
+              <button type="button" className="tm-btn tm-retry" onClick={load}>
                 Try again
               </button>
             </div>
@@ -381,22 +139,20 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
           )}
           <div className="tm-body" ref={bodyRef}>
             <div
-              className={`tm-screen${leaving ? " is-leaving" : " is-entering"}`}
+              className={`tm-screen${swap.leaving ? " is-leaving" : " is-entering"}`}
               ref={screenRef}
               data-route={route}
               key={route}
             >
               <Screen key={shownKey} />
-              {toast && <Toast toast={toast} onDismiss={() => setToast(null)} />}
+              {actions.toast && <Toast toast={actions.toast} onDismiss={actions.dismissToast} />}
             </div>
           </div>
           {withChrome && (
-            <div ref={actionBarRef}>
-              <ActionBar action={action} />
+            <div ref={actionBarRef} className={`tm-actionbar-slot${route !== "help" ? " has-guide" : ""}`}>
+              <ActionBar action={actions.action} />
+              {route !== "help" && <GuideButton onPress={() => go("help", { back: route })} />}
             </div>
-          )}
-          {withChrome && route !== "help" && (
-            <GuideButton onPress={() => go("help", { back: route })} />
           )}
         </main>
       </div>

@@ -114,6 +114,15 @@ export function Row({ title, sub, value, right, dot, onOpen }: RowProps) {
   return <div className="tm-row">{body}</div>;
 }
 
+/** The shield that marks blocking. */
+export function ShieldIcon({ size = 14 }: { size?: number }) {
+  return (
+    <svg className="tm-shield" viewBox="0 0 24 24" width={size} height={size} aria-hidden="true">
+      <path d="M12 3l7 3v6c0 4-3 7-7 9-4-2-7-5-7-9V6z" fill="currentColor" />
+    </svg>
+  );
+}
+
 /** An on/off switch. */
 export function Switch({
   on,

@@ -2,7 +2,7 @@
 import { createContext, useContext } from "react";
 import type { Snapshot } from "../shared";
 import type { Route, RouteName, RouteParams } from "./routes";
-import type { ActionIcon } from "./ActionBar";
+import type { Shake } from "./shake";
 
 /** The time the screens read: from the native `tick`, else the page's clock. */
 export interface Tick {
@@ -11,14 +11,19 @@ export interface Tick {
   blockRemaining: number | null;
 }
 
+export type ActionIcon = "play" | "block" | "check";
+
 /** A screen's one primary action, shown in the action bar. */
 export interface PrimaryAction {
   label: string;
+  /** The end of the label that always shows whole; what comes before it ellipsizes. */
+  keep?: string;
   icon?: ActionIcon;
   ariaLabel?: string;
   disabled?: boolean;
   busy?: boolean;
-  shake?: boolean;
+  /** A new object for every press that shakes the action. */
+  shake?: Shake | null;
   onPress: () => void;
 }
 

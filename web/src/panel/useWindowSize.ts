@@ -1,5 +1,8 @@
-// Keeps the native window as tall as the panel's content.
-import { useEffect, useRef, type RefObject } from "react";
+// Keeps the native window as tall as the panel's content. The height is measured
+// right after each render, before the browser paints it, so the window's new size
+// is asked for in the same frame as the content that needs it; an observer covers
+// the changes that come without a render (fonts, images, animations).
+import { useLayoutEffect, useRef, type RefObject } from "react";
 import { setWindowSize } from "../shared";
 import { PANEL_WIDTH, panelHeight } from "./windowSize";
 
@@ -15,24 +18,24 @@ export function useWindowSize(
   layoutKey: string,
 ): void {
   const lastHeight = useRef<number | null>(null);
-
-  useEffect(() => {
+  const measure = useRef(() => {});
+  measure.current = () => {
     if (!enabled) return;
-    const measure = () => {
-      const height = panelHeight(
-        heightOf(topBar.current),
-        heightOf(screen.current),
-        heightOf(actionBar.current),
-      );
-      if (height === lastHeight.current) return;
-      lastHeight.current = height;
-      void setWindowSize(PANEL_WIDTH, height);
-    };
-    const observer = new ResizeObserver(measure);
+    const height = panelHeight(heightOf(topBar.current), heightOf(screen.current), heightOf(actionBar.current));
+    if (height === lastHeight.current) return;
+    lastHeight.current = height;
+    void setWindowSize(PANEL_WIDTH, height);
+  };
+
+  // Every render may change the content's height.
+  useLayoutEffect(() => measure.current());
+
+  useLayoutEffect(() => {
+    if (!enabled) return;
+    const observer = new ResizeObserver(() => measure.current());
     for (const ref of [topBar, screen, actionBar]) {
       if (ref.current) observer.observe(ref.current);
     }
-    measure();
     return () => observer.disconnect();
   }, [enabled, topBar, screen, actionBar, layoutKey]);
 }

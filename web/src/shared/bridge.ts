@@ -1,7 +1,15 @@
 // Which side the page talks to. Pages built into the program talk to the native
-// side through the desktop's transport; the development server (`vite`) serves
-// them as a browser preview with sample data instead.
-import { HttpTransport, windowOfPath, type Transport } from "./transport";
+// side through the desktop's transport (the desktop program's message handler
+// when the page runs in one of its windows, HTTP on the simulated desktop); the
+// development server (`vite`) serves them as a browser preview with sample data
+// instead.
+import {
+  HttpTransport,
+  WebKitTransport,
+  desktopHandler,
+  windowOfPath,
+  type Transport,
+} from "./transport";
 
 /** True when the page runs in one of the program's windows. */
 export const isNative: boolean = !import.meta.env.DEV;
@@ -10,7 +18,11 @@ let transport: Transport | null = null;
 
 /** The page's transport; only in the app. */
 export function bridge(): Transport {
-  if (!transport) transport = new HttpTransport(windowOfPath(location.pathname));
+  if (!transport) {
+    const window = windowOfPath(location.pathname);
+    const handler = desktopHandler();
+    transport = handler ? new WebKitTransport(window, handler) : new HttpTransport(window);
+  }
   return transport;
 }
 

@@ -8,11 +8,12 @@ export { isNative, invoke, subscribe, windowIsVisible, setWindowSize } from "./b
 export { nativeCommands } from "./nativeCommands";
 export type { Commands, PermissionName, UnblockKind } from "./nativeCommands";
 export { events, type Unsubscribe } from "./events";
+export { keepSubscriptions, useSubscriptions } from "./subscriptions";
 export { previewCommands, makePreviewCommands } from "./preview";
 export { sampleSnapshot, DEFAULT_SOCIAL_SITES } from "./sampleData";
 export { errorCode, errorDetail, errorText } from "./errors";
 export { newId, nowIso } from "./ids";
-export { previewParam, markPreview, startPage } from "./page";
+export { previewParam, markPreview, markWindowHidden, startPage } from "./page";
 export type * from "./types";
 
 /** The commands a page calls: the native side in the app, the sample state in a browser. */

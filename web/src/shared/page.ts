@@ -15,9 +15,27 @@ export function markPreview(): void {
   document.documentElement.classList.add("tm-preview");
 }
 
-/** Every page's start: mark the preview, render the top component in strict mode. */
+const WINDOW_HIDDEN = "tm-window-hidden";
+
+/**
+ * Marks the page while its window is hidden, so that the styles rest what only
+ * matters on screen (the mascot's movements). Every page follows the document's
+ * visibility; the panel also counts itself hidden as its window loses focus.
+ */
+export function markWindowHidden(hidden: boolean): void {
+  document.documentElement.classList.toggle(WINDOW_HIDDEN, hidden);
+}
+
+function followVisibility(): void {
+  const follow = () => markWindowHidden(document.visibilityState === "hidden");
+  document.addEventListener("visibilitychange", follow);
+  follow();
+}
+
+/** Every page's start: mark the preview, follow the window's visibility, render the top component in strict mode. */
 export function startPage(Top: ComponentType): void {
   markPreview();
+  followVisibility();
   const element = document.getElementById("root");
   if (!element) throw new Error("the page has no element #root");
   createRoot(element).render(createElement(StrictMode, null, createElement(Top)));

@@ -1,7 +1,8 @@
 // The page's side of the bridge to the native program: call a named command with
 // an object of arguments, listen to pushed events, and the two window calls the
-// panel makes. One interface; the simulated desktop's transport is below, the
-// browser preview has none (its commands are `previewCommands`).
+// panel makes. One interface; the simulated desktop's transport and the desktop
+// program's are below, the browser preview has none (its commands are
+// `previewCommands`).
 
 export type EventHandler = (payload: unknown) => void;
 
@@ -107,6 +108,68 @@ export class HttpTransport implements Transport {
     } catch {
       return;
     }
+    // Copied first: a handler may unlisten while the event is delivered.
+    const forEvent = [...(this.handlers.get(event)?.values() ?? [])];
+    for (const handler of forEvent) handler(payload);
+  }
+}
+
+/** A script message handler whose `postMessage` answers with a promise. */
+export interface ReplyingHandler {
+  postMessage(message: unknown): Promise<unknown>;
+}
+
+interface DesktopHost {
+  webkit?: { messageHandlers?: Record<string, ReplyingHandler | undefined> };
+  __tamselEvent?: (event: string, payload: unknown) => void;
+}
+
+/** The desktop program's message handler when the page runs in one of its windows. */
+export function desktopHandler(host: object = globalThis): ReplyingHandler | null {
+  return (host as DesktopHost).webkit?.messageHandlers?.tamsel ?? null;
+}
+
+/**
+ * The desktop program's transport: a command is one message {cmd, args} whose
+ * promise settles with the reply or the error text; the program hands events to
+ * `__tamselEvent(name, payload)`, which this transport installs on the page.
+ */
+export class WebKitTransport implements Transport {
+  readonly window: string;
+  private readonly handler: ReplyingHandler;
+  private readonly handlers = new Map<string, Map<number, EventHandler>>();
+  private nextId = 1;
+
+  constructor(window: string, handler: ReplyingHandler, host: object = globalThis) {
+    this.window = window;
+    this.handler = handler;
+    (host as DesktopHost).__tamselEvent = (event, payload) => this.deliver(event, payload);
+  }
+
+  async invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    try {
+      return await this.handler.postMessage({ cmd, args });
+    } catch (reason) {
+      throw errorTextOf(reason);
+    }
+  }
+
+  async listen(event: string, handler: EventHandler): Promise<number> {
+    const id = this.nextId++;
+    let forEvent = this.handlers.get(event);
+    if (!forEvent) {
+      forEvent = new Map();
+      this.handlers.set(event, forEvent);
+    }
+    forEvent.set(id, handler);
+    return id;
+  }
+
+  async unlisten(event: string, id: number): Promise<void> {
+    this.handlers.get(event)?.delete(id);
+  }
+
+  private deliver(event: string, payload: unknown): void {
     // Copied first: a handler may unlisten while the event is delivered.
     const forEvent = [...(this.handlers.get(event)?.values() ?? [])];
     for (const handler of forEvent) handler(payload);

@@ -3,6 +3,7 @@
 import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import { pressTwiceWhileShaking } from "./actionShake";
 import { artifactsDir } from "./browser";
 import { startApp, useBrowser, type App } from "./harness";
 
@@ -68,13 +69,14 @@ describe("blocking now", () => {
     await expect.poll(async () => (await timer.getAttribute("aria-label")) ?? "", { timeout: DEADLINE_MS }).toMatch(
       /^(29:[0-5]\d|30:00) left$/,
     );
+    expect(await page.locator(".tm-badge", { hasText: "Blocked" }).locator("svg.tm-shield").count()).toBe(1);
     await page.screenshot({ path: `${artifactsDir()}/screen-blocked.png` });
 
     // The end step: no reason shakes the button and marks the hint.
     await page.getByRole("button", { name: "End early" }).click();
     await page.getByText("Required. Saved to your journal.").waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByText("Balance: $2.50 now, $1.50 after").count()).toBe(1);
-    await action(page).click();
+    expect(await pressTwiceWhileShaking(page)).toEqual({ durations: [420, 420], restarted: true });
     await page.locator(".tm-hint.is-error", { hasText: "Add a reason first." }).waitFor({ timeout: DEADLINE_MS });
 
     await page.locator("#tm-why").fill("Need the video for class");

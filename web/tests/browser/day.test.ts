@@ -97,6 +97,42 @@ describe("a working day", () => {
 
   }, WALK_TIMEOUT_MS);
 
+  it("leads an empty day's action to the new-task field, and fills Your time as Custom is picked", async () => {
+    const app = await startToday();
+    const { page } = app;
+    const focusedId = () => page.evaluate(() => document.activeElement?.id ?? "");
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    expect(await focusedId()).not.toBe("tm-new-task");
+    await page.locator(".tm-action", { hasText: "Add a task to start" }).click();
+    await expect.poll(focusedId, { timeout: DEADLINE_MS }).toBe("tm-new-task");
+
+    await addTask(page, "Write report");
+    await page.getByRole("button", { name: "Open Write report" }).click();
+    await waitForRoute(page, "task");
+    const custom = page.locator("#tm-custom-min");
+    const pick = async (tab: string, starts: string) => {
+      await page.getByRole("tab", { name: tab }).click();
+      await page.locator(".tm-action", { hasText: starts }).waitFor({ timeout: DEADLINE_MS });
+    };
+    // A task of 25 minutes: Custom offers 45; a custom 90 is kept.
+    await page.getByRole("tab", { name: "Custom" }).click();
+    expect(await custom.inputValue()).toBe("45");
+    await custom.fill("90");
+    await custom.press("Enter");
+    await page.locator(".tm-action", { hasText: "Start 1.5h" }).waitFor({ timeout: DEADLINE_MS });
+
+    // Opened again, the custom length shows; after a standard length Custom offers 45 again.
+    await page.getByRole("button", { name: "Back to Today" }).click();
+    await page.getByRole("button", { name: "Open Write report" }).click();
+    await waitForRoute(page, "task");
+    expect(await page.getByRole("tab", { name: "Custom" }).getAttribute("aria-selected")).toBe("true");
+    expect(await custom.inputValue()).toBe("90");
+    await pick("1h", "Start 1h");
+    await page.getByRole("tab", { name: "Custom" }).click();
+    expect(await custom.inputValue()).toBe("45");
+    await shot(page, "task-custom");
+  }, WALK_TIMEOUT_MS);
+
   it("ends a session as not done and offers more time, then dismisses the recap", async () => {
     const app = await startToday();
     const { page } = app;

@@ -2,6 +2,7 @@
 // requests, in Chromium against tamsel-sim.
 import { describe, expect, it } from "vitest";
 import { shortDate } from "../../src/format";
+import { pressTwiceWhileShaking } from "./actionShake";
 import { startApp, useBrowser } from "./harness";
 import {
   DEADLINE_MS,
@@ -63,10 +64,12 @@ describe("sites", () => {
   }, WALK_TIMEOUT_MS);
 
   it("keeps the sites of a running block switched on and says why", async () => {
-    const app = await startApp();
-    await app.sim.invoke("start_quick_block", { minutes: 30 });
-    await openOn(app, "sites");
+    // A block shows its own screen when the panel opens: the user is on the sites already.
+    const app = await openBlocker();
     const { page } = app;
+    await page.getByRole("button", { name: /^What's blocked/ }).click();
+    await waitForRoute(page, "sites");
+    await app.sim.invoke("start_quick_block", { minutes: 30 });
 
     // A site the block holds: its switch is locked on, with the reason beside it.
     const reddit = page.getByRole("switch", { name: "Reddit is blocked until the block ends" });
@@ -129,7 +132,8 @@ describe("blocked forever", () => {
     await page.getByText("Unblock poker-night.com?").waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByText(/^It opens on .+, 3 days from now\. Your reason is saved with the request\.$/).count()).toBe(1);
     expect(await page.getByText("Required.", { exact: true }).count()).toBe(1);
-    await page.getByRole("button", { name: "Ask to unblock poker-night.com" }).click();
+    await page.getByRole("button", { name: "Ask to unblock poker-night.com" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await pressTwiceWhileShaking(page)).toEqual({ durations: [420, 420], restarted: true });
     await page.locator(".tm-hint.is-error", { hasText: "Add a reason first" }).waitFor({ timeout: DEADLINE_MS });
     await shot(page, "unblock_request");
     await page.locator("#tm-req-why").fill("  Team poker league site  ");

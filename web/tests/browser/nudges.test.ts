@@ -113,7 +113,7 @@ describe("nudges on the desktop", () => {
     const drift = banner.getByRole("alert", { name: "Back to your task" });
     await drift.getByText(/^Quib noticed: you switched to Slack \d+ s ago$/).waitFor({ timeout: DEADLINE_MS });
     await drift.getByText("Back to “Write report”").waitFor({ timeout: DEADLINE_MS });
-    expect(await drift.locator("svg.quib.pose-sad").count()).toBe(1);
+    expect(await drift.locator(".quib.pose-sad").count()).toBe(1);
     await expect.poll(() => visible(app, "banner"), { timeout: DEADLINE_MS }).toBe(true);
     await shot(page, "drift");
     expect(await strip.getByRole("marquee").count()).toBe(0);

@@ -109,7 +109,22 @@ describe("onboarding", () => {
     await ob.getByText("Your computer will ask you to confirm each one.").waitFor({ timeout: DEADLINE_MS });
     await ob.getByRole("button", { name: "Notifications: allowed" }).waitFor({ timeout: DEADLINE_MS });
     await ob.getByRole("button", { name: "Skip for now" }).waitFor({ timeout: DEADLINE_MS });
+    // Every "Allow" is a pill at least 44 px high.
+    const allows = await ob.getByRole("button", { name: /^Allow / }).all();
+    expect(allows).toHaveLength(2);
+    for (const allow of allows) {
+      const { height, radius } = await allow.evaluate((b) => ({
+        height: b.getBoundingClientRect().height,
+        radius: parseFloat(getComputedStyle(b).borderTopLeftRadius),
+      }));
+      expect(height).toBeGreaterThanOrEqual(44);
+      expect(radius).toBeGreaterThanOrEqual(height / 2);
+    }
+    // The system asks for the administrator's consent on the desktop.
     await ob.getByRole("button", { name: "Allow Block sites" }).click();
+    const prompt = page.getByRole("alertdialog");
+    await prompt.waitFor({ timeout: DEADLINE_MS });
+    await prompt.getByRole("button", { name: "Allow", exact: true }).click();
     await ob.getByRole("button", { name: "Block sites: allowed" }).waitFor({ timeout: DEADLINE_MS });
     await ob.getByRole("button", { name: "Continue" }).waitFor({ timeout: DEADLINE_MS });
     // The poll picks up a grant given outside the page.

@@ -36,7 +36,47 @@ function setSizeCalls(page: Page): Array<{ width: number; height: number }> {
   return calls;
 }
 
+/** The play state of each of the guide mascot's running movements. */
+function mascotMovements(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    [...document.querySelectorAll(".tm-guide .quib .quib-layer")].flatMap((layer) =>
+      layer.getAnimations().map((a) => a.playState),
+    ),
+  );
+}
+
 describe("panel frame", () => {
+  it("moves its mascot by composited layers while shown, and rests it while its window is hidden", async () => {
+    const app = await startWithoutPlanner();
+    // Loaded while its window is hidden, the mascot rests from the start.
+    await app.open();
+    await waitForRoute(app.page, "today");
+    await expect.poll(() => mascotMovements(app.page), { timeout: DEADLINE_MS }).toEqual(["paused", "paused"]);
+
+    // The tray icon shows the window; the page learns it as it gains the focus.
+    await app.sim.request("/control/tray/click", { method: "POST", body: "{}" });
+    await app.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await expect.poll(() => mascotMovements(app.page), { timeout: DEADLINE_MS }).toEqual(["running", "running"]);
+    // Only transform moves, and on boxes of their own (blink and bob).
+    const moved = await app.page.evaluate(() =>
+      [...document.querySelectorAll(".tm-guide .quib-layer")].flatMap((layer) =>
+        layer.getAnimations().map((a) => ({
+          tag: layer.tagName,
+          properties: [...new Set(((a.effect as KeyframeEffect).getKeyframes()).flatMap((k) => Object.keys(k)))]
+            .filter((key) => !["offset", "computedOffset", "easing", "composite"].includes(key)),
+        })),
+      ),
+    );
+    expect(moved).toEqual([
+      { tag: "SPAN", properties: ["transform"] },
+      { tag: "SPAN", properties: ["transform"] },
+    ]);
+
+    // Losing the focus hides the panel: the mascot rests again.
+    await app.page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    await expect.poll(() => mascotMovements(app.page), { timeout: DEADLINE_MS }).toEqual(["paused", "paused"]);
+  });
+
   it("loads the Snapshot and opens on the route it calls for", async () => {
     const app = await startWithoutPlanner();
     await app.open();

@@ -129,7 +129,7 @@ describe("the day planner", () => {
     expect(await fact(page, "Blocks kept").textContent()).toBe("2 of 2");
     expect(await fact(page, "Tasks done").textContent()).toBe("2 of 3");
     expect(await fact(page, "Streak").textContent()).toBe("4 days");
-    expect(await page.locator("svg.quib.pose-wave").count()).toBe(1);
+    expect(await page.locator(".quib.pose-wave").count()).toBe(1);
     await shot(page, "yesterday");
     await page.getByRole("button", { name: "Plan my day with me · 2 min" }).click();
 
@@ -144,7 +144,7 @@ describe("the day planner", () => {
       "You kept 7:00–9:00 and 20:00–22:00 on 4 of the last 14 days.",
     );
     expect(await page.getByRole("radio").count()).toBe(3);
-    expect(await page.locator("svg.quib.is-talking").count()).toBe(1);
+    expect(await page.locator(".quib.is-talking").count()).toBe(1);
     await shot(page, "times");
     await page.getByRole("button", { name: "Block these times" }).click();
 
@@ -213,7 +213,7 @@ describe("the day planner", () => {
     expect(await fact(page, "Social media off").textContent()).toBe("7:00 AM – 9:00 AM and 8:00 PM – 10:00 PM");
     expect(await fact(page, "Tasks").textContent()).toBe("2 tasks · 1.2h");
     expect(await fact(page, "Check-ins").textContent()).toBe(nudges.enabled ? `every ${nudges.checkin_min} min` : "Off");
-    expect(await page.locator("svg.quib.pose-celebrate").count()).toBe(1);
+    expect(await page.locator(".quib.pose-celebrate").count()).toBe(1);
     await shot(page, "set");
 
     // The first pick starts with its own length and a block.

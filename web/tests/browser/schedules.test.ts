@@ -265,6 +265,11 @@ describe("schedules", () => {
     await waitForRoute(page, "schedules");
     await page.getByText("Removed from tomorrow.").waitFor({ timeout: DEADLINE_MS });
     await page.getByText(/ · removed from tomorrow$/).waitFor({ timeout: DEADLINE_MS });
+    // The removed row keeps its dot, unlit, like every schedule row.
+    const removed = page.locator(".tm-row", { hasText: / · removed from tomorrow$/ });
+    expect(await removed.locator(".tm-row-dot").count()).toBe(1);
+    expect(await removed.locator(".tm-row-dot.is-lit").count()).toBe(0);
+    await page.screenshot({ path: `${artifactsDir()}/screen-schedules-removed.png` });
     const state = (await app.sim.invoke("get_state")) as State;
     expect(state.schedules.find((s) => s.id === "day")).toMatchObject({ removed: true });
   }, WALK_TIMEOUT_MS);

@@ -3,6 +3,7 @@
 import type { Page, Request } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { startAccountServer } from "./accountServer";
+import { pressTwiceWhileShaking } from "./actionShake";
 import { artifactsDir } from "./browser";
 import { startApp, useBrowser, type App, type AppOptions } from "./harness";
 
@@ -244,8 +245,8 @@ describe("account and balance", () => {
     await page.getByLabel("Email").fill("ada2@example.test");
     await page.getByLabel("Password").fill("1234567");
     await page.getByText("At least 8 characters.").waitFor({ timeout: DEADLINE_MS });
-    await action(page).filter({ hasText: "Create account" }).click();
-    await page.locator(".tm-action.is-shaking").waitFor({ timeout: DEADLINE_MS });
+    await action(page).filter({ hasText: "Create account" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await pressTwiceWhileShaking(page)).toEqual({ durations: [400, 400], restarted: true });
     expect(registers()).toBe(0);
     await shot(page, "account");
 

@@ -160,4 +160,22 @@ describe("read-along strip", () => {
     show(null);
     expect(stage()).toBe(null);
   });
+
+  it.each([
+    ["no line", null],
+    ["an empty line", ""],
+    ["a line of blanks", "  \t \n "],
+  ])("leaves a running strip alone on a nudge with %s, and shows nothing for it", (_, line) => {
+    show("Keep reading this.");
+    const running = [...recorded];
+    show(line);
+    expect(recorded).toHaveLength(running.length);
+    expect(running.some((a) => a.cancelled)).toBe(false);
+    expect(stage()?.getAttribute("aria-label")).toBe("Read with me: Keep reading this.");
+
+    act(() => feed.options!.onHide("read"));
+    show(line);
+    expect(stage()).toBe(null);
+    expect(recorded).toHaveLength(running.length);
+  });
 });

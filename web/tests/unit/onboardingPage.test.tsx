@@ -33,6 +33,16 @@ async function click(name: string) {
   });
 }
 
+function type(label: string, text: string) {
+  const input = container.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!;
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, text);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+const never = () => new Promise<never>(() => undefined);
+
 async function openAt(step: number) {
   history.replaceState(null, "", `/onboarding.html?step=${step}`);
   await act(async () => root.render(<Onboarding />));
@@ -90,5 +100,31 @@ describe("onboarding page", () => {
     const calls = check.mock.calls.length;
     await pass(10000);
     expect(check).toHaveBeenCalledTimes(calls);
+  });
+
+  it.each([
+    {
+      step: 1,
+      press: "I have an account",
+      hang: () => vi.spyOn(api, "login").mockImplementation(never),
+      fill: () => {
+        type("Email", "ada@example.test");
+        type("Password", "correct horse");
+      },
+    },
+    { step: 2, press: "Set my schedule", hang: () => vi.spyOn(api, "upsertSchedule").mockImplementation(never) },
+    { step: 3, press: "Allow Notifications", hang: () => vi.spyOn(api, "requestPermission").mockImplementation(never) },
+    { step: 4, press: "Done", hang: () => vi.spyOn(api, "completeOnboarding").mockImplementation(never) },
+  ])("disables every button of step $step while its call runs", async ({ step, press, hang, fill }) => {
+    const call = hang();
+    await openAt(step);
+    await pass(100);
+    fill?.();
+    await click(press);
+    expect(call).toHaveBeenCalledTimes(1);
+    const buttons = [...container.querySelectorAll<HTMLButtonElement>(".tm-ob-step button")];
+    expect(buttons.length).toBeGreaterThan(1);
+    const pressable = buttons.filter((b) => !b.disabled && b.getAttribute("aria-disabled") !== "true");
+    expect(pressable.map((b) => b.getAttribute("aria-label") ?? b.textContent)).toEqual([]);
   });
 });

@@ -1,5 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { HttpTransport, windowOfPath } from "../../src/shared/transport";
+import {
+  HttpTransport,
+  WebKitTransport,
+  desktopHandler,
+  windowOfPath,
+} from "../../src/shared/transport";
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -92,5 +97,53 @@ describe("window of a page", () => {
     ["/", "panel"],
   ])("%s is %s", (path, window) => {
     expect(windowOfPath(path)).toBe(window);
+  });
+});
+
+describe("the desktop program's message handler", () => {
+  it("is found only where the program registered it", () => {
+    const handler = { postMessage: async () => null };
+    expect(desktopHandler({ webkit: { messageHandlers: { tamsel: handler } } })).toBe(handler);
+    expect(desktopHandler({ webkit: { messageHandlers: {} } })).toBeNull();
+    expect(desktopHandler({})).toBeNull();
+  });
+
+  it("sends the command and its arguments as one message", async () => {
+    const postMessage = vi.fn(async () => ({ streak: 3 }));
+    const transport = new WebKitTransport("banner", { postMessage }, {});
+    await expect(transport.invoke("nudge_action", { action: "dismiss" })).resolves.toEqual({
+      streak: 3,
+    });
+    await transport.invoke("get_state");
+    expect(postMessage.mock.calls).toEqual([
+      [{ cmd: "nudge_action", args: { action: "dismiss" } }],
+      [{ cmd: "get_state", args: {} }],
+    ]);
+  });
+
+  it.each([
+    ["an error text", "block_running: Tamsel can't quit while a block is running."],
+    ["an error object", new Error("Command nope not found")],
+  ])("rejects with the text of %s", async (_, reason) => {
+    const transport = new WebKitTransport("panel", { postMessage: async () => Promise.reject(reason) }, {});
+    const text = reason instanceof Error ? reason.message : reason;
+    await expect(transport.invoke("quit_app")).rejects.toBe(text);
+  });
+
+  it("delivers the events the program hands to the page's entry", async () => {
+    const host: { __tamselEvent?: (event: string, payload: unknown) => void } = {};
+    const transport = new WebKitTransport("panel", { postMessage: async () => null }, host);
+    const got: unknown[] = [];
+    const a = await transport.listen("navigate", (p) => got.push(["a", p]));
+    await transport.listen("navigate", (p) => got.push(["b", p]));
+    host.__tamselEvent?.("navigate", { route: "today" });
+    await transport.unlisten("navigate", a);
+    host.__tamselEvent?.("navigate", { route: "blocked" });
+    host.__tamselEvent?.("tick", { now: 1 });
+    expect(got).toEqual([
+      ["a", { route: "today" }],
+      ["b", { route: "today" }],
+      ["b", { route: "blocked" }],
+    ]);
   });
 });

@@ -2,7 +2,7 @@
 // is always possible.
 import { useState, type FormEvent } from "react";
 import { api, errorText } from "../../shared";
-import type { StepProps } from "../Onboarding";
+import type { StepProps } from "./stepProps";
 import { GoogleMark, TickIcon } from "../icons";
 import { Button, ErrorLine, Footer, Row, StepTitle } from "../parts";
 import { accountProblem, type AccountMode } from "../rules";
@@ -105,7 +105,9 @@ export function AccountStep({ snap, setSnap, next, back }: StepProps) {
       )}
       <ErrorLine text={error} />
       <Footer>
-        <Button onClick={back}>Back</Button>
+        <Button disabled={busy !== null} onClick={back}>
+          Back
+        </Button>
         <Button look="primary" disabled={busy !== null} onClick={next}>
           {signedIn ? "Continue" : "Continue offline"}
         </Button>

@@ -2,7 +2,7 @@
 // and shows the panel.
 import { useState } from "react";
 import { api, errorText } from "../../shared";
-import type { StepProps } from "../Onboarding";
+import type { StepProps } from "./stepProps";
 import { LightIcon } from "../icons";
 import { Button, ErrorLine, Footer, Row, StepTitle } from "../parts";
 

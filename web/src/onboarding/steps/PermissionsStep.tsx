@@ -2,7 +2,7 @@
 // 2 s while the step is shown.
 import { useEffect, useState } from "react";
 import { api, errorText, type PermissionName, type Permissions } from "../../shared";
-import type { StepProps } from "../Onboarding";
+import type { StepProps } from "./stepProps";
 import { Button, ErrorLine, Footer, Row, StepTitle } from "../parts";
 import { PERMISSION_ROWS, systemName } from "../rules";
 
@@ -83,8 +83,10 @@ export function PermissionsStep({ next, back }: StepProps) {
       </ul>
       <ErrorLine text={error} />
       <Footer>
-        <Button onClick={back}>Back</Button>
-        <Button look="primary" onClick={next}>
+        <Button disabled={asking !== null} onClick={back}>
+          Back
+        </Button>
+        <Button look="primary" disabled={asking !== null} onClick={next}>
           {skipping ? "Skip for now" : "Continue"}
         </Button>
       </Footer>

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { DAY_NAMES } from "../../format";
 import { api, errorText, newId, nowIso } from "../../shared";
-import type { StepProps } from "../Onboarding";
+import type { StepProps } from "./stepProps";
 import { Button, ErrorLine, Footer, Row, StepTitle } from "../parts";
 import { SCHEDULE_PRESETS, daysOn, onboardingSchedule, scheduleTextOf, socialDomains } from "../rules";
 

@@ -1,5 +1,5 @@
 // Step 1: what the app does.
-import type { StepProps } from "../Onboarding";
+import type { StepProps } from "./stepProps";
 import { BellIcon, CheckCircle, ListIcon, ShieldIcon } from "../icons";
 import { Button, Footer, Row, StepTitle } from "../parts";
 

@@ -1,9 +1,10 @@
 // Account: signing in or creating one, the sync line, and signing out.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { clockOfTime, relativeTime } from "../../format";
 import { api } from "../../shared";
 import { BackHeader, Card, Row, SegmentedTabs } from "../blocks";
 import { usePanel } from "../screen";
+import { useShake } from "../shake";
 import { accountFormValid, type AccountMode } from "./settingsRules";
 import "./day.css";
 import "./settings.css";
@@ -30,16 +31,12 @@ function SignInForm() {
   const [name, setName] = useState("");
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [shake, setShake] = useState(false);
-  const shakeTimer = useRef<ReturnType<typeof setTimeout>>();
-  useEffect(() => () => clearTimeout(shakeTimer.current), []);
+  const [shake, startShake] = useShake(SHAKE_MS);
 
   const submit = () => {
     if (panel.busy) return;
     if (!accountFormValid(mode, name, email, password)) {
-      setShake(true);
-      clearTimeout(shakeTimer.current);
-      shakeTimer.current = setTimeout(() => setShake(false), SHAKE_MS);
+      startShake();
       return;
     }
     const call =

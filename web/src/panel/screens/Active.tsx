@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { clockOfTime, countdown } from "../../format";
 import { api, type FocusState, type Snapshot } from "../../shared";
-import { BackHeader, SegmentedTabs } from "../blocks";
+import { BackHeader, SegmentedTabs, ShieldIcon } from "../blocks";
 import { usePanel } from "../screen";
 import { groupLabelsOn } from "./dayRules";
 import "./day.css";
@@ -153,9 +153,7 @@ function Running({ run }: { run: FocusState }) {
         )}
         {!isBreak && (
           <div className={`tm-block-row${block ? " is-on" : ""}`}>
-            <svg viewBox="0 0 24 24" width={14} height={14} aria-hidden="true">
-              <path d="M12 3l7 3v6c0 4-3 7-7 9-4-2-7-5-7-9V6z" fill="currentColor" />
-            </svg>
+            <ShieldIcon />
             <span>Block</span>
             <span>{block ?? "Not blocking"}</span>
           </div>

@@ -2,8 +2,9 @@
 import { useEffect, useRef, useState } from "react";
 import { clockOfTime, END_EARLY_COST_CENTS, money, namesList, SITE_GROUPS, whenText } from "../../format";
 import { api, type Snapshot } from "../../shared";
-import { BackHeader, ReasonField } from "../blocks";
+import { BackHeader, ReasonField, ShieldIcon } from "../blocks";
 import { usePanel } from "../screen";
+import { useShake } from "../shake";
 import { blockSecondsLeft, timerText } from "./blockRules";
 import "./day.css";
 
@@ -80,7 +81,10 @@ export function Blocked() {
       <section className="tm-card">
         <div className="tm-field-row">
           <strong>{stretch.labels.length ? stretch.labels.join(", ") : "Block"}</strong>
-          <span className="tm-badge">Blocked</span>
+          <span className="tm-badge">
+            <ShieldIcon size={11} />
+            Blocked
+          </span>
         </div>
         <p className="tm-timer" aria-label={`${timer} left`}>
           {timer}
@@ -128,7 +132,7 @@ function EndStep({ onDone }: { onDone: () => void }) {
   const { snapshot } = panel;
   const [reason, setReason] = useState("");
   const [tried, setTried] = useState(false);
-  const [shake, setShake] = useState(false);
+  const [shake, startShake] = useShake(SHAKE_MS);
   const balance = snapshot.account.balance_cents;
   const enough = balance >= END_EARLY_COST_CENTS;
   const hasReason = reason.trim() !== "";
@@ -147,8 +151,7 @@ function EndStep({ onDone }: { onDone: () => void }) {
   const spend = () => {
     if (!hasReason || !enough) {
       setTried(true);
-      setShake(true);
-      setTimeout(() => setShake(false), SHAKE_MS);
+      startShake();
       return;
     }
     void panel.run(() => api.endBlockEarly(reason.trim()), {

@@ -59,6 +59,7 @@ function RecapView({ recap }: { recap: LastSession }) {
       if (upcoming) {
         panel.setAction({
           label: `Start “${upcoming.title}”`,
+          keep: "”",
           icon: "play",
           busy: panel.busy,
           onPress: () =>

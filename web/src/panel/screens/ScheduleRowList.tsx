@@ -10,13 +10,19 @@ export function ScheduleRowList({ back }: { back: RouteName }) {
   if (!rows.length) return <p className="tm-muted">Nothing scheduled yet.</p>;
   return (
     <>
-      {rows.map((row) =>
-        row.schedule.removed ? (
-          <div key={row.schedule.id} className="tm-row">
+      {rows.map((row) => {
+        const body = (
+          <>
+            <span className={`tm-row-dot${row.lit ? " is-lit" : ""}`} aria-hidden="true" />
             <span className="tm-row-text">
               <span className="tm-row-title">{row.slots}</span>
               <span className="tm-row-sub">{row.meta}</span>
             </span>
+          </>
+        );
+        return row.schedule.removed ? (
+          <div key={row.schedule.id} className="tm-row">
+            {body}
           </div>
         ) : (
           <button
@@ -25,17 +31,13 @@ export function ScheduleRowList({ back }: { back: RouteName }) {
             className="tm-row is-link tm-btn"
             onClick={() => panel.go("schedule_edit", { schedule_id: row.schedule.id, slot_index: 0, back })}
           >
-            <span className={`tm-row-dot${row.lit ? " is-lit" : ""}`} aria-hidden="true" />
-            <span className="tm-row-text">
-              <span className="tm-row-title">{row.slots}</span>
-              <span className="tm-row-sub">{row.meta}</span>
-            </span>
+            {body}
             <span className="tm-row-chevron" aria-hidden="true">
               ›
             </span>
           </button>
-        ),
-      )}
+        );
+      })}
     </>
   );
 }

@@ -5,7 +5,7 @@ import { api } from "../../shared";
 import { SegmentedTabs, Switch } from "../blocks";
 import { usePanel } from "../screen";
 import { FOCUS_BLOCK_KEY, readFlag, writeFlag } from "../storage";
-import { customTaskMinutes, isOpen } from "./dayRules";
+import { customFieldStart, customTaskMinutes, isOpen } from "./dayRules";
 import "./day.css";
 
 type Choice = "25" | "60" | "custom";
@@ -15,7 +15,6 @@ const CHOICES = [
   { id: "custom", label: "Custom" },
 ] as const;
 const TITLE_MAX = 120;
-const DEFAULT_CUSTOM = 45;
 
 export function TaskScreen() {
   const panel = usePanel();
@@ -35,7 +34,7 @@ function TaskDetails() {
   const standard = task.est_minutes === 25 || task.est_minutes === 60;
   const [picked, setPicked] = useState<Choice | null>(null);
   const choice: Choice = picked ?? (standard ? (String(task.est_minutes) as Choice) : "custom");
-  const [custom, setCustom] = useState(String(standard ? DEFAULT_CUSTOM : task.est_minutes));
+  const [custom, setCustom] = useState(() => String(customFieldStart(task.est_minutes)));
   const [editing, setEditing] = useState(false);
   const [title, setTitle] = useState(task.title);
   const [block, setBlock] = useState(readFlag(FOCUS_BLOCK_KEY));
@@ -82,7 +81,9 @@ function TaskDetails() {
 
   const pick = (next: Choice) => {
     setPicked(next);
-    if (next !== "custom") {
+    if (next === "custom") {
+      setCustom(String(customFieldStart(task.est_minutes)));
+    } else {
       const minutes = Number(next);
       if (minutes !== task.est_minutes) void panel.run(() => api.setTaskMinutes(task.id, minutes));
     }

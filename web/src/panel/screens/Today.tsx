@@ -41,6 +41,7 @@ export function Today() {
       const minutes = shortMinutes(next.est_minutes);
       panel.setAction({
         label: `Start “${next.title}” · ${minutes}`,
+        keep: `” · ${minutes}`,
         ariaLabel: `Start ${next.title}, ${minutes}`,
         icon: "play",
         busy: panel.busy,
@@ -48,7 +49,8 @@ export function Today() {
           void panel.run(() => api.startFocus(next.id, next.est_minutes, readFlag(FOCUS_BLOCK_KEY))),
       });
     } else {
-      panel.setAction({ label: "Add a task to start", disabled: true, onPress: () => field.current?.focus() });
+      // Its only use is to lead to the field, so it stays pressable.
+      panel.setAction({ label: "Add a task to start", onPress: () => field.current?.focus() });
     }
   });
 

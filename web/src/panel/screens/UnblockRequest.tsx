@@ -5,6 +5,7 @@ import { shortDate, UNBLOCK_WAIT_DAYS } from "../../format";
 import { api, type UnblockKind, type UnblockRequest as Request } from "../../shared";
 import { BackHeader, ReasonField, Row } from "../blocks";
 import { usePanel } from "../screen";
+import { useShake } from "../shake";
 import { requestFor } from "./listRules";
 import "./day.css";
 import "./lists.css";
@@ -50,7 +51,7 @@ function Ask({ kind, domain }: { kind: UnblockKind; domain: string }) {
   const panel = usePanel();
   const [reason, setReason] = useState("");
   const [tried, setTried] = useState(false);
-  const [shake, setShake] = useState(false);
+  const [shake, startShake] = useShake(SHAKE_MS);
   const adult = kind === "adult";
   const label = adult ? "Ask to allow" : "Ask to unblock";
   const hasReason = reason.trim() !== "";
@@ -59,8 +60,7 @@ function Ask({ kind, domain }: { kind: UnblockKind; domain: string }) {
   const submit = () => {
     if (!hasReason) {
       setTried(true);
-      setShake(true);
-      setTimeout(() => setShake(false), SHAKE_MS);
+      startShake();
       return;
     }
     void panel.run(() => api.requestUnblock(kind, domain, reason.trim()), { then: () => panel.back() });

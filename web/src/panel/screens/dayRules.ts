@@ -47,6 +47,13 @@ export function moreMinutes(choice: "30" | "custom", custom: string): number | n
   return Number.isInteger(n) && n >= 5 && n <= 240 && custom.trim() !== "" ? n : null;
 }
 
+const CUSTOM_FIELD_START = 45;
+
+/** What the custom length field shows when Custom is picked: a custom length as it is, else 45. */
+export function customFieldStart(estMinutes: number): number {
+  return estMinutes === 25 || estMinutes === 60 ? CUSTOM_FIELD_START : estMinutes;
+}
+
 /** A custom task length typed in the field: rounded, or null when it is no number or out of range. */
 export function customTaskMinutes(text: string): number | null {
   if (text.trim() === "") return null;

@@ -55,7 +55,9 @@ export function Facts({ title, facts }: { title?: string; facts: readonly Fact[]
 export function TaskChip({ task, children }: { task: Task; children?: ReactNode }) {
   return (
     <li className="dp-chip">
-      <span className="dp-chip-title">{task.title}</span>
+      <span className="dp-chip-title" title={task.title}>
+        {task.title}
+      </span>
       <span className="dp-chip-min">{shortMinutes(task.est_minutes)}</span>
       {children}
     </li>

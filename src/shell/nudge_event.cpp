@@ -1,4 +1,4 @@
-#include "shell/nudge.hpp"
+#include "shell/nudge_event.hpp"
 
 #include <fmt/format.h>
 

@@ -14,7 +14,7 @@
 #include "platform/hosts_access.hpp"
 #include "platform/link_opener.hpp"
 #include "platform/notifier.hpp"
-#include "platform/tray.hpp"
+#include "platform/tray_title.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
 
@@ -29,7 +29,7 @@ struct Ports {
     platform::HostsAccess& hosts;
     platform::DirectoryWatcher& watcher;
     // Every clock of the program; the same one is installed as the process's
-    // clock (state/clock.hpp) by the executable.
+    // clock (state/corrected_clock.hpp) by the executable.
     platform::Clock& clock;
     // The default browser (the checkout page); none where nothing can be opened.
     platform::LinkOpener* links = nullptr;
@@ -39,7 +39,7 @@ struct Ports {
 // never run is destroyed instead.
 using SpawnTask = std::function<void(std::function<void()>)>;
 
-struct AppContext {
+struct ProgramContext {
     state::AppState& state;
     Ports ports;
     SpawnTask spawn;

@@ -1,4 +1,4 @@
-#include "app/permissions.hpp"
+#include "app/window_acl.hpp"
 
 #include <fmt/format.h>
 

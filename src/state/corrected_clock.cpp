@@ -1,4 +1,4 @@
-#include "state/clock.hpp"
+#include "state/corrected_clock.hpp"
 
 #include <fmt/format.h>
 

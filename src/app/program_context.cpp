@@ -1,8 +1,8 @@
-#include "app/app_context.hpp"
+#include "app/program_context.hpp"
 
 namespace tamsel::app {
 
-commands::CommandContext AppContext::command_context() const
+commands::CommandContext ProgramContext::command_context() const
 {
     return commands::CommandContext{state, ports.events, ports.notifier, api, ports.links};
 }

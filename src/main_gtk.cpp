@@ -1,0 +1,268 @@
+// tamsel: the whole program on a Linux desktop. GTK 3 windows on X11 with
+// WebKitGTK pages, one instance per user session, the hosts file at /etc/hosts.
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_config.hpp"
+#include "app/program_context.hpp"
+#include "app/dispatcher.hpp"
+#include "app/framework_commands.hpp"
+#include "app/page_assets.hpp"
+#include "app/window_acl.hpp"
+#include "base/log.hpp"
+#include "base/try.hpp"
+#include "commands/command_table.hpp"
+#include "platform/gtk/gtk_main_loop.hpp"
+#include "platform/gtk/gtk_screens.hpp"
+#include "platform/gtk/gtk_windows.hpp"
+#include "platform/gtk/single_instance.hpp"
+#include "platform/linux/inotify_watcher.hpp"
+#include "platform/linux/linux_clock.hpp"
+#include "platform/linux/linux_hosts_access.hpp"
+#include "platform/linux/linux_process_runner.hpp"
+#include "platform/linux/private_dir.hpp"
+#include "platform/linux/sudoers_rule.hpp"
+#include "platform/linux/xdg_link_opener.hpp"
+#include "platform/sim/recording_shell.hpp"
+#include "platform/sim/sim_activity.hpp"
+#include "platform/sim/sim_launch_at_login.hpp"
+#include "shell/panel.hpp"
+#include "shell/setup.hpp"
+#include "shell/shell.hpp"
+#include "shell/shell_extensions.hpp"
+#include "shell/startup.hpp"
+#include "shell/threads.hpp"
+#include "shell/tray.hpp"
+#include "sync/api_client.hpp"
+#include "sync/sync_pass.hpp"
+#include "sync/task_runtime.hpp"
+
+namespace {
+
+using namespace tamsel;
+
+constexpr const char* USAGE =
+    "usage: tamsel [--hosts PATH] [--no-rule] [tamsel://LINK]\n"
+    "       tamsel --version | --help\n"
+    "\n"
+    "  --hosts PATH   block through this file instead of /etc/hosts\n"
+    "  --no-rule      ask for the administrator's password at every write of the\n"
+    "                 hosts file instead of installing a sudoers rule once\n"
+    "  tamsel://...   hand a link to the running program (starts it when none runs)\n"
+    "\n"
+    "Environment: TAMSEL_DATA_DIR, TAMSEL_DRY_RUN, TAMSEL_API_URL, TAMSEL_AUTOMATION.\n"
+    "Without a display, tamsel-sim runs the program on a simulated desktop.\n";
+
+constexpr size_t RUNTIME_THREADS = 4;
+
+struct Options {
+    std::optional<std::filesystem::path> hosts;
+    bool no_rule = false;
+    std::optional<std::string> link;
+    bool version = false;
+    bool help = false;
+};
+
+Result<Options> parse_options(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--no-rule") {
+            options.no_rule = true;
+        } else if (arg == "--hosts" && i + 1 < argc) {
+            options.hosts = std::filesystem::path(argv[++i]);
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg.starts_with("tamsel://") && !options.link) {
+            options.link = std::string(arg);
+        } else {
+            return fail("usage", fmt::format("unknown argument {}\n{}", arg, USAGE));
+        }
+    }
+    return options;
+}
+
+bool env_is_on(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && std::string_view(value) == "1";
+}
+
+// FIXME: the StatusNotifierItem tray.
+class NoTray final : public platform::TrayIcon {
+public:
+    Result<void> create(platform::TrayOptions) override { return {}; }
+    bool exists(const std::string&) override { return false; }
+    Result<void> set_title(const std::string&) override { return {}; }
+    Result<void> set_icon(const platform::Image&) override { return {}; }
+    Result<void> set_icon_as_template(bool) override { return {}; }
+    Result<platform::Rect> rect() override { return fail("tray", "no tray icon"); }
+};
+
+Result<int> run(const Options& options)
+{
+    // A second start hands over before anything else: it must end quickly.
+    auto instance = platform::gtk::make_single_instance();
+    auto role = instance->claim(options.link);
+    if (role && *role == platform::gtk::InstanceRole::Forwarded) return 0;
+
+    // Windows are placed at screen coordinates and kept above others, which
+    // only X11 lets a program do; a Wayland session runs it through XWayland.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr,
+                     "tamsel: no X11 display to open (is DISPLAY set?); tamsel-sim runs the "
+                     "program on a simulated desktop\n");
+        return 1;
+    }
+    // Without a session bus the program runs alone, unreachable to later starts.
+    if (!role) log::warn("tamsel_desktop_lib", "{}", role.error().text());
+
+    signal(SIGPIPE, SIG_IGN);
+    auto main_loop = platform::gtk::make_gtk_main_loop();
+    for (int signo : {SIGTERM, SIGINT})
+        g_unix_signal_add(
+            signo,
+            [](gpointer loop) {
+                static_cast<platform::gtk::GtkMainLoop*>(loop)->stop(0);
+                return gboolean(G_SOURCE_CONTINUE);
+            },
+            main_loop.get());
+
+    auto clock = platform::make_linux_clock();
+    state::install_clock(clock.get());
+    std::unique_ptr<state::AppState> app_state = TAMSEL_TRY(shell::load_app_state());
+    const std::filesystem::path hosts_path = options.hosts.value_or("/etc/hosts");
+
+    auto windows = platform::gtk::make_gtk_windows(
+        *main_loop,
+        platform::gtk::GtkWindowsOptions{app::page_assets(), env_is_on("TAMSEL_AUTOMATION")});
+    auto screens = platform::gtk::make_gtk_screens(*main_loop);
+    NoTray tray;
+    // FIXME: desktop notifications.
+    platform::sim::RecordingNotifier notifier;
+    // FIXME: launch at login.
+    platform::sim::SimLaunchAtLogin launch_at_login;
+    // FIXME: the front app, presence, sounds, grants and global shortcuts.
+    platform::sim::SimActivity activity;
+
+    auto runner = platform::make_linux_process_runner();
+    platform::LinuxHostsPaths paths = platform::default_linux_hosts_paths();
+    paths.hosts_file = hosts_path;
+    // FIXME: root writes directly, and --no-rule asks at every write.
+    auto hosts = platform::make_linux_hosts_access(*runner, paths, platform::sudoers_user_name());
+    auto links = platform::linux_desktop::make_xdg_link_opener(*runner);
+    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+
+    shell::Shell shell(
+        *app_state,
+        shell::ShellPorts{*windows, tray, *screens, *main_loop, *clock, launch_at_login},
+        [&main_loop](int status) { main_loop->stop(status); });
+    shell::ShellTrayTitle tray_title(shell);
+
+    sync::ApiClient api(sync::api_base_url());
+    sync::TaskRuntime runtime(RUNTIME_THREADS);
+    app::ProgramContext context{
+        *app_state,
+        app::Ports{windows->events(), notifier, tray_title, *hosts, *watcher, *clock, links.get()},
+        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
+        hosts_path};
+    shell::ShellExtensions extensions(
+        shell, context.command_context(),
+        shell::ExtensionPorts{
+            activity.apps, activity.apps, activity.presence, activity.sounds, activity.automation,
+            activity.shortcuts, *instance, activity.apps, *hosts,
+            [&links](std::string_view url) { return links->open_link(std::string(url)); },
+            [&] {
+                return sync::sync_once(
+                    sync::SyncContext{*app_state, api, windows->events(), notifier});
+            },
+            context.spawn});
+    std::vector<app::AddedCommand> shell_commands;
+    auto shell_rows = extensions.command_rows();
+    for (const auto& row : shell_rows) shell_commands.push_back({row.name, row.run});
+    app::Dispatcher dispatcher(context, commands::command_table(), shell_commands);
+
+    windows->set_page_handler([&dispatcher, &windows](platform::gtk::PageRequest request,
+                                                      platform::gtk::PageAnswerFn answer) {
+        if (app::is_framework_command(request.cmd)) {
+            // The window port answers at once on the main thread, where this runs.
+            auto done =
+                app::run_framework_command(*windows, request.cmd, request.args, request.window);
+            answer(platform::gtk::PageAnswer{done.ok, std::move(done.text)});
+            return;
+        }
+        auto shared = std::make_shared<platform::gtk::PageAnswerFn>(std::move(answer));
+        const std::string cmd = request.cmd;
+        const bool known = dispatcher.dispatch(
+            app::PageCall{request.cmd, std::move(request.args), request.window},
+            [shared](commands::Reply reply) {
+                if (!reply)
+                    (*shared)(platform::gtk::PageAnswer{false, reply.error().text()});
+                else
+                    (*shared)(platform::gtk::PageAnswer{true, std::move(*reply)});
+            });
+        if (!known) (*shared)(platform::gtk::PageAnswer{false, app::command_not_found(cmd)});
+    });
+
+    shell::ThreadContext thread_context{
+        *app_state, *hosts,     *watcher,      *clock, windows->events(),
+        notifier,   tray_title, context.spawn, api,    hosts_path};
+    shell::RunningThreads threads;
+    std::optional<Error> setup_failed;
+    main_loop->post([&] {
+        auto done = shell::setup(shell, threads, thread_context, extensions.later_steps());
+        if (!done) {
+            setup_failed = done.error();
+            main_loop->stop(1);
+            return;
+        }
+        // A second start of the program shows the panel of this one.
+        instance->on_activate([&shell] { shell::place_panel(shell, std::nullopt); });
+    });
+
+    const int status = main_loop->run();
+    if (setup_failed) return fail(*setup_failed);
+    threads.stop();
+    extensions.stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    log::install_stderr_logger();
+    auto options = parse_options(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "tamsel: %s\n", options.error().message.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("tamsel %s\n", app::build_app_context().package.version.c_str());
+        return 0;
+    }
+    auto result = run(*options);
+    if (result) return *result;
+    std::fprintf(stderr, "error while running Tamsel: %s\n", result.error().text().c_str());
+    return 1;
+}

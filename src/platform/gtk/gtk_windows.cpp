@@ -1,0 +1,526 @@
+#include "platform/gtk/gtk_windows.hpp"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/gtk/main_call.hpp"
+#include "platform/gtk/page_bridge.hpp"
+#include "platform/gtk/page_scheme.hpp"
+
+// Last: Xlib's macros would clash with names above.
+#include <gdk/gdkx.h>
+
+namespace tamsel::platform::gtk {
+namespace {
+
+// Bits of the macOS collection behaviour that have an X11 meaning.
+constexpr uint32_t JOINS_ALL_SPACES = 1u << 0;
+constexpr uint32_t IGNORES_CYCLE = 1u << 6;
+
+Error no_window(std::string_view label)
+{
+    return Error{"window", fmt::format("window {} not found", label)};
+}
+
+Error loop_ended()
+{
+    return Error{"window", "the desktop's main loop has ended"};
+}
+
+struct NativeWindow {
+    std::string label;
+    WindowOptions options;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    Windows::EventHandler handler;
+    bool dragging = false;
+};
+
+class GtkWindowsImpl;
+
+// Events of the program to the pages: every page, or the pages of one window.
+class PageEvents final : public EventSink {
+public:
+    explicit PageEvents(GtkWindowsImpl& windows) : windows_(windows) {}
+    void emit(std::string_view event, std::string_view payload_json) override;
+    void emit_to(std::string_view window, std::string_view event,
+                 std::string_view payload_json) override;
+
+private:
+    GtkWindowsImpl& windows_;
+};
+
+class GtkWindowsImpl final : public GtkWindows {
+public:
+    GtkWindowsImpl(MainThread& main, GtkWindowsOptions options)
+        : main_(main), options_(options), bridge_(std::make_shared<PageBridge>(main))
+    {
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+        context_ = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+        register_page_scheme(context_, options_.pages);
+        if (options_.allow_automation) {
+            webkit_web_context_set_automation_allowed(context_, TRUE);
+            g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started),
+                             this);
+        }
+    }
+
+    ~GtkWindowsImpl() override
+    {
+        for (auto& [label, native] : windows_) gtk_widget_destroy(native->window);
+        windows_.clear();
+        if (first_view_) g_object_unref(first_view_);
+        g_object_unref(context_);
+    }
+
+    void set_page_handler(PageRequestHandler handler) override
+    {
+        bridge_->set_handler(std::move(handler));
+    }
+
+    Result<void> create(const WindowOptions& options) override
+    {
+        return on_main([this, options]() -> Result<void> {
+            if (windows_.count(options.label))
+                return fail("window", fmt::format("window {} already exists", options.label));
+            windows_.emplace(options.label, build(options));
+            std::lock_guard lock(labels_mutex_);
+            labels_.insert(options.label);
+            return {};
+        });
+    }
+
+    bool exists(std::string_view label) override
+    {
+        std::lock_guard lock(labels_mutex_);
+        return labels_.count(label) > 0;
+    }
+
+    Result<void> close(std::string_view label) override
+    {
+        return with_window(label, [this](NativeWindow& w) -> Result<void> {
+            forget(w.label);
+            return {};
+        });
+    }
+
+    Result<void> show(std::string_view label) override
+    {
+        return with_window(label, [](NativeWindow& w) -> Result<void> {
+            gtk_widget_show(w.window);
+            if (w.options.focus_on_show) present(w.window);
+            return {};
+        });
+    }
+
+    Result<void> hide(std::string_view label) override
+    {
+        return with_window(label, [](NativeWindow& w) -> Result<void> {
+            gtk_widget_hide(w.window);
+            return {};
+        });
+    }
+
+    Result<void> set_focus(std::string_view label) override
+    {
+        return with_window(label, [](NativeWindow& w) -> Result<void> {
+            if (!w.options.focus_on_show) return {};
+            present(w.window);
+            return {};
+        });
+    }
+
+    Result<void> center(std::string_view label) override
+    {
+        return with_window(label, [](NativeWindow& w) -> Result<void> {
+            GdkRectangle area = work_area_of(w.window);
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+            gtk_window_move(GTK_WINDOW(w.window), area.x + (area.width - width) / 2,
+                            area.y + (area.height - height) / 2);
+            return {};
+        });
+    }
+
+    Result<void> set_logical_position(std::string_view label, Point p) override
+    {
+        return with_window(label, [p](NativeWindow& w) -> Result<void> {
+            GdkRectangle origin = primary_geometry();
+            gtk_window_move(GTK_WINDOW(w.window), origin.x + int(std::lround(p.x)),
+                            origin.y + int(std::lround(p.y)));
+            return {};
+        });
+    }
+
+    Result<void> set_physical_position(std::string_view label, Point p) override
+    {
+        return with_window(label, [p](NativeWindow& w) -> Result<void> {
+            GdkRectangle origin = primary_geometry();
+            const double scale = std::max(1, gtk_widget_get_scale_factor(w.window));
+            gtk_window_move(GTK_WINDOW(w.window), origin.x + int(std::lround(p.x / scale)),
+                            origin.y + int(std::lround(p.y / scale)));
+            return {};
+        });
+    }
+
+    Result<void> set_size(std::string_view label, double width, double height) override
+    {
+        return with_window(label, [width, height](NativeWindow& w) -> Result<void> {
+            const int wd = int(std::lround(width));
+            const int ht = int(std::lround(height));
+            // Not resizable: the window takes the size its page asks for.
+            gtk_widget_set_size_request(GTK_WIDGET(w.view), wd, ht);
+            gtk_window_resize(GTK_WINDOW(w.window), wd, ht);
+            w.options.width = width;
+            w.options.height = height;
+            return {};
+        });
+    }
+
+    Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override
+    {
+        return with_window(label, [ignore](NativeWindow& w) -> Result<void> {
+            // An empty input shape lets every pointer event through to what lies below.
+            cairo_region_t* empty = cairo_region_create();
+            gtk_widget_input_shape_combine_region(w.window, ignore ? empty : nullptr);
+            cairo_region_destroy(empty);
+            return {};
+        });
+    }
+
+    Result<bool> is_visible(std::string_view label) override
+    {
+        return with_window(label, [](NativeWindow& w) -> Result<bool> {
+            return bool(gtk_widget_get_visible(w.window));
+        });
+    }
+
+    Result<bool> is_focused(std::string_view label) override
+    {
+        return with_window(label, [](NativeWindow& w) -> Result<bool> {
+            return gtk_widget_get_visible(w.window) && gtk_window_is_active(GTK_WINDOW(w.window));
+        });
+    }
+
+    Result<void> emit_to(std::string_view label, std::string_view event,
+                         std::string_view payload_json) override
+    {
+        if (!exists(label)) return tl::unexpected(no_window(label));
+        post_script(std::string(label), event_script(event, payload_json));
+        return {};
+    }
+
+    EventSink& events() override { return events_; }
+
+    Result<void> set_event_handler(std::string_view label, EventHandler handler) override
+    {
+        return with_window(label,
+                           [handler = std::move(handler)](NativeWindow& w) mutable -> Result<void> {
+                               w.handler = std::move(handler);
+                               return {};
+                           });
+    }
+
+    void set_accessory_activation_policy() override {}
+
+    Result<void> set_collection_behavior(std::string_view label, uint32_t behavior) override
+    {
+        return with_window(label, [behavior](NativeWindow& w) -> Result<void> {
+            GtkWindow* window = GTK_WINDOW(w.window);
+            const bool skip = (behavior & IGNORES_CYCLE) != 0;
+            gtk_window_set_skip_taskbar_hint(window, skip);
+            gtk_window_set_skip_pager_hint(window, skip);
+            if (behavior & JOINS_ALL_SPACES) gtk_window_stick(window);
+            return {};
+        });
+    }
+
+    Result<void> set_level(std::string_view label, int32_t level) override
+    {
+        // Any level above the normal one keeps the window above others; X11 has
+        // no finer order between such windows.
+        return with_window(label, [level](NativeWindow& w) -> Result<void> {
+            gtk_window_set_keep_above(GTK_WINDOW(w.window), level > 0 || w.options.always_on_top);
+            return {};
+        });
+    }
+
+    Result<void> set_has_shadow(std::string_view label, bool) override
+    {
+        // The windows are undecorated: the window manager draws no shadow.
+        return with_window(label, [](NativeWindow&) -> Result<void> { return {}; });
+    }
+
+    Result<void> apply_vibrancy(std::string_view label, double) override
+    {
+        return with_window(label, [](NativeWindow&) -> Result<void> {
+            return fail("unsupported", "X11 windows have no blurred backdrop");
+        });
+    }
+
+    // Hands `script` to the pages of `label`, or of every window; any thread.
+    void post_script(std::optional<std::string> label, std::string script)
+    {
+        main_.post([this, label = std::move(label), script = std::move(script)] {
+            for (auto& [name, native] : windows_) {
+                if (label && *label != name) continue;
+                webkit_web_view_evaluate_javascript(native->view, script.c_str(),
+                                                    gssize(script.size()), nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr);
+            }
+        });
+    }
+
+private:
+    // Runs `f` on the main thread; an ended loop is an error.
+    template <class F>
+    auto on_main(F f) -> std::invoke_result_t<F&>
+    {
+        auto answer = call_on_main(main_, std::move(f));
+        if (!answer) return tl::unexpected(loop_ended());
+        return std::move(*answer);
+    }
+
+    template <class F>
+    auto with_window(std::string_view label, F f) -> std::invoke_result_t<F&, NativeWindow&>
+    {
+        using R = std::invoke_result_t<F&, NativeWindow&>;
+        return on_main([this, label = std::string(label), f = std::move(f)]() mutable -> R {
+            auto found = windows_.find(label);
+            if (found == windows_.end()) return tl::unexpected(no_window(label));
+            return f(*found->second);
+        });
+    }
+
+    std::unique_ptr<NativeWindow> build(const WindowOptions& options)
+    {
+        auto native = std::make_unique<NativeWindow>();
+        native->label = options.label;
+        native->options = options;
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        native->window = window;
+        GtkWindow* gtk_window = GTK_WINDOW(window);
+        gtk_window_set_title(gtk_window, options.title.c_str());
+        gtk_window_set_decorated(gtk_window, FALSE);
+        gtk_window_set_resizable(gtk_window, FALSE);
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+            gtk_widget_set_visual(window, rgba);
+        gtk_widget_set_app_paintable(window, TRUE);
+        gtk_window_set_keep_above(gtk_window, options.always_on_top);
+        if (options.visible_on_all_workspaces) gtk_window_stick(gtk_window);
+        if (!options.focus_on_show) {
+            gtk_window_set_accept_focus(gtk_window, FALSE);
+            gtk_window_set_focus_on_map(gtk_window, FALSE);
+        }
+
+        WebKitUserContentManager* content = bridge_->content_manager_for(options.label);
+        // Every view after the first shares its web process (and is driven by
+        // automation when the first is).
+        native->view = WEBKIT_WEB_VIEW(
+            first_view_
+                ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                               "user-content-manager", content, nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                               "user-content-manager", content, "is-controlled-by-automation",
+                               gboolean(options_.allow_automation), nullptr));
+        g_object_unref(content);
+        if (!first_view_) first_view_ = WEBKIT_WEB_VIEW(g_object_ref(native->view));
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(native->view, &clear);
+        const int width = int(std::lround(options.width));
+        const int height = int(std::lround(options.height));
+        gtk_widget_set_size_request(GTK_WIDGET(native->view), width, height);
+        gtk_window_set_default_size(gtk_window, width, height);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->view));
+        gtk_widget_show(GTK_WIDGET(native->view));
+
+        NativeWindow* raw = native.get();
+        g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
+        g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
+        g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+        g_signal_connect(native->view, "drag-motion", G_CALLBACK(on_drag_motion), raw);
+        g_signal_connect(native->view, "drag-leave", G_CALLBACK(on_drag_leave), raw);
+        g_signal_connect(native->view, "drag-drop", G_CALLBACK(on_drag_drop), raw);
+        g_signal_connect(native->view, "close", G_CALLBACK(on_view_close), raw);
+        webkit_web_view_load_uri(native->view, page_url(options.page).c_str());
+        return native;
+    }
+
+    // Main thread.
+    void forget(const std::string& label)
+    {
+        auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        auto native = std::move(found->second);
+        windows_.erase(found);
+        {
+            std::lock_guard lock(labels_mutex_);
+            labels_.erase(label);
+        }
+        gtk_widget_destroy(native->window);
+    }
+
+    // Raises the window and gives it the keyboard focus. The request carries
+    // the server's time of now: an X server ignores a focus request older than
+    // the last focus change, and GTK's own choice of time is the last input
+    // event, which may be older than that.
+    static void present(GtkWidget* window)
+    {
+        GdkWindow* native = gtk_widget_get_window(window);
+        if (native && GDK_IS_X11_WINDOW(native))
+            gtk_window_present_with_time(GTK_WINDOW(window), gdk_x11_get_server_time(native));
+        else
+            gtk_window_present(GTK_WINDOW(window));
+    }
+
+    static void deliver(NativeWindow* w, WindowEvent event)
+    {
+        if (w->handler) w->handler(event);
+    }
+
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data)
+    {
+        deliver(static_cast<NativeWindow*>(data), WindowEvent::FocusGained);
+        return FALSE;
+    }
+
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data)
+    {
+        deliver(static_cast<NativeWindow*>(data), WindowEvent::FocusLost);
+        return FALSE;
+    }
+
+    // A window with a handler stays: the handler decides. Without one it closes.
+    static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        for (auto& [label, native] : self->windows_) {
+            if (native->window != widget) continue;
+            if (native->handler) {
+                native->handler(WindowEvent::CloseRequested);
+            } else {
+                const std::string name = label;
+                self->forget(name);
+            }
+            break;
+        }
+        return TRUE;
+    }
+
+    static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data)
+    {
+        auto* w = static_cast<NativeWindow*>(data);
+        deliver(w, w->dragging ? WindowEvent::DragOver : WindowEvent::DragEnter);
+        w->dragging = true;
+        return FALSE;
+    }
+
+    static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data)
+    {
+        auto* w = static_cast<NativeWindow*>(data);
+        w->dragging = false;
+        deliver(w, WindowEvent::DragLeave);
+    }
+
+    static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data)
+    {
+        auto* w = static_cast<NativeWindow*>(data);
+        w->dragging = false;
+        deliver(w, WindowEvent::DragDrop);
+        return FALSE;
+    }
+
+    // A page (or a WebDriver session) closing its view only hides the window:
+    // the windows live as long as the program.
+    static void on_view_close(WebKitWebView*, gpointer data)
+    {
+        gtk_widget_hide(static_cast<NativeWindow*>(data)->window);
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer data)
+    {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "tamsel");
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+    }
+
+    // A session drives the program's own views: it gets the one in front (the
+    // onboarding window on a first start, else the panel).
+    static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        for (const char* label : {"onboarding", "panel"}) {
+            auto found = self->windows_.find(label);
+            if (found != self->windows_.end()) return found->second->view;
+        }
+        return self->windows_.empty() ? nullptr : self->windows_.begin()->second->view;
+    }
+
+    static GdkRectangle primary_geometry()
+    {
+        GdkRectangle area{0, 0, 0, 0};
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor && gdk_display_get_n_monitors(display) > 0)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (monitor) gdk_monitor_get_geometry(monitor, &area);
+        return area;
+    }
+
+    // The work area of the monitor the window is on, else of the primary one.
+    static GdkRectangle work_area_of(GtkWidget* window)
+    {
+        GdkRectangle area = primary_geometry();
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = nullptr;
+        if (GdkWindow* native = gtk_widget_get_window(window))
+            monitor = gdk_display_get_monitor_at_window(display, native);
+        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor && gdk_display_get_n_monitors(display) > 0)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (monitor) gdk_monitor_get_workarea(monitor, &area);
+        return area;
+    }
+
+    MainThread& main_;
+    const GtkWindowsOptions options_;
+    PageEvents events_{*this};
+    std::shared_ptr<PageBridge> bridge_;
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* first_view_ = nullptr;
+    // Main thread only.
+    std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+    std::mutex labels_mutex_;
+    std::set<std::string, std::less<>> labels_;  // Guarded by labels_mutex_.
+};
+
+void PageEvents::emit(std::string_view event, std::string_view payload_json)
+{
+    windows_.post_script(std::nullopt, event_script(event, payload_json));
+}
+
+// Pages that are not there miss the event, as the port allows.
+void PageEvents::emit_to(std::string_view window, std::string_view event,
+                         std::string_view payload_json)
+{
+    (void)windows_.emit_to(window, event, payload_json);
+}
+
+}  // namespace
+
+std::unique_ptr<GtkWindows> make_gtk_windows(MainThread& main, GtkWindowsOptions options)
+{
+    return std::make_unique<GtkWindowsImpl>(main, options);
+}
+
+}  // namespace tamsel::platform::gtk

@@ -1,0 +1,126 @@
+#include "platform/gtk/page_bridge.hpp"
+
+#include <fmt/format.h>
+
+#include "base/json_parse.hpp"
+#include "base/json_writer.hpp"
+
+namespace tamsel::platform::gtk {
+namespace {
+
+struct Endpoint {
+    std::weak_ptr<PageBridge> bridge;
+    std::string label;
+};
+
+// A reply still owed to a page. The promise must settle, and WebKit's objects are
+// touched on the main thread only: the answer (or, when the handler dropped the
+// call, an error) is posted there.
+class OwedReply {
+public:
+    OwedReply(MainThread& main, WebKitScriptMessageReply* reply, JSCContext* context,
+              std::string cmd)
+        : main_(main),
+          reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))),
+          cmd_(std::move(cmd))
+    {
+    }
+    OwedReply(const OwedReply&) = delete;
+    OwedReply& operator=(const OwedReply&) = delete;
+    ~OwedReply()
+    {
+        if (reply_) settle(PageAnswer{false, fmt::format("Command {} not found", cmd_)});
+    }
+
+    void settle(PageAnswer answer)
+    {
+        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+        JSCContext* context = std::exchange(context_, nullptr);
+        if (!reply) return;
+        main_.post([reply, context, answer = std::move(answer)] {
+            JSCValue* value =
+                answer.ok ? jsc_value_new_from_json(context, answer.text.c_str()) : nullptr;
+            if (value) {
+                webkit_script_message_reply_return_value(reply, value);
+                g_object_unref(value);
+            } else {
+                webkit_script_message_reply_return_error_message(
+                    reply, answer.ok ? "invalid: unreadable reply" : answer.text.c_str());
+            }
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+
+private:
+    MainThread& main_;
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    const std::string cmd_;
+};
+
+}  // namespace
+
+void PageBridge::set_handler(PageRequestHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    handler_ = std::make_shared<PageRequestHandler>(std::move(handler));
+}
+
+WebKitUserContentManager* PageBridge::content_manager_for(const std::string& label)
+{
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, BRIDGE_HANDLER,
+                                                                           nullptr);
+    g_signal_connect_data(
+        manager, "script-message-with-reply-received::tamsel", G_CALLBACK(on_message),
+        new Endpoint{weak_from_this(), label},
+        [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); }, GConnectFlags(0));
+    return manager;
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
+                                WebKitScriptMessageReply* reply, gpointer data)
+{
+    auto* endpoint = static_cast<Endpoint*>(data);
+    auto bridge = endpoint->bridge.lock();
+    if (!bridge) return FALSE;
+    bridge->handle(endpoint->label, message, reply);
+    return TRUE;
+}
+
+void PageBridge::handle(const std::string& label, JSCValue* message,
+                        WebKitScriptMessageReply* reply)
+{
+    char* text = jsc_value_to_json(message, 0);
+    auto parsed = json::parse_json(text ? text : "");
+    g_free(text);
+    const json::Value* cmd = parsed && parsed->is_object() ? parsed->find("cmd") : nullptr;
+    if (!cmd || !cmd->is_string()) {
+        webkit_script_message_reply_return_error_message(reply,
+                                                         "invalid: a page message needs a command");
+        return;
+    }
+    PageRequest request{label, cmd->as_string(), json::Value::object()};
+    if (const json::Value* args = parsed->find("args"); args && !args->is_null())
+        request.args = *args;
+
+    auto owed =
+        std::make_shared<OwedReply>(main_, reply, jsc_value_get_context(message), request.cmd);
+    std::shared_ptr<PageRequestHandler> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = handler_;
+    }
+    if (!handler) return;  // The owed reply answers "not found" as it goes.
+    (*handler)(std::move(request), [owed](PageAnswer answer) { owed->settle(std::move(answer)); });
+}
+
+std::string event_script(std::string_view event, std::string_view payload_json)
+{
+    return fmt::format("window.__tamselEvent && window.__tamselEvent({}, {});",
+                       json::to_compact(json::Value(std::string(event))), payload_json);
+}
+
+}  // namespace tamsel::platform::gtk

@@ -1,0 +1,46 @@
+#pragma once
+
+// The pages' side channel into the program. Each window's view gets a content
+// manager with the script message handler "tamsel": the page's
+// `webkit.messageHandlers.tamsel.postMessage({cmd, args})` returns a promise
+// that settles with the answer of the page handler, which learns the window's
+// label from the manager the message came through. Events go the other way as a
+// script calling the page's entry `window.__tamselEvent(name, payload)`.
+
+#include <webkit2/webkit2.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/gtk/gtk_windows.hpp"
+#include "platform/main_thread.hpp"
+
+namespace tamsel::platform::gtk {
+
+inline constexpr const char* BRIDGE_HANDLER = "tamsel";
+
+class PageBridge : public std::enable_shared_from_this<PageBridge> {
+public:
+    explicit PageBridge(MainThread& main) : main_(main) {}
+
+    void set_handler(PageRequestHandler handler);
+
+    // A new content manager whose messages carry `label`; the caller owns the
+    // reference. Main thread.
+    WebKitUserContentManager* content_manager_for(const std::string& label);
+
+private:
+    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
+                               WebKitScriptMessageReply* reply, gpointer data);
+    void handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
+
+    MainThread& main_;
+    std::mutex mutex_;
+    std::shared_ptr<PageRequestHandler> handler_;  // Guarded by mutex_.
+};
+
+// The script that hands one event to a page: `payload_json` is one JSON value.
+std::string event_script(std::string_view event, std::string_view payload_json);
+
+}  // namespace tamsel::platform::gtk

@@ -1,0 +1,197 @@
+#pragma once
+
+// The inside of the simulated desktop's page server, shared by its parts: the
+// admission of a request and the page session (sim_page_admission.cpp), page
+// calls (sim_page_invoke.cpp), event streams (sim_page_streams.cpp), the sweeper
+// that enforces deadlines and keep-alives (sim_page_sweeper.cpp), and the loop's
+// callbacks with start and stop (sim_page_server.cpp). Not for other modules.
+
+#include <microhttpd.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "platform/sim/sim_page_server.hpp"
+
+namespace tamsel::platform::sim {
+
+inline constexpr const char* PAGE_SERVER_LOOPBACK = "127.0.0.1";
+inline constexpr const char* DEFAULT_WINDOW = "panel";
+inline constexpr const char* SESSION_COOKIE = "tamsel_session";
+
+enum class Route { Invoke, Events, Notifications, Control, Page };
+
+// An answer before it is queued on its connection.
+struct HttpReply {
+    int status = 200;
+    std::string body;
+    std::string type = "text/plain; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Cookies ignore ports: a page on another port of this host could frame ours
+// with the session. Every answer says who may frame it: nobody, or only a page
+// of this very origin (`own_origin`).
+inline constexpr const char* FRAME_POLICY = "Content-Security-Policy";
+inline constexpr const char* FRAME_OPTIONS = "X-Frame-Options";
+void add_frame_headers(HttpReply& reply, bool own_origin);
+void add_frame_headers(MHD_Response* response, bool own_origin);
+
+HttpReply text_reply(int status, std::string_view message);
+HttpReply json_reply(int status, std::string json);
+// Queues `reply` on the connection; one that names no framing forbids it.
+MHD_Result queue_reply(MHD_Connection* c, const HttpReply& reply);
+
+const char* request_header(MHD_Connection* c, const char* name);
+const char* request_query(MHD_Connection* c, const char* name);
+
+// A page call waiting for its command: shared by the loop and the reply, which
+// may come on any thread, before or after the loop parks the connection.
+struct PendingCall {
+    std::mutex mutex;
+    MHD_Connection* connection = nullptr;  // Guarded by mutex. Null once done.
+    bool suspended = false;                // Guarded by mutex.
+    std::optional<PageAnswer> answer;      // Guarded by mutex.
+    bool abandoned = false;                // Guarded by mutex. The server is stopping.
+};
+
+// One request as the loop sees it between its calls.
+struct RequestState {
+    Route route = Route::Page;
+    size_t body_limit = 0;
+    std::string body;
+    std::shared_ptr<PendingCall> call;
+};
+
+// An event stream's connection. The loop writes what the stream holds; with
+// nothing to write it parks the connection until the stream's waker (a push or
+// a close) or the sweeper (a keep-alive line is due) brings it back.
+struct StreamConnection {
+    std::shared_ptr<EventStream> stream;
+    MHD_Connection* connection = nullptr;
+    Clock& clock;
+    std::mutex mutex;
+    bool suspended = false;       // Guarded by mutex.
+    bool alive = true;            // Guarded by mutex. False once the response is gone.
+    bool greeted = false;         // Guarded by mutex.
+    bool ping_due = false;        // Guarded by mutex.
+    std::string pending;          // Guarded by mutex.
+    size_t offset = 0;            // Guarded by mutex.
+    Clock::TimePoint last_write;  // Guarded by mutex.
+
+    explicit StreamConnection(Clock& clock) : clock(clock), last_write(clock.monotonic_now()) {}
+
+    // Brings a parked connection back to the loop.
+    // Requires: `mutex` is held.
+    void wake_locked()
+    {
+        if (alive && suspended) {
+            suspended = false;
+            MHD_resume_connection(connection);
+        }
+    }
+};
+
+struct SimPageServer::Impl {
+    PageServerConfig config;
+    int port = 0;
+    std::string origin_text;
+    std::string host_ip;    // "127.0.0.1:<port>"
+    std::string host_name;  // "localhost:<port>"
+    MHD_Daemon* daemon = nullptr;
+    bool stopped = false;
+
+    // Connections and when their current request began, for the deadline.
+    struct Tracked {
+        int fd = -1;
+        Clock::TimePoint started;
+        bool arriving = true;
+        bool cut = false;
+    };
+    std::mutex connections_mutex;
+    std::map<MHD_Connection*, Tracked> connections;  // Guarded by connections_mutex.
+
+    // What stop() must bring back before the loop ends: the streams, and the calls
+    // from their start until their request completes.
+    std::mutex parked_mutex;
+    bool stopping = false;                                 // Guarded by parked_mutex.
+    std::vector<std::weak_ptr<StreamConnection>> streams;  // Guarded by parked_mutex.
+    std::unordered_map<const PendingCall*, std::weak_ptr<PendingCall>>
+        calls;  // Guarded by parked_mutex.
+    // Notified when the last call ends while stopping.
+    std::condition_variable calls_ended;
+
+    std::thread sweeper;
+    std::mutex sweep_mutex;
+    std::condition_variable sweep_wake;
+    bool sweep_stop = false;  // Guarded by sweep_mutex.
+    // Counts new connections and requests: each may bring a deadline sooner than
+    // the one the sweeper sleeps until.
+    uint64_t deadlines_added = 0;  // Guarded by sweep_mutex.
+
+    Clock& clock() const { return *config.clock; }
+
+    // --- admission and session (sim_page_admission.cpp) --------------------------
+
+    bool authorized(MHD_Connection* c) const;
+    // Checks a request whose headers have arrived, before any body is read;
+    // answers the refusal, if any, and fills in the route and its body limit.
+    std::optional<HttpReply> admit(MHD_Connection* c, std::string_view path,
+                                   std::string_view method, RequestState& request) const;
+    // A page address carrying the token: set the session cookie and send the
+    // browser to the same address without it, so the token leaves the address bar.
+    HttpReply session_redirect(MHD_Connection* c, std::string_view path) const;
+    HttpReply page_reply(MHD_Connection* c, std::string_view path) const;
+
+    // --- page calls (sim_page_invoke.cpp) -----------------------------------------
+
+    MHD_Result start_invoke(MHD_Connection* c, RequestState& request);
+    // Answers the call when its command is done; otherwise parks the connection
+    // until the reply brings it back.
+    static MHD_Result finish_invoke(MHD_Connection* c, RequestState& request);
+    // The request of a call has ended: the server forgets the call.
+    void forget_call(const std::shared_ptr<PendingCall>& call);
+    // Every call still waiting is answered "stopping", and the loop is given up
+    // to a second to send those answers.
+    // Requires: `stopping` is set, so that no call starts after.
+    void abandon_calls();
+
+    // --- event streams (sim_page_streams.cpp) -------------------------------------
+
+    MHD_Result start_stream(MHD_Connection* c);
+    // Sends a keep-alive line on every parked stream silent since `now - every`;
+    // answers when the next one falls due, none without a stream.
+    std::optional<Clock::TimePoint> ping_quiet_streams(Clock::TimePoint now);
+
+    // --- the sweeper (sim_page_sweeper.cpp) ---------------------------------------
+
+    // Cuts requests past their deadline and pings quiet streams; answers when the
+    // next of these falls due, none when no connection is open.
+    std::optional<Clock::TimePoint> sweep();
+    void run_sweeper();
+    void sweeper_learns_of_a_deadline();
+    void stop_sweeper();
+
+    // --- the loop's callbacks (sim_page_server.cpp) -------------------------------
+
+    MHD_Result on_request(MHD_Connection* c, const char* url, const char* method,
+                          const char* upload_data, size_t* upload_size, void** state);
+    void on_completed(MHD_Connection* c, void** state);
+    void on_connection(MHD_Connection* c, MHD_ConnectionNotificationCode code);
+    void mark_arrived(MHD_Connection* c);
+    HttpReply control_reply(MHD_Connection* c, std::string_view method, std::string_view path,
+                            const RequestState& request) const;
+};
+
+}  // namespace tamsel::platform::sim

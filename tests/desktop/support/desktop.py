@@ -1,0 +1,112 @@
+"""The built `tamsel` as the desktop tests start it, and what they read off the display."""
+
+import json
+import os
+import socket
+import subprocess
+import time
+
+PROGRAM = os.environ.get("TAMSEL_PROGRAM", "tamsel")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def eventually(check, timeout=30.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def window_viewable(title):
+    """Whether a top-level window with exactly this title is mapped."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True)
+    return found.returncode == 0 and found.stdout.strip() != ""
+
+
+def window_geometry(title):
+    """(x, y, width, height) of the first window with exactly this title, else None."""
+    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
+    ids = found.stdout.split()
+    if not ids:
+        return None
+    info = subprocess.run(["xwininfo", "-id", ids[0]], capture_output=True, text=True).stdout
+    fields = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    try:
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+    except (KeyError, ValueError):
+        return None
+
+
+def window_exists(title):
+    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
+    return found.returncode == 0 and found.stdout.strip() != ""
+
+
+class Program:
+    """`tamsel` on this display with a fresh data directory and its own hosts file."""
+
+    def __init__(self, root, state=None, env=None):
+        self.root = root
+        self.data = os.path.join(root, "data")
+        os.makedirs(self.data, exist_ok=True)
+        if state is not None:
+            with open(os.path.join(self.data, "state.json"), "w") as f:
+                json.dump(state, f)
+        self.hosts = os.path.join(root, "hosts")
+        with open(self.hosts, "w") as f:
+            f.write("127.0.0.1 localhost\n")
+        self.inspector = free_port()
+        self.env = dict(os.environ, TAMSEL_DATA_DIR=self.data, TAMSEL_API_URL="http://127.0.0.1:9",
+                        HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"), TAMSEL_AUTOMATION="1",
+                        WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{self.inspector}")
+        self.env.pop("TAMSEL_DRY_RUN", None)
+        self.env.update(env or {})
+        self.err = open(os.path.join(root, "tamsel.err"), "w")
+        self.process = subprocess.Popen([PROGRAM, "--hosts", self.hosts], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=self.err)
+
+    def again(self, *args):
+        """A second start, which hands over to this one and ends."""
+        return subprocess.run([PROGRAM, "--hosts", self.hosts, *args], env=self.env, timeout=20,
+                              capture_output=True, text=True).returncode
+
+    def state(self):
+        with open(os.path.join(self.data, "state.json")) as f:
+            return json.load(f)
+
+    def hosts_text(self):
+        with open(self.hosts) as f:
+            return f.read()
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.running():
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.err.close()
+
+    def errors(self):
+        with open(os.path.join(self.root, "tamsel.err")) as f:
+            return f.read()
+
+

@@ -1,0 +1,117 @@
+// Global shortcuts grabbed on an Xvfb display and pressed with xdotool.
+
+#include "platform/gtk/keybinder_shortcuts.hpp"
+
+#include <gtk/gtk.h>
+
+#include "desktop_session.hpp"
+#include "support/testing.hpp"
+
+// Last: Xlib's macros (Bool, Status) would change the project's headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace tamsel::platform::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Shortcut OPEN{MOD_SUPER | MOD_ALT, "KeyN"};
+const Shortcut FOCUS{MOD_SUPER | MOD_ALT, "KeyF"};
+const Shortcut ADD_TASK{MOD_SUPER | MOD_ALT, "KeyT"};
+
+TEST(KeybinderShortcuts, AcceleratorsForTheKeyCodes)
+{
+    struct Case {
+        Shortcut shortcut;
+        const char* accelerator;  // none: refused
+    } cases[] = {
+        {OPEN, "<Super><Alt>N"},
+        {{MOD_SUPER | MOD_ALT | MOD_SHIFT | MOD_CONTROL, "KeyT"}, "<Super><Control><Alt><Shift>T"},
+        {{MOD_CONTROL, "Digit7"}, "<Control>7"},
+        {{MOD_ALT, "Keyn"}, nullptr},
+        {{MOD_ALT, "Escape"}, nullptr},
+        {{MOD_ALT, ""}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shortcut.key);
+        auto accelerator = keybinder_accelerator(c.shortcut);
+        if (c.accelerator)
+            EXPECT_EQ(accelerator.value(), c.accelerator);
+        else
+            EXPECT_FALSE(accelerator);
+    }
+}
+
+class KeybinderShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display_.ready());
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    }
+
+    // Presses and releases the keys as a user would, then runs GTK's loop until
+    // the handler saw `count` presses in all or the wait is over.
+    void press(const char* keys, size_t count)
+    {
+        tamsel::testing::ChildProcess xdotool({"/usr/bin/xdotool", "key", keys});
+        ASSERT_EQ(xdotool.wait(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (seen_.size() < count && std::chrono::steady_clock::now() < deadline) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    tamsel::testing::PrivateDisplay display_;
+    std::vector<std::pair<Shortcut, KeyState>> seen_;
+};
+
+TEST_F(KeybinderShortcutsTest, TheRegisteredShortcutsReachTheHandler)
+{
+    auto shortcuts = make_keybinder_shortcuts();
+    EXPECT_FALSE(shortcuts->register_shortcut(OPEN));  // not started
+    ASSERT_OK(
+        shortcuts->start([this](const Shortcut& s, KeyState k) { seen_.emplace_back(s, k); }));
+    for (const auto& s : {OPEN, FOCUS, ADD_TASK}) ASSERT_OK(shortcuts->register_shortcut(s));
+
+    press("super+alt+f", 1);
+    press("super+alt+n", 2);
+    // Keys that are no shortcut, and a shortcut with one modifier more.
+    press("super+n", 3);
+    press("super+alt+shift+t", 3);
+    press("super+alt+t", 3);
+    ASSERT_EQ(seen_.size(), 3u);
+    EXPECT_EQ(seen_[0].first, FOCUS);
+    EXPECT_EQ(seen_[1].first, OPEN);
+    EXPECT_EQ(seen_[2].first, ADD_TASK);
+    for (const auto& [shortcut, state] : seen_) EXPECT_EQ(state, KeyState::Pressed);
+}
+
+TEST_F(KeybinderShortcutsTest, AShortcutAnotherProgramHoldsCannotBeRegistered)
+{
+    // Another client grabs Super+Alt+T first.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XGrabKey(other, XKeysymToKeycode(other, XK_t), Mod4Mask | Mod1Mask, DefaultRootWindow(other),
+             True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    auto shortcuts = make_keybinder_shortcuts();
+    ASSERT_OK(
+        shortcuts->start([this](const Shortcut& s, KeyState k) { seen_.emplace_back(s, k); }));
+    EXPECT_OK(shortcuts->register_shortcut(OPEN));
+    auto taken = shortcuts->register_shortcut(ADD_TASK);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().code, "taken");
+    // The one that was registered still works.
+    press("super+alt+n", 1);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].first, OPEN);
+    XCloseDisplay(other);
+}
+
+}  // namespace
+}  // namespace tamsel::platform::gtk
