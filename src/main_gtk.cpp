@@ -14,14 +14,10 @@
 #include <string_view>
 
 #include "app/app_config.hpp"
-#include "app/program_context.hpp"
-#include "app/dispatcher.hpp"
-#include "app/framework_commands.hpp"
-#include "app/page_assets.hpp"
-#include "app/window_acl.hpp"
+#include "app/program.hpp"
+#include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
-#include "commands/command_table.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "platform/gtk/gtk_screens.hpp"
 #include "platform/gtk/gtk_windows.hpp"
@@ -30,22 +26,12 @@
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
 #include "platform/linux/linux_process_runner.hpp"
-#include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/linux/xdg_link_opener.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_activity.hpp"
 #include "platform/sim/sim_launch_at_login.hpp"
-#include "shell/panel.hpp"
-#include "shell/setup.hpp"
-#include "shell/shell.hpp"
-#include "shell/shell_extensions.hpp"
 #include "shell/startup.hpp"
-#include "shell/threads.hpp"
-#include "shell/tray.hpp"
-#include "sync/api_client.hpp"
-#include "sync/sync_pass.hpp"
-#include "sync/task_runtime.hpp"
 
 namespace {
 
@@ -53,17 +39,19 @@ using namespace tamsel;
 
 constexpr const char* USAGE =
     "usage: tamsel [--hosts PATH] [--no-rule] [tamsel://LINK]\n"
+    "       tamsel --remove-sections [--hosts PATH]\n"
     "       tamsel --version | --help\n"
     "\n"
     "  --hosts PATH   block through this file instead of /etc/hosts\n"
     "  --no-rule      ask for the administrator's password at every write of the\n"
     "                 hosts file instead of installing a sudoers rule once\n"
     "  tamsel://...   hand a link to the running program (starts it when none runs)\n"
+    "  --remove-sections\n"
+    "                 take Tamsel's sections out of the hosts file and remove the\n"
+    "                 sudoers rule it installed (run by the package's removal)\n"
     "\n"
     "Environment: TAMSEL_DATA_DIR, TAMSEL_DRY_RUN, TAMSEL_API_URL, TAMSEL_AUTOMATION.\n"
     "Without a display, tamsel-sim runs the program on a simulated desktop.\n";
-
-constexpr size_t RUNTIME_THREADS = 4;
 
 struct Options {
     std::optional<std::filesystem::path> hosts;
@@ -71,6 +59,7 @@ struct Options {
     std::optional<std::string> link;
     bool version = false;
     bool help = false;
+    bool remove_sections = false;
 };
 
 Result<Options> parse_options(int argc, char** argv)
@@ -82,6 +71,8 @@ Result<Options> parse_options(int argc, char** argv)
             options.no_rule = true;
         } else if (arg == "--hosts" && i + 1 < argc) {
             options.hosts = std::filesystem::path(argv[++i]);
+        } else if (arg == "--remove-sections") {
+            options.remove_sections = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -142,14 +133,13 @@ Result<int> run(const Options& options)
             },
             main_loop.get());
 
-    auto clock = platform::make_linux_clock();
-    state::install_clock(clock.get());
-    std::unique_ptr<state::AppState> app_state = TAMSEL_TRY(shell::load_app_state());
-    const std::filesystem::path hosts_path = options.hosts.value_or("/etc/hosts");
+    app::StartupConfig config = TAMSEL_TRY(shell::startup_config_from_environment());
+    config.hosts_path = options.hosts.value_or("/etc/hosts");
 
+    auto clock = platform::make_linux_clock();
     auto windows = platform::gtk::make_gtk_windows(
         *main_loop,
-        platform::gtk::GtkWindowsOptions{app::page_assets(), env_is_on("TAMSEL_AUTOMATION")});
+        platform::gtk::GtkWindowsOptions{app::Program::pages(), env_is_on("TAMSEL_AUTOMATION")});
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
     NoTray tray;
     // FIXME: desktop notifications.
@@ -161,83 +151,55 @@ Result<int> run(const Options& options)
 
     auto runner = platform::make_linux_process_runner();
     platform::LinuxHostsPaths paths = platform::default_linux_hosts_paths();
-    paths.hosts_file = hosts_path;
+    paths.hosts_file = config.hosts_path;
     // FIXME: root writes directly, and --no-rule asks at every write.
     auto hosts = platform::make_linux_hosts_access(*runner, paths, platform::sudoers_user_name());
-    auto links = platform::linux_desktop::make_xdg_link_opener(*runner);
+    auto browser = platform::linux_desktop::make_xdg_link_opener(*runner);
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
 
-    shell::Shell shell(
-        *app_state,
-        shell::ShellPorts{*windows, tray, *screens, *main_loop, *clock, launch_at_login},
-        [&main_loop](int status) { main_loop->stop(status); });
-    shell::ShellTrayTitle tray_title(shell);
+    auto program = TAMSEL_TRY(app::Program::create(
+        app::DesktopPorts{*windows,
+                          tray,
+                          *screens,
+                          *main_loop,
+                          launch_at_login,
+                          *clock,
+                          windows->events(),
+                          notifier,
+                          *hosts,
+                          *watcher,
+                          activity.apps,
+                          activity.apps,
+                          activity.presence,
+                          activity.sounds,
+                          activity.automation,
+                          activity.shortcuts,
+                          *instance,
+                          activity.apps,
+                          *browser,
+                          [&main_loop](int status) { main_loop->stop(status); }},
+        std::move(config)));
 
-    sync::ApiClient api(sync::api_base_url());
-    sync::TaskRuntime runtime(RUNTIME_THREADS);
-    app::ProgramContext context{
-        *app_state,
-        app::Ports{windows->events(), notifier, tray_title, *hosts, *watcher, *clock, links.get()},
-        [&runtime](std::function<void()> task) { runtime.spawn(std::move(task)); }, api,
-        hosts_path};
-    shell::ShellExtensions extensions(
-        shell, context.command_context(),
-        shell::ExtensionPorts{
-            activity.apps, activity.apps, activity.presence, activity.sounds, activity.automation,
-            activity.shortcuts, *instance, activity.apps, *hosts,
-            [&links](std::string_view url) { return links->open_link(std::string(url)); },
-            [&] {
-                return sync::sync_once(
-                    sync::SyncContext{*app_state, api, windows->events(), notifier});
-            },
-            context.spawn});
-    std::vector<app::AddedCommand> shell_commands;
-    auto shell_rows = extensions.command_rows();
-    for (const auto& row : shell_rows) shell_commands.push_back({row.name, row.run});
-    app::Dispatcher dispatcher(context, commands::command_table(), shell_commands);
+    windows->set_page_handler(
+        [&program](platform::gtk::PageRequest request, platform::gtk::PageAnswerFn answer) {
+            program->call_from_page(
+                app::PageCall{std::move(request.cmd), std::move(request.args),
+                              std::move(request.window)},
+                [answer = std::move(answer)](app::PageAnswer done) {
+                    answer(platform::gtk::PageAnswer{done.ok, std::move(done.text)});
+                });
+        });
 
-    windows->set_page_handler([&dispatcher, &windows](platform::gtk::PageRequest request,
-                                                      platform::gtk::PageAnswerFn answer) {
-        if (app::is_framework_command(request.cmd)) {
-            // The window port answers at once on the main thread, where this runs.
-            auto done =
-                app::run_framework_command(*windows, request.cmd, request.args, request.window);
-            answer(platform::gtk::PageAnswer{done.ok, std::move(done.text)});
-            return;
-        }
-        auto shared = std::make_shared<platform::gtk::PageAnswerFn>(std::move(answer));
-        const std::string cmd = request.cmd;
-        const bool known = dispatcher.dispatch(
-            app::PageCall{request.cmd, std::move(request.args), request.window},
-            [shared](commands::Reply reply) {
-                if (!reply)
-                    (*shared)(platform::gtk::PageAnswer{false, reply.error().text()});
-                else
-                    (*shared)(platform::gtk::PageAnswer{true, std::move(*reply)});
-            });
-        if (!known) (*shared)(platform::gtk::PageAnswer{false, app::command_not_found(cmd)});
-    });
-
-    shell::ThreadContext thread_context{
-        *app_state, *hosts,     *watcher,      *clock, windows->events(),
-        notifier,   tray_title, context.spawn, api,    hosts_path};
-    shell::RunningThreads threads;
-    std::optional<Error> setup_failed;
+    program->start();
+    // Posted after setup: a second start of the program shows the panel of this one.
     main_loop->post([&] {
-        auto done = shell::setup(shell, threads, thread_context, extensions.later_steps());
-        if (!done) {
-            setup_failed = done.error();
-            main_loop->stop(1);
-            return;
-        }
-        // A second start of the program shows the panel of this one.
-        instance->on_activate([&shell] { shell::place_panel(shell, std::nullopt); });
+        if (program->setup_error()) return;
+        instance->on_activate([&program] { program->show_panel(); });
     });
 
     const int status = main_loop->run();
-    if (setup_failed) return fail(*setup_failed);
-    threads.stop();
-    extensions.stop();
+    if (auto failed = program->setup_error()) return fail(*failed);
+    program->stop();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
@@ -260,6 +222,10 @@ int main(int argc, char** argv)
     if (options->version) {
         std::printf("tamsel %s\n", app::build_app_context().package.version.c_str());
         return 0;
+    }
+    if (options->remove_sections) {
+        return app::run_removal_command(
+            {options->hosts.value_or("/etc/hosts"), platform::LinuxHostsPaths{}.rule_file});
     }
     auto result = run(*options);
     if (result) return *result;

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 
+#include "app/window_acl.hpp"
 #include "base/log.hpp"
 
 namespace tamsel::app {
@@ -39,7 +40,7 @@ private:
 
 // A command that throws has failed; the exception must not reach the runtime or
 // the bridge's thread, and the page still gets its one answer.
-commands::Reply run_guarded(const AddedCommandFn& fn, commands::CommandContext context,
+commands::Reply run_guarded(const commands::BoundCommandFn& fn, commands::CommandContext context,
                             const json::Value& args, std::string_view name)
 {
     try {
@@ -57,28 +58,57 @@ std::string command_not_found(std::string_view name)
     return fmt::format("Command {} not found", name);
 }
 
-Dispatcher::Dispatcher(const ProgramContext& app, std::span<const commands::CommandEntry> table,
-                       std::span<const AddedCommand> added)
-    : app_(app)
+Dispatcher::Dispatcher(commands::CommandContext commands, sync::SpawnTask spawn,
+                       std::span<const commands::CommandEntry> table,
+                       std::span<const commands::AddedCommand> added,
+                       WindowCommandFn window_commands)
+    : commands_(commands), spawn_(std::move(spawn)), window_commands_(std::move(window_commands))
 {
+    auto note = [this](std::string message) {
+        if (!incomplete_) incomplete_ = make_error("command_table", std::move(message));
+    };
     for (const commands::CommandEntry& row : table) {
-        AddedCommandFn fn;
-        if (row.run) {
-            fn = row.run;
-        } else {
-            for (const AddedCommand& command : added) {
-                if (command.name == row.name) {
-                    fn = command.run;
-                    break;
-                }
-            }
+        commands::BoundCommandFn fn;
+        if (row.run) fn = row.run;
+        for (const commands::AddedCommand& command : added) {
+            if (command.name != row.name) continue;
+            if (row.run)
+                note(fmt::format("{} is built in the command table and added again", row.name));
+            else
+                fn = command.run;
+            break;
         }
-        if (fn) entries_.push_back(Entry{row.name, row.runs, std::move(fn)});
+        if (fn)
+            entries_.push_back(Entry{row.name, row.runs, std::move(fn)});
+        else
+            note(fmt::format("the row {} has no function", row.name));
     }
+    for (const commands::AddedCommand& command : added) {
+        bool has_row = false;
+        for (const commands::CommandEntry& row : table)
+            has_row = has_row || row.name == command.name;
+        if (!has_row) note(fmt::format("{} has no row in the command table", command.name));
+        if (!command.run) note(fmt::format("{} is added without a function", command.name));
+    }
+}
+
+Result<void> Dispatcher::complete() const
+{
+    if (incomplete_) return tl::unexpected(*incomplete_);
+    return {};
 }
 
 bool Dispatcher::dispatch(PageCall call, ReplyFn reply) const
 {
+    if (is_framework_command(call.cmd)) {
+        if (!window_commands_) return false;
+        if (!acl_allows(call.window, call.cmd)) {
+            reply(tl::unexpected(make_error("", not_allowed_by_acl(call.cmd))));
+            return true;
+        }
+        reply(window_commands_(call.cmd, call.args, call.window));
+        return true;
+    }
     const Entry* entry = nullptr;
     for (const Entry& e : entries_) {
         if (e.name == call.cmd) {
@@ -90,13 +120,12 @@ bool Dispatcher::dispatch(PageCall call, ReplyFn reply) const
 
     auto once = std::make_shared<ReplyOnce>(std::move(reply));
     if (entry->runs == commands::Runs::Inline) {
-        once->send(run_guarded(entry->fn, app_.command_context(), call.args, entry->name));
+        once->send(run_guarded(entry->fn, commands_, call.args, entry->name));
         return true;
     }
     // The task owns the call and the reply channel; nothing stays with the dispatcher.
-    app_.spawn([fn = entry->fn, name = entry->name, context = app_.command_context(),
-                args = std::move(call.args),
-                once] { once->send(run_guarded(fn, context, args, name)); });
+    spawn_([fn = entry->fn, name = entry->name, context = commands_, args = std::move(call.args),
+            once] { once->send(run_guarded(fn, context, args, name)); });
     return true;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 // The one entry of page commands. A call is matched by name against the command
-// table (commands/command_table.hpp); a row runs as a task on the runtime or
-// inline on the calling thread, as the table says. Every known call gets exactly
-// one reply; an unknown name gets none and the bridge answers "Command {} not found".
+// table (commands/command_table.hpp) and the commands added to it; a row runs as
+// a task on the runtime or inline on the calling thread, as the table says. The
+// framework's window commands ("plugin:window|…") are checked against the
+// permission table (app/window_acl.hpp) with the calling window, then run inline.
+// Every known call gets exactly one reply; an unknown name gets none and the
+// bridge answers "Command {} not found".
 
 #include <functional>
 #include <optional>
@@ -12,23 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program_context.hpp"
 #include "base/json_value.hpp"
+#include "base/result.hpp"
 #include "commands/command.hpp"
 #include "commands/command_table.hpp"
+#include "sync/task_runtime.hpp"
 
 namespace tamsel::app {
-
-// A page command that lives above the commands module (the shell's window, nudge
-// and permission commands): the app layer gives it to the row of its name, so it
-// may hold whatever it needs.
-using AddedCommandFn =
-    std::function<commands::Reply(commands::CommandContext&, const json::Value&)>;
-
-struct AddedCommand {
-    std::string_view name;
-    AddedCommandFn run;
-};
 
 // One page call: the command name (compared byte for byte), its arguments as a
 // JSON object, and the label of the calling window.
@@ -41,17 +34,30 @@ struct PageCall {
 // Receives the one reply of a call, on whichever thread the command ends.
 using ReplyFn = std::function<void(commands::Reply)>;
 
+// Runs an allowed framework command for the calling window; errors carry no code,
+// as the framework's texts reach the page as they are.
+using WindowCommandFn = std::function<commands::Reply(
+    std::string_view name, const json::Value& args, std::string_view window)>;
+
 // The text of the bridge's answer to a name that is in no row.
 std::string command_not_found(std::string_view name);
 
 class Dispatcher {
 public:
-    // Each row of `table` runs its own function, else the added command of its name;
-    // rows with neither count as unknown names until theirs exists. Added commands
-    // whose name has no row, or whose row has a function already, are never called.
-    // Requires: `app` outlives the dispatcher and every task it starts.
-    Dispatcher(const ProgramContext& app, std::span<const commands::CommandEntry> table,
-               std::span<const AddedCommand> added = {});
+    // Each row of `table` runs its own function, else the added command of its
+    // name; `window_commands` answers the framework's commands (none: they are
+    // unknown names). Rows left without a function, and added commands that fill
+    // no row, are reported by `complete`.
+    // Requires: what `commands` refers to outlives the dispatcher and every task
+    // it starts.
+    Dispatcher(commands::CommandContext commands, sync::SpawnTask spawn,
+               std::span<const commands::CommandEntry> table,
+               std::span<const commands::AddedCommand> added = {},
+               WindowCommandFn window_commands = {});
+
+    // Whether every row has its function and every added command its row; the
+    // program is not built otherwise. Fails naming the first mismatch.
+    [[nodiscard]] Result<void> complete() const;
 
     // Starts or runs the call; false (and `reply` never called) for an unknown name.
     bool dispatch(PageCall call, ReplyFn reply) const;
@@ -64,11 +70,14 @@ private:
     struct Entry {
         std::string_view name;
         commands::Runs runs;
-        AddedCommandFn fn;  // never empty
+        commands::BoundCommandFn fn;  // never empty
     };
 
-    const ProgramContext& app_;
+    commands::CommandContext commands_;
+    sync::SpawnTask spawn_;
+    WindowCommandFn window_commands_;
     std::vector<Entry> entries_;
+    std::optional<Error> incomplete_;
 };
 
 }  // namespace tamsel::app

@@ -1,7 +1,6 @@
 #include "app/framework_commands.hpp"
 
 #include "app/dispatcher.hpp"
-#include "app/window_acl.hpp"
 
 namespace tamsel::app {
 
@@ -46,30 +45,34 @@ Result<std::pair<double, double>> size_of(const json::Value& args)
     return std::pair{number_of(*w), number_of(*h)};
 }
 
-FrameworkAnswer from(const Result<void>& done)
+commands::Reply refused(std::string text)
 {
-    if (!done) return FrameworkAnswer{false, done.error().message};
-    return FrameworkAnswer{true, "null"};
+    return tl::unexpected(make_error("", std::move(text)));
+}
+
+commands::Reply from(const Result<void>& done)
+{
+    if (!done) return refused(done.error().message);
+    return std::string("null");
 }
 
 }  // namespace
 
-FrameworkAnswer run_framework_command(platform::Windows& windows, std::string_view name,
-                                      const json::Value& args, std::string_view window)
+commands::Reply run_window_command(platform::Windows& windows, std::string_view name,
+                                   const json::Value& args, std::string_view window)
 {
-    if (!acl_allows(window, name)) return FrameworkAnswer{false, not_allowed_by_acl(name)};
     const json::Value empty = json::Value::object();
     const json::Value& a = args.is_object() ? args : empty;
     const std::string label = target_label(a, window);
     if (name == "plugin:window|is_visible" || name == "plugin:window|is_focused") {
         auto answer = name == "plugin:window|is_visible" ? windows.is_visible(label)
                                                          : windows.is_focused(label);
-        if (!answer) return FrameworkAnswer{false, answer.error().message};
-        return FrameworkAnswer{true, *answer ? "true" : "false"};
+        if (!answer) return refused(answer.error().message);
+        return std::string(*answer ? "true" : "false");
     }
     if (name == "plugin:window|set_size") {
         auto size = size_of(a);
-        if (!size) return FrameworkAnswer{false, size.error().message};
+        if (!size) return refused(size.error().message);
         return from(windows.set_size(label, size->first, size->second));
     }
     if (name == "plugin:window|show") return from(windows.show(label));
@@ -77,15 +80,14 @@ FrameworkAnswer run_framework_command(platform::Windows& windows, std::string_vi
     if (name == "plugin:window|set_focus") return from(windows.set_focus(label));
     if (name == "plugin:window|set_ignore_cursor_events") {
         const json::Value* ignore = a.find("value");
-        if (!ignore || !ignore->is_bool())
-            return FrameworkAnswer{false, "`value` must be true or false"};
+        if (!ignore || !ignore->is_bool()) return refused("`value` must be true or false");
         return from(windows.set_ignore_cursor_events(label, ignore->as_bool()));
     }
     // Listening happens on the page's event stream, and dragging is the browser's.
     if (name == "plugin:event|listen" || name == "plugin:event|unlisten" ||
         name == "plugin:window|start_dragging")
-        return FrameworkAnswer{true, "null"};
-    return FrameworkAnswer{false, command_not_found(name)};
+        return std::string("null");
+    return refused(command_not_found(name));
 }
 
 }  // namespace tamsel::app

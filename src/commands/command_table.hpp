@@ -4,10 +4,12 @@
 // the dispatcher compares them, with how each runs and, once it is built, its
 // function. To add a command, put its function into its row in command_table.cpp.
 //
-// Rows without a function here are answered "Command {} not found" until one
-// exists; the window, nudge and permission commands are given theirs by the app
-// layer, which knows the shell (see app/dispatcher.hpp), so this module need not.
+// Rows without a function here are the shell's (window, nudge and permission
+// commands): the program hands their functions to the dispatcher as it is built,
+// and a row left without one stops the build of the program (see
+// app/dispatcher.hpp), so no page ever meets a row without a function.
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -22,7 +24,18 @@ enum class Runs { Task, Inline };
 struct CommandEntry {
     std::string_view name;
     Runs runs;
-    CommandFn run;  // null: not built in this module
+    CommandFn run;  // null: added by the program (commands::AddedCommand)
+};
+
+// A page command that lives above this module (the shell's window, nudge and
+// permission commands), bound to whatever it needs when the program is built.
+using BoundCommandFn = std::function<Reply(CommandContext& context, const json::Value& args)>;
+
+// A command handed to the dispatcher with its function; the command table's
+// row of its name says how it runs.
+struct AddedCommand {
+    std::string_view name;
+    BoundCommandFn run;
 };
 
 // All 45 rows, in the dispatcher's order.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/record.hpp"
 #include "state/snapshot.hpp"
 #include "state/store.hpp"
 
@@ -21,30 +21,36 @@ constexpr auto SYNC_STALE_AFTER = 60s;
 // much later; a good one sets its own, longer, pace.
 constexpr auto ADULT_REFRESH_RETRY = 1800s;
 
-void write_optional(json::TextWriter& w, std::string_view key, std::optional<int64_t> value)
-{
-    w.key(key);
-    if (value)
-        w.integer(*value);
-    else
-        w.null();
-}
+// The payload of `tick`.
+struct TickPayload {
+    std::string now;
+    std::optional<int64_t> focus_remaining_sec;
+    std::optional<int64_t> block_remaining_sec;
+};
 
 }  // namespace
+}  // namespace tamsel::engine
+
+namespace tamsel::record {
+
+template <>
+struct Record<engine::TickPayload> {
+    using S = engine::TickPayload;
+    static constexpr std::string_view name = "TickPayload";
+    static constexpr auto fields = std::make_tuple(
+        field("now", &S::now), field("focus_remaining_sec", &S::focus_remaining_sec),
+        field("block_remaining_sec", &S::block_remaining_sec));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::engine {
 
 std::string tick_payload(state::Instant now, const TickOutcome& outcome)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("now");
-    w.string(state::to_rfc3339(now));
-    std::optional<int64_t> focus;
-    if (outcome.focus) focus = outcome.focus->remaining_sec;
-    write_optional(w, "focus_remaining_sec", focus);
-    write_optional(w, "block_remaining_sec", outcome.block_remaining_sec);
-    w.end_object();
-    return out;
+    TickPayload payload{state::to_rfc3339(now), std::nullopt, outcome.block_remaining_sec};
+    if (outcome.focus) payload.focus_remaining_sec = outcome.focus->remaining_sec;
+    return record::to_compact_text(payload);
 }
 
 Engine::Engine(state::AppState& app, EnginePorts ports, EngineHooks hooks, HostsPlanSender sender)

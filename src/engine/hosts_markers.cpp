@@ -152,6 +152,20 @@ bool finish_lines(std::string& tail, WalkLines&& walk)
 
 }  // namespace
 
+std::string remove_managed_sections(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t position = 0; position < text.size();) {
+        const size_t start = find_marker_line(text, position, START_MARK, is_start_marker);
+        out.append(text.substr(position, start - position));
+        if (start == text.size()) break;
+        const size_t end = find_marker_line(text, start, END_MARK, is_end_marker);
+        position = end == text.size() ? end : line_at(text, end).next;
+    }
+    return out;
+}
+
 size_t ManagedText::size() const
 {
     return permanent.size() + timed.size();

@@ -25,6 +25,12 @@ struct SplitHosts {
 // feed is dropped). A start marker without an end takes every later line.
 SplitHosts split_managed_sections(std::string_view text);
 
+// `text` without its managed sections (as split_managed_sections finds them),
+// every other byte kept as it was: line ends, a CR before a feed and a last line
+// without its feed. Taking the program's lines away must leave the user's file
+// as the user wrote it.
+std::string remove_managed_sections(std::string_view text);
+
 // Managed text held in two pieces, the one following the other: the permanent
 // section and the timed sections.
 struct ManagedText {

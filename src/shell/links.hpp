@@ -8,6 +8,7 @@
 
 #include "base/result.hpp"
 #include "shell/panel_control.hpp"
+#include "sync/task_runtime.hpp"
 
 namespace tamsel::shell {
 
@@ -15,8 +16,7 @@ struct LinkContext {
     PanelControl& panel;
     // One sync pass with the account server.
     std::function<Result<void>()> sync_once;
-    // Starts a task on the asynchronous runtime and returns at once.
-    std::function<void(std::function<void()>)> spawn;
+    sync::SpawnTask spawn;
 };
 
 // The payload of a link event is a JSON array of URLs; when any begins with

@@ -2,54 +2,51 @@
 
 #include <fmt/format.h>
 
-#include "base/json_writer.hpp"
+#include "base/record.hpp"
 
 namespace tamsel::shell {
 
 namespace {
 
-void optional_text(json::TextWriter& w, std::string_view key, const std::optional<std::string>& v)
-{
-    w.key(key);
-    if (v)
-        w.string(*v);
-    else
-        w.null();
-}
+// The payload of `nudge_hide`.
+struct NudgeHide {
+    std::string kind;
+};
 
 }  // namespace
+}  // namespace tamsel::shell
+
+namespace tamsel::record {
+
+template <>
+struct Record<shell::Nudge> {
+    using S = shell::Nudge;
+    static constexpr std::string_view name = "Nudge";
+    static constexpr auto fields = std::make_tuple(
+        field("kind", &S::kind), field("task_title", &S::task_title),
+        field("remaining_label", &S::remaining_label), field("drift_target", &S::drift_target),
+        field("drift_seconds", &S::drift_seconds), field("read_line", &S::read_line),
+        field("read_label", &S::read_label), field("chime_time", &S::chime_time));
+};
+
+template <>
+struct Record<shell::NudgeHide> {
+    static constexpr std::string_view name = "NudgeHide";
+    static constexpr auto fields = std::make_tuple(field("kind", &shell::NudgeHide::kind));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::shell {
 
 std::string nudge_json(const Nudge& nudge)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("kind");
-    w.string(nudge.kind);
-    optional_text(w, "task_title", nudge.task_title);
-    optional_text(w, "remaining_label", nudge.remaining_label);
-    optional_text(w, "drift_target", nudge.drift_target);
-    w.key("drift_seconds");
-    if (nudge.drift_seconds)
-        w.uinteger(*nudge.drift_seconds);
-    else
-        w.null();
-    optional_text(w, "read_line", nudge.read_line);
-    optional_text(w, "read_label", nudge.read_label);
-    optional_text(w, "chime_time", nudge.chime_time);
-    w.end_object();
-    return out;
+    return record::to_compact_text(nudge);
 }
 
 std::string nudge_hide_json(std::string_view kind)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("kind");
-    w.string(kind);
-    w.end_object();
-    return out;
+    return record::to_compact_text(NudgeHide{std::string(kind)});
 }
 
 std::string chime_time_text(unsigned hour)

@@ -242,7 +242,8 @@ void watch_drift(NudgesContext& context, MonoTime now, const state::FocusTexts& 
         }
     }
     if (learn) {
-        add_task_app(context.commands, verdict.target);
+        // A failed save was logged with it; the learned app is tried again next time.
+        (void)add_task_app(context.commands, verdict.target);
         note_on_task(context.display, app->name);
         return;
     }
@@ -292,10 +293,10 @@ void note_on_task(NudgeDisplay& display, std::string_view app)
     if (hide_card) display.hide(WINDOW_BANNER);
 }
 
-void add_task_app(commands::CommandContext& context, std::string_view target)
+Result<void> add_task_app(commands::CommandContext& context, std::string_view target)
 {
     std::string entry(trim_space(target));
-    if (entry.empty()) return;
+    if (entry.empty()) return {};
     auto added = commands::run_in_transaction(context, [&](state::Data& data, state::Instant) {
         if (!data.focus) return Result<void>{};
         auto append_unique = [&](std::vector<std::string>& list) {
@@ -306,8 +307,8 @@ void add_task_app(commands::CommandContext& context, std::string_view target)
         state::touch_settings(data);
         return Result<void>{};
     });
-    // The change cannot fail; the reply is the Snapshot nobody waits for.
-    (void)added;
+    if (!added) return tl::unexpected(added.error());
+    return {};
 }
 
 void nudges_pass(NudgesContext& context, MonoTime now, const LocalTime& local)

@@ -62,8 +62,10 @@ void note_on_task(NudgeDisplay& display, std::string_view app);
 
 // Adds an app or site (trimmed; nothing when empty) to the running focus session
 // and to its category's list in the settings, as a state command: saved, emitted
-// and queued for sync. Nothing changes without a session.
-void add_task_app(commands::CommandContext& context, std::string_view target);
+// and queued for sync. Nothing changes without a session. Fails as a command
+// does when the change cannot be saved, and then nothing changes.
+[[nodiscard]] Result<void> add_task_app(commands::CommandContext& context,
+                                        std::string_view target);
 
 // Whether nudges must stay quiet: the session's or the state's presenting flag,
 // or, with `pause_when_sharing`, the presenting detection.

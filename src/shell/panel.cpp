@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/record.hpp"
 #include "shell/panel_placement.hpp"
 
 namespace tamsel::shell {
@@ -18,27 +18,44 @@ using namespace std::chrono_literals;
 constexpr auto FOCUS_LOSS_GRACE = 250ms;
 constexpr auto HIDE_UNLESS_FOCUSED_AFTER = 5s;
 
+// The payloads of `navigate` and of the panel's anchor.
+struct RoutePayload {
+    std::string route;
+};
+struct AnchorPayload {
+    std::optional<double> x;
+};
+
+}  // namespace
+}  // namespace tamsel::shell
+
+namespace tamsel::record {
+
+template <>
+struct Record<shell::RoutePayload> {
+    static constexpr std::string_view name = "RoutePayload";
+    static constexpr auto fields = std::make_tuple(field("route", &shell::RoutePayload::route));
+};
+
+template <>
+struct Record<shell::AnchorPayload> {
+    static constexpr std::string_view name = "AnchorPayload";
+    static constexpr auto fields = std::make_tuple(field("x", &shell::AnchorPayload::x));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::shell {
+namespace {
+
 std::string route_payload(std::string_view route)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("route");
-    w.string(route);
-    w.end_object();
-    return out;
+    return record::to_compact_text(RoutePayload{std::string(route)});
 }
 
 std::string anchor_payload(std::optional<double> x)
 {
-    if (!x) return "{\"x\":null}";
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("x");
-    w.number(*x);
-    w.end_object();
-    return out;
+    return record::to_compact_text(AnchorPayload{x});
 }
 
 void ignore(const Result<void>&) {}

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/record.hpp"
 #include "commands/command_error.hpp"
 #include "shell/frontapp.hpp"
 
@@ -48,19 +48,26 @@ bool automation_granted(platform::AutomationGrants& grants)
 
 }  // namespace
 
+}  // namespace tamsel::shell
+
+namespace tamsel::record {
+
+template <>
+struct Record<shell::Permissions> {
+    using S = shell::Permissions;
+    static constexpr std::string_view name = "Permissions";
+    static constexpr auto fields =
+        std::make_tuple(field("hosts", &S::hosts), field("notifications", &S::notifications),
+                        field("automation", &S::automation));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::shell {
+
 std::string permissions_json(const Permissions& permissions)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("hosts");
-    w.boolean(permissions.hosts);
-    w.key("notifications");
-    w.boolean(permissions.notifications);
-    w.key("automation");
-    w.boolean(permissions.automation);
-    w.end_object();
-    return out;
+    return record::to_compact_text(permissions);
 }
 
 Permissions permission_status(PermissionsContext& context)

@@ -81,7 +81,7 @@ commands::Reply nudge_action(ShellCommandContext& context, const json::Value& ar
             auto state = display.memory().lock();
             if (state->drift) target = state->drift->target;
         }
-        if (target) add_task_app(context.commands, *target);
+        if (target) TAMSEL_TRY(add_task_app(context.commands, *target));
         clear_drift(display.memory());
         display.hide_all();
     } else if (action == "snooze") {

@@ -7,6 +7,7 @@
 #include "shell/panel.hpp"
 #include "shell/screen_under_mouse.hpp"
 #include "shell/tray.hpp"
+#include "sync/sync_pass.hpp"
 
 namespace tamsel::shell {
 
@@ -106,10 +107,11 @@ private:
 };
 
 ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands,
-                                 ExtensionPorts ports)
+                                 ExtensionPorts ports, sync::SpawnTask spawn)
     : shell_(shell),
       commands_(commands),
-      ports_(std::move(ports)),
+      ports_(ports),
+      spawn_(std::move(spawn)),
       windows_(std::make_unique<Windows>(shell)),
       panel_(std::make_unique<Panel>(shell)),
       display_(shell.state.nudge, *windows_),
@@ -122,7 +124,12 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
               [&shell](unsigned seconds) { flash_tray(shell, seconds); },
               static_cast<int32_t>(getpid())},
       shortcuts_{commands_, *panel_},
-      links_{*panel_, ports_.sync_once, ports_.spawn},
+      links_{*panel_,
+             [this] {
+                 return sync::sync_once(sync::SyncContext{commands_.state, commands_.api,
+                                                          commands_.events, commands_.notifier});
+             },
+             spawn_},
       permissions_{ports_.hosts, ports_.grants, ports_.scripts,
                    [&shell] { return std::shared_ptr<void>(std::make_shared<PanelHold>(shell)); }},
       shell_commands_{
@@ -130,7 +137,7 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
           *panel_,
           display_,
           ports_.activation,
-          ports_.open_url,
+          [this](std::string_view url) { return ports_.browser.open_link(std::string(url)); },
           shell.exit,
           [&shell] { return shell.ports.clock.monotonic_now(); },
           [&shell](std::function<void()> task) { ignore(shell.helpers.spawn(std::move(task))); }}
@@ -168,23 +175,24 @@ LaterSteps ShellExtensions::later_steps()
     return steps;
 }
 
-std::vector<ShellCommandRow> ShellExtensions::command_rows()
+std::vector<commands::AddedCommand> ShellExtensions::command_rows()
 {
     auto inline_row = [this](std::string_view name, ShellCommandFn fn) {
-        return ShellCommandRow{name,
-                               [this, fn](commands::CommandContext&, const json::Value& args) {
-                                   return fn(shell_commands_, args);
-                               }};
+        return commands::AddedCommand{
+            name, [this, fn](commands::CommandContext&, const json::Value& args) {
+                return fn(shell_commands_, args);
+            }};
     };
     return {
         inline_row("show_panel", show_panel),
         inline_row("hide_panel", hide_panel),
         inline_row("finish_onboarding_window", finish_onboarding_window),
-        ShellCommandRow{"check_permissions",
-                        [this](commands::CommandContext&, const json::Value&) -> commands::Reply {
-                            return permissions_json(permission_status(permissions_));
-                        }},
-        ShellCommandRow{
+        commands::AddedCommand{
+            "check_permissions",
+            [this](commands::CommandContext&, const json::Value&) -> commands::Reply {
+                return permissions_json(permission_status(permissions_));
+            }},
+        commands::AddedCommand{
             "request_permission",
             [this](commands::CommandContext&, const json::Value& args) -> commands::Reply {
                 std::string which =

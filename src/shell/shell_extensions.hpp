@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "commands/command.hpp"
+#include "commands/command_table.hpp"
 #include "platform/automation.hpp"
 #include "platform/desktop_actions.hpp"
 #include "platform/front_app.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/hosts_access.hpp"
+#include "platform/link_opener.hpp"
 #include "platform/presence.hpp"
 #include "shell/links.hpp"
 #include "shell/nudge_display.hpp"
@@ -26,6 +28,7 @@
 #include "shell/shell.hpp"
 #include "shell/shell_commands.hpp"
 #include "shell/shortcuts.hpp"
+#include "sync/task_runtime.hpp"
 
 namespace tamsel::shell {
 
@@ -37,27 +40,20 @@ struct ExtensionPorts {
     platform::SoundPlayer& sounds;
     platform::AutomationGrants& grants;
     platform::GlobalShortcuts& shortcuts;
+    // tamsel:// links handed to the program.
     platform::LinkEvents& links;
     platform::AppActivation& activation;
     platform::HostsAccess& hosts;
-    // Opens an address in the default browser.
-    std::function<Result<void>(std::string_view url)> open_url;
-    // One sync with the account server; empty while the program has no sync.
-    std::function<Result<void>()> sync_once;
-    // Starts a task on the asynchronous runtime.
-    std::function<void(std::function<void()>)> spawn;
-};
-
-// A page command of the shell, for the command table's row of its name.
-struct ShellCommandRow {
-    std::string_view name;
-    std::function<commands::Reply(commands::CommandContext&, const json::Value&)> run;
+    // The default browser, for sites to go back to.
+    platform::LinkOpener& browser;
 };
 
 class ShellExtensions {
 public:
-    // `commands` is what the shell's state changes emit through.
-    ShellExtensions(Shell& shell, commands::CommandContext commands, ExtensionPorts ports);
+    // `commands` is what the shell's state changes emit through and what a link's
+    // sync reaches; `spawn` starts that sync on the runtime.
+    ShellExtensions(Shell& shell, commands::CommandContext commands, ExtensionPorts ports,
+                    sync::SpawnTask spawn);
     ~ShellExtensions();
     ShellExtensions(const ShellExtensions&) = delete;
     ShellExtensions& operator=(const ShellExtensions&) = delete;
@@ -65,7 +61,7 @@ public:
     // Setup's steps 8 (shortcuts), 9 (the nudges thread) and 10 (links).
     LaterSteps later_steps();
     // show_panel ... dev_trigger_nudge, check_permissions and request_permission.
-    std::vector<ShellCommandRow> command_rows();
+    std::vector<commands::AddedCommand> command_rows();
 
     // Stops the nudges thread. Requires: not called on it.
     void stop();
@@ -77,6 +73,7 @@ private:
     Shell& shell_;
     commands::CommandContext commands_;
     ExtensionPorts ports_;
+    sync::SpawnTask spawn_;
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<Panel> panel_;
     NudgeDisplay display_;

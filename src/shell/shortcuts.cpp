@@ -1,7 +1,7 @@
 #include "shell/shortcuts.hpp"
 
-#include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/record.hpp"
 #include "commands/command_error.hpp"
 #include "commands/focus_commands.hpp"
 #include "commands/frame.hpp"
@@ -17,15 +17,31 @@ using platform::Shortcut;
 
 constexpr std::string_view EVENT_SHORTCUT = "shortcut";
 
+// The payload of `shortcut`.
+struct ShortcutPayload {
+    std::string action;
+};
+
+}  // namespace
+}  // namespace tamsel::shell
+
+namespace tamsel::record {
+
+template <>
+struct Record<shell::ShortcutPayload> {
+    static constexpr std::string_view name = "ShortcutPayload";
+    static constexpr auto fields =
+        std::make_tuple(field("action", &shell::ShortcutPayload::action));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::shell {
+namespace {
+
 std::string action_payload(std::string_view action)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("action");
-    w.string(action);
-    w.end_object();
-    return out;
+    return record::to_compact_text(ShortcutPayload{std::string(action)});
 }
 
 Result<void> toggle_focus(state::Data& data, state::Instant now)

@@ -12,6 +12,7 @@
 #include "state/data_dir.hpp"
 #include "state/data_dir_lock.hpp"
 #include "state/store.hpp"
+#include "sync/api_client.hpp"
 
 namespace tamsel::shell {
 
@@ -50,7 +51,7 @@ bool dry_run_from(const std::optional<std::string>& dry_run_env)
     return v == "1" || v == "true" || v == "yes" || v == "on";
 }
 
-Result<std::unique_ptr<state::AppState>> load_app_state()
+Result<StartupConfig> startup_config_from_environment()
 {
     auto found = data_dir_from({env_text("TAMSEL_DATA_DIR"), env_text("XDG_DATA_HOME"), home_dir(),
                                 env_text("XDG_RUNTIME_DIR")});
@@ -58,20 +59,27 @@ Result<std::unique_ptr<state::AppState>> load_app_state()
         return fail("data_dir",
                     "no home directory or XDG_RUNTIME_DIR for the data directory; set "
                     "TAMSEL_DATA_DIR");
-    std::filesystem::path data_dir = std::move(*found);
-    if (auto made = state::make_data_dir(data_dir); !made) return fail(made.error());
+    StartupConfig config;
+    config.data_dir = std::move(*found);
+    config.api_base = sync::api_base_url();
+    config.dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
+    return config;
+}
+
+Result<std::unique_ptr<state::AppState>> load_app_state(const StartupConfig& config)
+{
+    if (auto made = state::make_data_dir(config.data_dir); !made) return fail(made.error());
     // Before anything is read or written: a second copy leaves at once.
-    auto lock = TAMSEL_TRY(state::DataDirLock::take(data_dir));
-    if (auto narrowed = state::narrow_data_dir(data_dir); !narrowed)
+    auto lock = TAMSEL_TRY(state::DataDirLock::take(config.data_dir));
+    if (auto narrowed = state::narrow_data_dir(config.data_dir); !narrowed)
         log::warn(log::TARGET_STORE, "can't make the data directory private: {}",
                   narrowed.error().message);
-    state::Data data = state::load_state(data_dir);
+    state::Data data = state::load_state(config.data_dir);
     // Reading a large state.json (a million adult domains is 30 MB of text and
     // its parse tree) leaves freed heap that the allocator would keep for good.
     malloc_trim(0);
     state::store_clock_correction(data.clock_offset_ms);
-    bool dry_run = dry_run_from(env_text("TAMSEL_DRY_RUN"));
-    return std::make_unique<state::AppState>(std::move(data_dir), std::move(data), dry_run,
+    return std::make_unique<state::AppState>(config.data_dir, std::move(data), config.dry_run,
                                              std::move(lock));
 }
 

@@ -19,12 +19,9 @@
 #include "platform/tray_title.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
+#include "sync/task_runtime.hpp"
 
 namespace tamsel::shell {
-
-// Starts a task on the asynchronous runtime and returns at once. A task that is
-// never run is destroyed instead.
-using SpawnTask = std::function<void(std::function<void()>)>;
 
 // What the threads reach. Everything must outlive the RunningThreads.
 struct ThreadContext {
@@ -37,7 +34,7 @@ struct ThreadContext {
     platform::Notifier& notifier;
     // The engine's view of the tray icon.
     platform::TrayTitle& tray;
-    SpawnTask spawn;
+    sync::SpawnTask spawn;
     // The account-server client of the background tasks.
     const sync::ApiClient& api;
     // The file the hosts access writes; its directory is watched.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "base/text_case.hpp"
 #include "platform/clock.hpp"
+#include "state/clock_sleep.hpp"
 
 namespace tamsel::state {
 
@@ -59,6 +61,13 @@ std::chrono::steady_clock::time_point monotonic_now()
     if (platform::Clock* clock = PROCESS_CLOCK.load(std::memory_order_acquire))
         return clock->monotonic_now();
     return std::chrono::steady_clock::now();
+}
+
+void sleep_until(std::chrono::steady_clock::time_point deadline)
+{
+    if (platform::Clock* clock = PROCESS_CLOCK.load(std::memory_order_acquire))
+        return clock->sleep_until(deadline, std::stop_token());
+    std::this_thread::sleep_until(deadline);
 }
 
 Instant clock_now()

@@ -45,6 +45,30 @@ auto run_transaction(AppState& state, Change&& change, Build&& build, Emit&& emi
     return view;
 }
 
+// A change that comes from the account server rather than a page, as a
+// transaction without a view: under the state lock the change runs on a copy that
+// is saved and swapped in; then the engine is woken. The caller refreshes the
+// pages when it is done, and no sync is requested: the change came from one.
+// On failure of the change or of the save, Data and state.json stay as they were.
+//
+// change: Result<void>(Data& copy, Instant now)
+template <typename Change>
+Result<void> commit_change(AppState& state, Change&& change)
+{
+    Instant now = clock_now();
+    {
+        auto data = state.lock_data();
+        Data copy = *data;
+        auto changed = change(copy, now);
+        if (!changed) return changed;
+        auto saved = write_state(state.data_dir(), copy);
+        if (!saved) return tl::unexpected(save_failed(saved.error()));
+        *data = std::move(copy);
+    }
+    state.committed.notify();
+    return {};
+}
+
 // The transaction of every state command: the view is the Snapshot.
 // emit: void(const Snapshot&), called after the lock is released
 template <typename Change, typename Emit>

@@ -1,11 +1,11 @@
 #include "sync/sync_pass.hpp"
 
-#include <thread>
-
 #include "base/log.hpp"
 #include "base/record.hpp"
+#include "state/clock_sleep.hpp"
 #include "state/snapshot.hpp"
 #include "state/store.hpp"
+#include "state/transaction.hpp"
 #include "sync/apply_reply.hpp"
 #include "sync/session.hpp"
 
@@ -22,18 +22,19 @@ Error sign_in_to_sync()
     return Error{"not_signed_in", "Sign in to sync."};
 }
 
-// Takes the single-flight flag, waiting for a running pass up to the limit.
+// Takes the single-flight flag, waiting for a running pass up to the limit on
+// the program's clock.
 Result<void> begin_pass(const SyncContext& context)
 {
-    auto began = std::chrono::steady_clock::now();
+    auto began = state::monotonic_now();
     for (;;) {
         bool expected = false;
         if (context.state.sync_running.compare_exchange_strong(expected, true,
                                                                std::memory_order_acq_rel))
             return {};
-        if (std::chrono::steady_clock::now() - began > context.busy_limit)
-            return fail("offline", "Sync is taking too long.");
-        std::this_thread::sleep_for(BUSY_POLL);
+        const auto now = state::monotonic_now();
+        if (now - began > context.busy_limit) return fail("offline", "Sync is taking too long.");
+        state::sleep_until(now + BUSY_POLL);
     }
 }
 
@@ -82,20 +83,24 @@ json::Value sync_body(const Outgoing& out)
     return body;
 }
 
-void apply_reply(const SyncContext& context, const Outgoing& out, const SyncResp& reply)
+// Changes from other devices are committed like a command's: a block that arrives
+// reaches the hosts file at once, not at the engine's next tick.
+Result<void> apply_reply(const SyncContext& context, const Outgoing& out, const SyncResp& reply)
 {
     set_online(context.state, true);
     if (auto server_time = state::parse_instant(reply.server_time))
         state::set_clock_correction(context.state, *server_time);
     std::vector<std::string> notices;
-    {
-        auto data = context.state.lock_data();
-        notices = apply_sync_reply(*data, out.sent, reply.changes, reply.rejected);
-        data->account.sync_since = reply.server_time;
-        data->account.last_sync_at = state::now_rfc3339();
-        state::save_state(context.state.data_dir(), *data);
-    }
+    auto applied = state::commit_change(
+        context.state, [&](state::Data& data, state::Instant now) -> Result<void> {
+            notices = apply_sync_reply(data, out.sent, reply.changes, reply.rejected);
+            data.account.sync_since = reply.server_time;
+            data.account.last_sync_at = state::to_rfc3339(now);
+            return {};
+        });
+    if (!applied) return applied;
     for (const auto& notice : notices) context.notifier.notify("A change didn't sync", notice, {});
+    return {};
 }
 
 void refresh_user(const SyncContext& context, std::string_view token)
@@ -176,7 +181,7 @@ Result<void> sync_once(const SyncContext& context)
     auto reply = api_call<SyncResp>(context.api, request);
     if (!reply) return tl::unexpected(on_sync_failure(context, reply.error()));
 
-    apply_reply(context, *outgoing, *reply);
+    if (auto applied = apply_reply(context, *outgoing, *reply); !applied) return applied;
     refresh_user(context, *token);
     send_heartbeat(context, *token, outgoing->device_id);
     refresh_pages(context.state, context.events);

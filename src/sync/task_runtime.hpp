@@ -11,6 +11,10 @@
 
 namespace tamsel::sync {
 
+// Starts a task on the asynchronous runtime and returns at once. A task that is
+// never run is destroyed instead.
+using SpawnTask = std::function<void(std::function<void()>)>;
+
 class TaskRuntime {
 public:
     // Requires: threads > 0.

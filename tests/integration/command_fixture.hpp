@@ -16,14 +16,10 @@
 #include <vector>
 
 #include "app/dispatcher.hpp"
-#include "app/program_context.hpp"
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
 #include "commands/command_table.hpp"
-#include "platform/linux/inotify_watcher.hpp"
-#include "platform/sim/manual_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
-#include "platform/sim/sim_hosts_access.hpp"
 #include "state/app_state.hpp"
 #include "state/corrected_clock.hpp"
 #include "state/data.hpp"
@@ -71,9 +67,9 @@ class CommandFixture : public ::testing::Test {
 protected:
     CommandFixture()
         : app_(dir_.path(), state::default_data(), false),
-          context_{app_, app::Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
-                   [](std::function<void()> task) { task(); }, api_, dir_.path() / "hosts"},
-          dispatcher_(context_, commands::command_table())
+          dispatcher_(
+              commands::CommandContext{app_, events_, notifier_, api_},
+              [](std::function<void()> task) { task(); }, commands::command_table())
     {
     }
 
@@ -137,13 +133,8 @@ protected:
     state::AppState app_;
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
-    platform::sim::RecordingTray tray_;
-    platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
-    std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
-    platform::ManualClock clock_;
     // No account server listens here; the commands of these tests never call one.
     sync::ApiClient api_{"http://127.0.0.1:1"};
-    app::ProgramContext context_;
     app::Dispatcher dispatcher_;
 };
 

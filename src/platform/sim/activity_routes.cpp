@@ -8,6 +8,41 @@ namespace tamsel::platform::sim {
 
 namespace {
 
+// What GET /control/sounds and GET /control/activated tell.
+struct SoundView {
+    std::string name;
+};
+struct ActivatedView {
+    std::string name;
+    std::optional<std::string> bundle_id;
+    std::optional<int64_t> pid;  // none: not known
+};
+
+}  // namespace
+}  // namespace tamsel::platform::sim
+
+namespace tamsel::record {
+
+template <>
+struct Record<platform::sim::SoundView> {
+    static constexpr std::string_view name = "Sound";
+    static constexpr auto fields = std::make_tuple(field("name", &platform::sim::SoundView::name));
+};
+
+template <>
+struct Record<platform::sim::ActivatedView> {
+    using S = platform::sim::ActivatedView;
+    static constexpr std::string_view name = "Activated";
+    static constexpr auto fields = std::make_tuple(
+        field("name", &S::name), field("bundle_id", &S::bundle_id), field("pid", &S::pid));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::platform::sim {
+
+namespace {
+
 ControlReply reply_json(std::string text)
 {
     ControlReply reply;
@@ -147,36 +182,19 @@ ControlReply link(SimActivity& activity, const ControlRequest& request)
 
 std::string sounds_json(const std::vector<std::string>& sounds)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_array();
-    for (const auto& name : sounds) {
-        w.begin_object();
-        w.key("name");
-        w.string(name);
-        w.end_object();
-    }
-    w.end_array();
-    return out;
+    std::vector<SoundView> views;
+    for (const auto& name : sounds) views.push_back(SoundView{name});
+    return record::to_compact_text(views);
 }
 
 std::string activated_json(const std::vector<FrontApp>& apps)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_array();
-    for (const auto& app : apps) {
-        w.begin_object();
-        w.key("name");
-        w.string(app.name);
-        w.key("bundle_id");
-        app.bundle_id ? w.string(*app.bundle_id) : w.null();
-        w.key("pid");
-        app.pid != 0 ? w.integer(app.pid) : w.null();
-        w.end_object();
-    }
-    w.end_array();
-    return out;
+    std::vector<ActivatedView> views;
+    for (const auto& app : apps)
+        views.push_back(
+            ActivatedView{app.name, app.bundle_id,
+                          app.pid != 0 ? std::optional<int64_t>(app.pid) : std::nullopt});
+    return record::to_compact_text(views);
 }
 
 }  // namespace

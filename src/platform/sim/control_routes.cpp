@@ -1,6 +1,27 @@
 #include "platform/sim/control_routes.hpp"
 
-#include "base/json_writer.hpp"
+#include "base/record.hpp"
+
+namespace tamsel::platform::sim {
+namespace {
+
+struct ControlError {
+    std::string error;
+};
+
+}  // namespace
+}  // namespace tamsel::platform::sim
+
+namespace tamsel::record {
+
+template <>
+struct Record<platform::sim::ControlError> {
+    static constexpr std::string_view name = "ControlError";
+    static constexpr auto fields =
+        std::make_tuple(field("error", &platform::sim::ControlError::error));
+};
+
+}  // namespace tamsel::record
 
 namespace tamsel::platform::sim {
 
@@ -8,12 +29,7 @@ ControlReply control_error(int status, std::string_view message)
 {
     ControlReply reply;
     reply.status = status;
-    reply.json.clear();
-    json::TextWriter w(reply.json, false);
-    w.begin_object();
-    w.key("error");
-    w.string(message);
-    w.end_object();
+    reply.json = record::to_compact_text(ControlError{std::string(message)});
     return reply;
 }
 

@@ -1,20 +1,123 @@
 #include <cmath>
 
-#include "base/json_writer.hpp"
+#include "base/record.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace tamsel::platform::sim {
 
 namespace {
 
-// Whole numbers as integers, so a test reads 400, not 400.0.
-void write_number(json::TextWriter& w, double d)
-{
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-        w.integer(static_cast<int64_t>(d));
-    else
-        w.number(d);
-}
+// A coordinate or a length in points, written as an integer when it is whole, so
+// that a test reads 400, not 400.0.
+struct Points {
+    double value = 0;
+};
+
+struct RectView {
+    Points x, y, width, height;
+};
+
+// What GET /control/windows tells of a window.
+struct WindowView {
+    std::string label;
+    std::string title;
+    bool visible = false;
+    bool focused = false;
+    Points x, y, width, height;
+    bool always_on_top = false;
+    bool ignore_cursor = false;
+};
+
+struct TrayItemView {
+    std::optional<std::string> id;
+    std::optional<std::string> text;
+};
+
+// What GET /control/tray tells.
+struct TrayView {
+    std::string title;
+    std::string tooltip;
+    bool flashing = false;
+    std::vector<TrayItemView> menu;
+    RectView rect;
+};
+
+struct AutostartView {
+    bool enabled = false;
+};
+
+}  // namespace
+}  // namespace tamsel::platform::sim
+
+namespace tamsel::record {
+
+using namespace platform::sim;
+
+template <>
+struct Codec<Points> {
+    static Result<Points> read(const Value& v)
+    {
+        auto d = Codec<double>::read(v);
+        if (!d) return tl::unexpected(d.error());
+        return Points{*d};
+    }
+    template <typename W>
+    static void write(W& w, Points p)
+    {
+        const double d = p.value;
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            w.integer(static_cast<int64_t>(d));
+        else
+            w.number(d);
+    }
+};
+
+template <>
+struct Record<RectView> {
+    static constexpr std::string_view name = "Rect";
+    static constexpr auto fields =
+        std::make_tuple(field("x", &RectView::x), field("y", &RectView::y),
+                        field("width", &RectView::width), field("height", &RectView::height));
+};
+
+template <>
+struct Record<WindowView> {
+    using S = WindowView;
+    static constexpr std::string_view name = "Window";
+    static constexpr auto fields = std::make_tuple(
+        field("label", &S::label), field("title", &S::title), field("visible", &S::visible),
+        field("focused", &S::focused), field("x", &S::x), field("y", &S::y),
+        field("width", &S::width), field("height", &S::height),
+        field("always_on_top", &S::always_on_top), field("ignore_cursor", &S::ignore_cursor));
+};
+
+template <>
+struct Record<TrayItemView> {
+    static constexpr std::string_view name = "TrayMenuItem";
+    static constexpr auto fields =
+        std::make_tuple(field("id", &TrayItemView::id), field("text", &TrayItemView::text));
+};
+
+template <>
+struct Record<TrayView> {
+    using S = TrayView;
+    static constexpr std::string_view name = "Tray";
+    static constexpr auto fields = std::make_tuple(
+        field("title", &S::title), field("tooltip", &S::tooltip), field("flashing", &S::flashing),
+        field("menu", &S::menu), field("rect", &S::rect));
+};
+
+template <>
+struct Record<AutostartView> {
+    static constexpr std::string_view name = "Autostart";
+    static constexpr auto fields = std::make_tuple(field("enabled", &AutostartView::enabled));
+};
+
+}  // namespace tamsel::record
+
+namespace tamsel::platform::sim {
+
+namespace {
 
 ControlReply reply_json(std::string text)
 {
@@ -25,72 +128,28 @@ ControlReply reply_json(std::string text)
 
 std::string windows_json(const std::vector<SimWindowInfo>& windows)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_array();
-    for (const auto& win : windows) {
-        w.begin_object();
-        w.key("label");
-        w.string(win.label);
-        w.key("title");
-        w.string(win.title);
-        w.key("visible");
-        w.boolean(win.visible);
-        w.key("focused");
-        w.boolean(win.focused);
-        w.key("x");
-        write_number(w, win.x);
-        w.key("y");
-        write_number(w, win.y);
-        w.key("width");
-        write_number(w, win.width);
-        w.key("height");
-        write_number(w, win.height);
-        w.key("always_on_top");
-        w.boolean(win.always_on_top);
-        w.key("ignore_cursor");
-        w.boolean(win.ignore_cursor);
-        w.end_object();
-    }
-    w.end_array();
-    return out;
+    std::vector<WindowView> views;
+    for (const auto& w : windows)
+        views.push_back(WindowView{w.label,
+                                   w.title,
+                                   w.visible,
+                                   w.focused,
+                                   {w.x},
+                                   {w.y},
+                                   {w.width},
+                                   {w.height},
+                                   w.always_on_top,
+                                   w.ignore_cursor});
+    return record::to_compact_text(views);
 }
 
 std::string tray_json(const SimTrayInfo& tray)
 {
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_object();
-    w.key("title");
-    w.string(tray.title);
-    w.key("tooltip");
-    w.string(tray.tooltip);
-    w.key("flashing");
-    w.boolean(tray.flashing);
-    w.key("menu");
-    w.begin_array();
-    for (const auto& item : tray.menu) {
-        w.begin_object();
-        w.key("id");
-        item.id ? w.string(*item.id) : w.null();
-        w.key("text");
-        item.text ? w.string(*item.text) : w.null();
-        w.end_object();
-    }
-    w.end_array();
-    w.key("rect");
-    w.begin_object();
-    w.key("x");
-    write_number(w, tray.rect_points.x);
-    w.key("y");
-    write_number(w, tray.rect_points.y);
-    w.key("width");
-    write_number(w, tray.rect_points.width);
-    w.key("height");
-    write_number(w, tray.rect_points.height);
-    w.end_object();
-    w.end_object();
-    return out;
+    TrayView view{tray.title, tray.tooltip, tray.flashing, {}, {}};
+    for (const auto& item : tray.menu) view.menu.push_back(TrayItemView{item.id, item.text});
+    const Rect& r = tray.rect_points;
+    view.rect = RectView{{r.x}, {r.y}, {r.width}, {r.height}};
+    return record::to_compact_text(view);
 }
 
 std::optional<WindowEvent> window_event_named(std::string_view name)
@@ -180,8 +239,8 @@ void add_desktop_routes(ControlRoutes& routes, SimDesktop& desktop)
     routes.add("POST", "/control/window-event",
                [&desktop](const ControlRequest& r) { return window_event(desktop, r); });
     routes.add("GET", "/control/autostart", [&desktop](const ControlRequest&) {
-        return reply_json(desktop.launch_at_login.enabled() ? "{\"enabled\":true}"
-                                                            : "{\"enabled\":false}");
+        return reply_json(
+            record::to_compact_text(AutostartView{desktop.launch_at_login.enabled()}));
     });
 }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "base/json_writer.hpp"
+#include "base/record.hpp"
 
 namespace tamsel::platform::sim {
 
@@ -98,12 +98,7 @@ bool SimLinks::open(std::string_view url)
         handler = handler_;
     }
     if (!handler) return false;
-    std::string payload;
-    json::TextWriter writer(payload, false);
-    writer.begin_array();
-    writer.string(url);
-    writer.end_array();
-    handler(payload);
+    handler(record::to_compact_text(std::vector<std::string>{std::string(url)}));
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/sim/sim_link_opener.hpp"
 
-#include "base/json_writer.hpp"
+#include "base/record.hpp"
 
 namespace tamsel::platform::sim {
 
@@ -20,13 +20,8 @@ std::vector<std::string> SimLinkOpener::opened() const
 void add_link_routes(ControlRoutes& routes, SimLinkOpener& links)
 {
     routes.add("GET", "/control/opened", [&links](const ControlRequest&) {
-        std::string out;
-        json::TextWriter w(out, false);
-        w.begin_array();
-        for (const auto& url : links.opened()) w.string(url);
-        w.end_array();
         ControlReply reply;
-        reply.json = std::move(out);
+        reply.json = record::to_compact_text(links.opened());
         return reply;
     });
 }

@@ -11,10 +11,22 @@
 #include <cstring>
 
 #include "base/json_parse.hpp"
-#include "base/json_writer.hpp"
+#include "base/record.hpp"
 #include "base/text_case.hpp"
 #include "base/try.hpp"
 #include "platform/sim/sim_page_server_impl.hpp"
+
+namespace tamsel::record {
+
+template <>
+struct Record<platform::sim::RecordedNotification> {
+    using S = platform::sim::RecordedNotification;
+    static constexpr std::string_view name = "Notification";
+    static constexpr auto fields = std::make_tuple(
+        field("title", &S::title), field("body", &S::body), field("sound", &S::sound));
+};
+
+}  // namespace tamsel::record
 
 namespace tamsel::platform::sim {
 
@@ -23,28 +35,6 @@ namespace {
 // A connection silent this long between requests is closed by the loop itself.
 constexpr unsigned IDLE_TIMEOUT_S = 30;
 constexpr int LISTEN_BACKLOG = 128;
-
-std::string notifications_json(const std::vector<RecordedNotification>& list)
-{
-    std::string out;
-    json::TextWriter w(out, false);
-    w.begin_array();
-    for (const auto& n : list) {
-        w.begin_object();
-        w.key("title");
-        w.string(n.title);
-        w.key("body");
-        w.string(n.body);
-        w.key("sound");
-        if (n.sound)
-            w.string(*n.sound);
-        else
-            w.null();
-        w.end_object();
-    }
-    w.end_array();
-    return out;
-}
 
 constexpr const char* FRAME_NONE = "frame-ancestors 'none'";
 constexpr const char* FRAME_SELF = "frame-ancestors 'self'";
@@ -155,8 +145,8 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     case Route::Events:
         return start_stream(c);
     case Route::Notifications:
-        return queue_reply(c,
-                           json_reply(200, notifications_json(config.notifier->notifications())));
+        return queue_reply(
+            c, json_reply(200, record::to_compact_text(config.notifier->notifications())));
     case Route::Control:
         return queue_reply(c, control_reply(c, method, url, *request));
     case Route::Page:

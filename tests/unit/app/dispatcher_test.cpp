@@ -6,10 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/linux/inotify_watcher.hpp"
-#include "platform/sim/manual_clock.hpp"
+#include "app/page_bridge.hpp"
 #include "platform/sim/recording_shell.hpp"
-#include "platform/sim/sim_hosts_access.hpp"
 #include "state/data.hpp"
 #include "support/testing.hpp"
 
@@ -43,7 +41,7 @@ Reply throws(CommandContext&, const json::Value&)
     throw std::runtime_error("boom");
 }
 
-const AddedCommand IMPLS[] = {
+const commands::AddedCommand IMPLS[] = {
     {"start_quick_block", echo},
     {"hide_panel", answers_null},
     {"sync_now", throws},
@@ -65,12 +63,14 @@ class DispatcherTest : public ::testing::Test {
 protected:
     DispatcherTest()
         : state_(dir_.path(), state::default_data(), false),
-          context_{state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
-                   [this](std::function<void()> task) { queued_.push_back(std::move(task)); }, api_,
-                   dir_.path() / "hosts"},
-          dispatcher_(context_, rows_, IMPLS)
+          dispatcher_(
+              commands(),
+              [this](std::function<void()> task) { queued_.push_back(std::move(task)); }, rows_,
+              IMPLS)
     {
     }
+
+    CommandContext commands() { return CommandContext{state_, events_, notifier_, api_}; }
 
     // Dispatches and collects the replies the call produces.
     bool call(std::string cmd, json::Value args, std::vector<Reply>& replies)
@@ -89,14 +89,9 @@ protected:
     state::AppState state_;
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
-    platform::sim::RecordingTray tray_;
-    platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
-    std::unique_ptr<platform::DirectoryWatcher> watcher_ = platform::make_inotify_watcher();
-    platform::ManualClock clock_;
     sync::ApiClient api_{"http://127.0.0.1:1"};
     std::vector<std::function<void()>> queued_;
     std::vector<commands::CommandEntry> rows_ = empty_rows();
-    ProgramContext context_;
     Dispatcher dispatcher_;
 };
 
@@ -151,8 +146,11 @@ TEST_F(DispatcherTest, UnknownNamesAreNotHandled)
 TEST_F(DispatcherTest, AddedCommandsFillOnlyRowsWithoutAFunction)
 {
     // The real table: get_state is built there, hide_panel is the shell's.
-    const AddedCommand added[] = {{"get_state", answers_null}, {"hide_panel", answers_null}};
-    Dispatcher dispatcher(context_, commands::command_table(), added);
+    const commands::AddedCommand added[] = {{"get_state", answers_null},
+                                            {"hide_panel", answers_null}};
+    Dispatcher dispatcher(
+        commands(), [this](std::function<void()> task) { queued_.push_back(std::move(task)); },
+        commands::command_table(), added);
 
     ran_here = 0;
     std::vector<Reply> replies;
@@ -195,11 +193,10 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
 {
     // A runtime that runs each task on a thread of its own.
     std::vector<std::thread> threads;
-    ProgramContext threaded{
-        state_, Ports{events_, notifier_, tray_, hosts_, *watcher_, clock_},
-        [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }, api_,
-        dir_.path() / "hosts"};
-    Dispatcher dispatcher(threaded, rows_, IMPLS);
+    Dispatcher dispatcher(
+        commands(),
+        [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }, rows_,
+        IMPLS);
     auto reply = dispatcher.invoke_and_wait(PageCall{"start_quick_block", minutes(45), "panel"});
     ASSERT_TRUE(reply);
     ASSERT_TRUE(*reply);
@@ -207,6 +204,109 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
     EXPECT_EQ(dispatcher.invoke_and_wait(PageCall{"nope", json::Value::object(), "panel"}),
               std::nullopt);
     for (auto& t : threads) t.join();
+}
+
+TEST_F(DispatcherTest, ATableLeftIncompleteIsCaughtWhenBuilt)
+{
+    const std::vector<std::string_view> shell_names = {
+        "show_panel",        "hide_panel",         "finish_onboarding_window",
+        "check_permissions", "request_permission", "nudge_action",
+        "quit_app",          "dev_trigger_nudge"};
+    auto added_for = [&](std::vector<std::string_view> names) {
+        std::vector<commands::AddedCommand> added;
+        for (auto name : names) added.push_back({name, answers_null});
+        return added;
+    };
+    auto without = [&](std::string_view name) {
+        auto names = shell_names;
+        std::erase(names, name);
+        return names;
+    };
+    auto with = [&](std::string_view name) {
+        auto names = shell_names;
+        names.push_back(name);
+        return names;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string_view> names;
+        const char* named;  // null: complete
+    };
+    const Case cases[] = {
+        {"every shell command", shell_names, nullptr},
+        {"one missing", without("quit_app"), "quit_app"},
+        {"a name in no row", with("quit_ap"), "quit_ap"},
+        {"a row built already", with("get_state"), "get_state"},
+    };
+    for (const Case& c : cases) {
+        auto added = added_for(c.names);
+        Dispatcher dispatcher(
+            commands(), [](std::function<void()>) {}, commands::command_table(), added);
+        auto complete = dispatcher.complete();
+        if (!c.named) {
+            EXPECT_TRUE(complete) << c.what << ": " << complete.error().text();
+            continue;
+        }
+        ASSERT_FALSE(complete) << c.what;
+        EXPECT_NE(complete.error().message.find(c.named), std::string::npos)
+            << c.what << ": " << complete.error().text();
+    }
+}
+
+TEST_F(DispatcherTest, WindowCommandsPassThePermissionTableWithTheCallingWindow)
+{
+    struct Seen {
+        std::string name;
+        std::string window;
+    };
+    std::vector<Seen> seen;
+    Dispatcher dispatcher(
+        commands(), [this](std::function<void()> task) { queued_.push_back(std::move(task)); },
+        rows_, IMPLS,
+        [&seen](std::string_view name, const json::Value&, std::string_view window) -> Reply {
+            seen.push_back({std::string(name), std::string(window)});
+            if (name == "plugin:window|hide") return tl::unexpected(make_error("", "no window"));
+            return std::string("true");
+        });
+    struct Case {
+        const char* cmd;
+        const char* window;
+        PageAnswer answer;
+    };
+    const Case cases[] = {
+        {"plugin:window|is_visible", "banner", {true, "true"}},
+        {"plugin:window|hide", "panel", {false, "no window"}},
+        {"plugin:window|is_visible",
+         "elsewhere",
+         {false, "Command plugin:window|is_visible not allowed by ACL"}},
+        {"plugin:window|maximize",
+         "panel",
+         {false, "Command plugin:window|maximize not allowed by ACL"}},
+        {"hide_panel", "panel", {true, "null"}},
+        {"start_quick_block",
+         "panel",
+         {false,
+          "invalid args `minutes` for command `start_quick_block`: command "
+          "start_quick_block missing required key minutes"}},
+        {"no_such_command", "panel", {false, "Command no_such_command not found"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PageAnswer> answers;
+        answer_page_call(dispatcher, PageCall{c.cmd, json::Value::object(), c.window},
+                         [&answers](PageAnswer a) { answers.push_back(std::move(a)); });
+        run_queued();
+        ASSERT_EQ(answers.size(), 1u) << c.cmd;
+        EXPECT_EQ(answers[0], c.answer) << c.cmd << " from " << c.window;
+    }
+    // Only the permitted calls reached the windows, each with its calling window.
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name, "plugin:window|is_visible");
+    EXPECT_EQ(seen[0].window, "banner");
+    EXPECT_EQ(seen[1].window, "panel");
+
+    // Without window commands, the framework's names are unknown ones.
+    std::vector<Reply> replies;
+    EXPECT_FALSE(call("plugin:window|is_visible", json::Value::object(), replies));
 }
 
 }  // namespace

@@ -247,6 +247,10 @@ void expect_split_agrees(const std::string& text)
         EXPECT_FALSE(other.finish());
         EXPECT_EQ(outside.finish(), expected.outside);
     }
+    // Removing the sections takes the same lines away and leaves the rest's bytes.
+    const std::string removed = remove_managed_sections(text);
+    EXPECT_EQ(split_managed_sections(removed).outside, expected.outside);
+    EXPECT_EQ(split_managed_sections(removed).managed, "");
     EXPECT_EQ(assemble_hosts_text(text, std::string_view("M\n")),
               expected.outside +
                   (expected.outside.empty() || expected.outside.back() == '\n' ? "" : "\n") +
@@ -325,6 +329,34 @@ TEST(HostsSections, SplitAgreesWithReadingEveryLine)
         SCOPED_TRACE(::testing::PrintToString(text));
         expect_split_agrees(text);
         if (::testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(HostsSections, RemovingTheSectionsKeepsEveryUserByte)
+{
+    const std::string timed_start = "# === Tamsel Scheduled Block [block] -- Active Until U ===";
+    const std::string timed_end = "# === End Tamsel Scheduled Block [block] ===";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"no sections: the text itself", "127.0.0.1 localhost\r\n::1 x\t# c\r\nlast",
+         "127.0.0.1 localhost\r\n::1 x\t# c\r\nlast"},
+        {"CR LF user lines around both kinds of section",
+         "a\r\n" + PERM_START + "0.0.0.0 d\n" + PERM_END + "b \r\n" + timed_start +
+             "\r\n0.0.0.0 e\r\n" + timed_end + "\r\n\r\nc",
+         "a\r\nb \r\n\r\nc"},
+        {"user line inside a section goes with it", PERM_START + "10.0.0.1 mine\n" + PERM_END, ""},
+        {"unclosed section takes the rest", "x\n" + PERM_START + "0.0.0.0 d\nuser\n", "x\n"},
+        {"lone end marker and look-alikes stay",
+         PERM_END + " # === Tamsel Scheduled Block\n# === Tamsel other\n",
+         PERM_END + " # === Tamsel Scheduled Block\n# === Tamsel other\n"},
+        {"last line without feed after a section", PERM_START + PERM_END + "tail", "tail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(remove_managed_sections(c.text), c.kept);
     }
 }
 

@@ -103,6 +103,23 @@ TEST_F(ShellCommands, ForTaskAddsTheDriftTargetToTheTask)
     EXPECT_FALSE(memory_.lock()->drift);
 }
 
+TEST_F(ShellCommands, ForTaskThatCannotBeSavedIsRefusedAndKeepsTheDrift)
+{
+    drift_to("Figma");
+    const state::Data before = data();
+    // The save cannot create state.tmp while a directory stands at that name.
+    std::filesystem::create_directory(dir_.path() / "state.tmp");
+    auto reply = call(nudge_action, R"({"action": "for_task"})");
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().code, "invalid");
+    EXPECT_TRUE(reply.error().message.starts_with("Couldn't save your change ("))
+        << reply.error().message;
+    EXPECT_EQ(data(), before);
+    // Nothing was taken for the task: the card stays for another try.
+    EXPECT_TRUE(memory_.lock()->drift);
+    EXPECT_TRUE(windows_.hides().empty());
+}
+
 TEST_F(ShellCommands, ForTaskWithoutDriftOnlyHides)
 {
     start_session({"Xcode"});

@@ -87,9 +87,11 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
     testing::TempDir dir;
     ::setenv("TAMSEL_DATA_DIR", dir.path().c_str(), 1);
     ::setenv("TAMSEL_DRY_RUN", " yes", 1);
-    auto loaded = load_app_state();
+    auto config = startup_config_from_environment();
     ::unsetenv("TAMSEL_DATA_DIR");
     ::unsetenv("TAMSEL_DRY_RUN");
+    ASSERT_TRUE(config) << config.error().text();
+    auto loaded = load_app_state(*config);
     ASSERT_TRUE(loaded) << loaded.error().text();
     auto& state = *loaded;
     EXPECT_EQ(state->data_dir(), dir.path());
@@ -102,8 +104,9 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
 TEST(Startup, ASecondCopyOnTheSameDataDirectoryLeavesAtOnceNamingTheFirst)
 {
     testing::TempDir dir;
-    ::setenv("TAMSEL_DATA_DIR", dir.path().c_str(), 1);
-    auto first = load_app_state();
+    StartupConfig config;
+    config.data_dir = dir.path();
+    auto first = load_app_state(config);
     ASSERT_TRUE(first) << first.error().text();
     state::save_state(dir.path(), state::Data{});
     auto listing = [&] {
@@ -116,7 +119,7 @@ TEST(Startup, ASecondCopyOnTheSameDataDirectoryLeavesAtOnceNamingTheFirst)
     };
     const auto before = listing();
 
-    auto second = load_app_state();
+    auto second = load_app_state(config);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().text(), "data_dir_in_use: " + dir.path().string() +
                                          " is in use by another running Tamsel (process " +
@@ -124,41 +127,43 @@ TEST(Startup, ASecondCopyOnTheSameDataDirectoryLeavesAtOnceNamingTheFirst)
     EXPECT_EQ(listing(), before);
 
     first->reset();  // the first copy ends
-    auto after = load_app_state();
-    ::unsetenv("TAMSEL_DATA_DIR");
+    auto after = load_app_state(config);
     EXPECT_TRUE(after) << after.error().text();
 }
 
 // The directory holds the e-mail, the tasks and the reasons typed for ending
-// blocks: nobody else may read them.
+// blocks: nobody else may read them. It is made before anything watches it or
+// writes in it, and one that others may enter is narrowed.
 TEST(Startup, TheDataDirectoryAndItsFilesAreTheUsersAlone)
 {
     struct Case {
         const char* what;
         bool exists;
         mode_t mode;
-    } cases[] = {{"made at start", false, 0}, {"open to others", true, 0755}};
+    } cases[] = {{"made at start, parents too", false, 0},
+                 {"open to others", true, 0755},
+                 {"open to its group", true, 0750}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing::TempDir parent;
-        const auto dir = parent.path() / "data";
+        StartupConfig config;
+        config.data_dir = parent.path() / "share" / "com.tamsel.desktop";
         if (c.exists) {
-            std::filesystem::create_directory(dir);
-            ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+            std::filesystem::create_directories(config.data_dir);
+            ASSERT_EQ(::chmod(config.data_dir.c_str(), c.mode), 0);
         }
-        ::setenv("TAMSEL_DATA_DIR", dir.c_str(), 1);
         ::umask(022);
-        auto loaded = load_app_state();
-        ::unsetenv("TAMSEL_DATA_DIR");
+        auto loaded = load_app_state(config);
         ASSERT_TRUE(loaded) << loaded.error().text();
-        state::save_state(dir, state::Data{});
+        state::save_state(config.data_dir, state::Data{});
         auto mode_of = [](const std::filesystem::path& path) {
             struct stat info {};
             EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+            EXPECT_TRUE(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) << path;
             return info.st_mode & 07777;
         };
-        EXPECT_EQ(mode_of(dir), 0700u);
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(mode_of(config.data_dir), 0700u);
+        for (const auto& entry : std::filesystem::directory_iterator(config.data_dir))
             EXPECT_EQ(mode_of(entry.path()), 0600u) << entry.path();
     }
 }

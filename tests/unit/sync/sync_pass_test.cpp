@@ -8,6 +8,9 @@
 #include "base/json_parse.hpp"
 #include "base/try.hpp"
 #include "device_fixture.hpp"
+#include "platform/sim/manual_clock.hpp"
+#include "state/lock_ops.hpp"
+#include "state/store.hpp"
 #include "support/reference_server.hpp"
 #include "sync/session.hpp"
 #include "sync/sign_in.hpp"
@@ -232,6 +235,47 @@ TEST_F(SyncPass, ASecondCallerWaitsAndRunsAPassOfItsOwn)
     ASSERT_OK(one.get());
     ASSERT_OK(two.get());
     EXPECT_EQ(server_.count("/v1/sync"), before + 2);
+}
+
+TEST_F(SyncPass, ABlockFromAnotherDeviceIsCommittedAndWakesTheEngine)
+{
+    Device a(server_.base_url());
+    Device b(server_.base_url());
+    ASSERT_OK(sign_in(a));
+    ASSERT_OK(sign_in(b));
+    a.edit([](state::Data& d) {
+        const auto now = state::clock_now();
+        state::add_lock(d, now, "quick", now, now + 30min);
+    });
+    ASSERT_OK(sync_once(a.context));
+
+    (void)b.app.committed.take();
+    ASSERT_OK(sync_once(b.context));
+    ASSERT_EQ(b.data().locks.size(), 1u);
+    // The engine is told at once, so the hosts file need not wait for its next tick.
+    EXPECT_TRUE(b.app.committed.take());
+    // Saved with the pass: a restart finds the block.
+    EXPECT_EQ(state::load_state(b.dir.path()).locks.size(), 1u);
+}
+
+TEST_F(SyncPass, AWaitForARunningPassIsPacedByTheProgramsClock)
+{
+    Device a(server_.base_url());
+    ASSERT_OK(sign_in(a));
+    platform::ManualClock clock;
+    state::install_clock(&clock);
+    a.app.sync_running.store(true);  // a pass that never ends
+    auto synced = sync_once(a.context);
+    state::install_clock(nullptr);
+
+    ASSERT_FALSE(synced);
+    EXPECT_EQ(synced.error().text(), "offline: Sync is taking too long.");
+    const auto sleeps = clock.sleeps();
+    ASSERT_FALSE(sleeps.empty());
+    for (auto sleep : sleeps) EXPECT_EQ(sleep, 100ms);
+    EXPECT_GT(sleeps.size() * 100ms, a.context.busy_limit);
+    EXPECT_LE((sleeps.size() - 1) * 100ms, a.context.busy_limit);
+    EXPECT_TRUE(a.app.sync_running.load());  // the running pass keeps its flag
 }
 
 }  // namespace

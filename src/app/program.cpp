@@ -1,0 +1,167 @@
+#include "app/program.hpp"
+
+#include <mutex>
+
+#include "app/app_config.hpp"
+#include "app/framework_commands.hpp"
+#include "base/try.hpp"
+#include "shell/panel.hpp"
+#include "shell/setup.hpp"
+#include "shell/shell.hpp"
+#include "shell/shell_extensions.hpp"
+#include "shell/threads.hpp"
+#include "shell/tray.hpp"
+#include "state/corrected_clock.hpp"
+#include "sync/api_client.hpp"
+#include "sync/task_runtime.hpp"
+
+namespace tamsel::app {
+
+namespace {
+
+// Commands serialise on the state lock; a few threads keep a slow account-server
+// request from holding up the rest.
+constexpr size_t RUNTIME_THREADS = 4;
+
+}  // namespace
+
+// Built in this order and destroyed in the reverse: what a part refers to is
+// built before it and outlives it.
+struct Program::Parts {
+    Parts(DesktopPorts ports, StartupConfig config, std::unique_ptr<state::AppState> loaded)
+        : ports(std::move(ports)),
+          config(std::move(config)),
+          state(std::move(loaded)),
+          api(this->config.api_base),
+          commands{*state, this->ports.events, this->ports.notifier, api, &this->ports.browser},
+          shell(*state,
+                shell::ShellPorts{this->ports.windows, this->ports.tray, this->ports.screens,
+                                  this->ports.main_thread, this->ports.clock,
+                                  this->ports.launch_at_login},
+                this->ports.exit),
+          tray_title(shell),
+          extensions(
+              shell, commands,
+              shell::ExtensionPorts{this->ports.front, this->ports.scripts, this->ports.presence,
+                                    this->ports.sounds, this->ports.grants, this->ports.shortcuts,
+                                    this->ports.links, this->ports.activation, this->ports.hosts,
+                                    this->ports.browser},
+              spawn()),
+          shell_commands(extensions.command_rows()),
+          dispatcher(commands, spawn(), commands::command_table(), shell_commands,
+                     [&windows = this->ports.windows](
+                         std::string_view name, const json::Value& args, std::string_view window) {
+                         return run_window_command(windows, name, args, window);
+                     }),
+          threads_context{*state,
+                          this->ports.hosts,
+                          this->ports.watcher,
+                          this->ports.clock,
+                          this->ports.events,
+                          this->ports.notifier,
+                          tray_title,
+                          spawn(),
+                          api,
+                          this->config.hosts_path}
+    {
+    }
+
+    sync::SpawnTask spawn()
+    {
+        return [this](std::function<void()> task) { runtime.spawn(std::move(task)); };
+    }
+
+    DesktopPorts ports;
+    StartupConfig config;
+    std::unique_ptr<state::AppState> state;
+    sync::ApiClient api;
+    commands::CommandContext commands;
+    shell::Shell shell;
+    shell::ShellTrayTitle tray_title;
+    shell::ShellExtensions extensions;
+    std::vector<commands::AddedCommand> shell_commands;
+    Dispatcher dispatcher;
+    shell::ThreadContext threads_context;
+    shell::RunningThreads threads;
+    // Last, so that it is destroyed first: the commands it still runs finish
+    // while everything they reach is there. Nothing starts a task on it before
+    // the Program is built.
+    sync::TaskRuntime runtime{RUNTIME_THREADS};
+
+    mutable std::mutex setup_mutex;
+    std::optional<Error> setup_failed;  // Guarded by setup_mutex.
+    bool stopped = false;
+};
+
+Result<std::unique_ptr<Program>> Program::create(DesktopPorts ports, StartupConfig config)
+{
+    if (config.hosts_path.empty()) return fail("invalid", "the program needs a hosts file");
+    // Loading stamps repairs with the time: the clock comes first.
+    state::install_clock(&ports.clock);
+    auto loaded = TAMSEL_TRY(shell::load_app_state(config));
+    auto parts = std::make_unique<Parts>(std::move(ports), std::move(config), std::move(loaded));
+    if (auto complete = parts->dispatcher.complete(); !complete) return fail(complete.error());
+    return std::unique_ptr<Program>(new Program(std::move(parts)));
+}
+
+Program::Program(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+Program::~Program()
+{
+    stop();
+}
+
+void Program::start()
+{
+    Parts& p = *parts_;
+    p.ports.main_thread.post([&p] {
+        auto done = shell::setup(p.shell, p.threads, p.threads_context, p.extensions.later_steps());
+        if (done) return;
+        {
+            std::lock_guard lock(p.setup_mutex);
+            p.setup_failed = done.error();
+        }
+        p.ports.exit(1);
+    });
+}
+
+std::optional<Error> Program::setup_error() const
+{
+    std::lock_guard lock(parts_->setup_mutex);
+    return parts_->setup_failed;
+}
+
+void Program::call_from_page(PageCall call, PageAnswerFn answer) const
+{
+    answer_page_call(parts_->dispatcher, std::move(call), std::move(answer));
+}
+
+std::span<const EmbeddedAsset> Program::pages()
+{
+    return build_app_context().assets;
+}
+
+void Program::show_panel()
+{
+    shell::place_panel(parts_->shell, std::nullopt);
+}
+
+bool Program::tray_flashing() const
+{
+    return parts_->shell.state.flash_until.lock()->has_value();
+}
+
+state::AppState& Program::state()
+{
+    return *parts_->state;
+}
+
+void Program::stop()
+{
+    if (parts_->stopped) return;
+    parts_->stopped = true;
+    parts_->threads.stop();
+    parts_->extensions.stop();
+}
+
+}  // namespace tamsel::app

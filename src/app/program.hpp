@@ -1,0 +1,80 @@
+#pragma once
+
+// The whole program on one desktop, built from that desktop's ports and the
+// start-up configuration. A desktop executable only makes its ports:
+//
+//   auto config = shell::startup_config_from_environment();   // + config->hosts_path
+//   app::DesktopPorts ports{...};                 // some made on the main thread
+//   auto program = app::Program::create(ports, *config);
+//   program->start();                             // setup, posted to the main thread
+//   // the page bridge: program->call_from_page(call, answer) for each page call
+//   int status = run_main_loop();                 // until ports.exit(status)
+//   if (auto failed = program->setup_error()) ...;
+//   program->stop();                              // in order, off the program's threads
+//
+// The Program owns the AppState, the task runtime, the shell and its extensions,
+// the dispatcher, the engine, the hosts worker and the watch.
+
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "app/desktop_ports.hpp"
+#include "app/dispatcher.hpp"
+#include "app/page_bridge.hpp"
+#include "base/embedded_asset.hpp"
+#include "base/result.hpp"
+#include "shell/startup.hpp"
+#include "state/app_state.hpp"
+
+namespace tamsel::app {
+
+using shell::StartupConfig;
+
+class Program {
+public:
+    // Installs the ports' clock as the process's clock, loads the state from the
+    // data directory and builds every part; only the task runtime's threads run.
+    // Fails when the configuration names no hosts file, or a page command has no
+    // function. Requires: no other thread of the program runs yet.
+    [[nodiscard]] static Result<std::unique_ptr<Program>> create(DesktopPorts ports,
+                                                                 StartupConfig config);
+    // Stops, then lets the task runtime finish the commands it is running.
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Posts setup to the main thread: the tray, the windows, the shortcuts, the
+    // nudges, the links, launch at login, the watch on the hosts file, the hosts
+    // worker and the engine. A failed setup ends the main loop with status 1
+    // through the ports' `exit` and is kept for `setup_error`. Call once.
+    void start();
+    // Why setup failed; none while it has not. Main thread, after the loop ended.
+    std::optional<Error> setup_error() const;
+
+    // One page call (its command, arguments and the calling window's label)
+    // through the dispatcher to its one answer. Any thread; never waits.
+    void call_from_page(PageCall call, PageAnswerFn answer) const;
+    // The embedded pages, sorted by path.
+    static std::span<const EmbeddedAsset> pages();
+
+    // Shows the panel where it opens without a tray click: a desktop's answer to
+    // the program being started again. Main thread, after setup.
+    void show_panel();
+    // Whether the tray icon is flashing now.
+    bool tray_flashing() const;
+    state::AppState& state();
+
+    // Stops in order: the engine, then the hosts worker after its last plan, the
+    // watch, and the nudges. The managed sections stay in the hosts file, and
+    // every answered command is already saved. Requires: not called on one of the
+    // program's threads. Idempotent.
+    void stop();
+
+private:
+    struct Parts;
+    explicit Program(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace tamsel::app

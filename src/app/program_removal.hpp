@@ -1,0 +1,34 @@
+#pragma once
+
+// What removing the program from a machine takes back: the managed sections it
+// wrote into the hosts file (every other byte stays as the user wrote it) and
+// the sudoers rule it installed. The package's removal script runs it through
+// `tamsel --remove-sections`, so the sections are found by the same marker rules
+// the hosts worker writes them with.
+
+#include <filesystem>
+
+#include "base/result.hpp"
+
+namespace tamsel::app {
+
+struct RemovalPaths {
+    std::filesystem::path hosts_file;
+    std::filesystem::path rule_file;
+};
+
+struct RemovalOutcome {
+    bool sections_removed = false;
+    bool rule_removed = false;
+};
+
+// Takes the sections out of `hosts_file` and deletes `rule_file`. A missing
+// hosts file or rule is nothing to take back. The rule goes even when the hosts
+// file cannot be rewritten; the first failure is the answer.
+[[nodiscard]] Result<RemovalOutcome> remove_program_traces(const RemovalPaths& paths);
+
+// The command: removes, says on stdout what went (errors on stderr), and answers
+// the exit status (0, or 1 when something could not be taken back).
+int run_removal_command(const RemovalPaths& paths);
+
+}  // namespace tamsel::app
