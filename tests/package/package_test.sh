@@ -115,6 +115,27 @@ for size in 16 22 24 32 48 64 128 256 512; do
   icon=$data/icons/hicolor/${size}x${size}/apps/com.tamsel.desktop.png
   check "icon ${size}x${size}" sh -c "file '$icon' | grep -q 'PNG image data, $size x $size, 8-bit/color RGBA'"
 done
+# The administrator prompts run the program's own helper, which the polkit
+# actions name; as root (pkexec's caller 0) it writes a bind-mounted /etc/hosts
+# and installs a rule that visudo passes, both in a namespace of the test.
+helper=/usr/libexec/tamsel/tamsel-hosts-write
+check "write helper installed" test -x $helper
+check "both polkit actions name the helper" sh -c \
+  "grep -c '<annotate key=\"org.freedesktop.policykit.exec.path\">$helper</annotate>' '$policy' | grep -qx 2"
+mkdir -m 700 "$work/helper"
+printf '127.0.0.1\tlocalhost\n0.0.0.0 c.example\n' >"$work/helper/new-hosts"
+printf '127.0.0.1\tlocalhost\n' >"$work/helper-hosts"
+mkdir -m 750 "$work/helper-sudoers.d"
+check "the helper writes /etc/hosts and installs a valid rule" \
+  unshare -m --propagation private bash -euo pipefail -c '
+    mount --bind "$1" /etc/hosts
+    mount --bind "$2" /etc/sudoers.d
+    PKEXEC_UID=0 "$3" write-hosts "$4"
+    PKEXEC_UID=0 "$3" install-rule "$4"
+    cmp "$4" /etc/hosts
+    test "$(stat -c %a /etc/sudoers.d/tamsel)" = 440
+    visudo -c -q -f /etc/sudoers.d/tamsel
+  ' bash "$work/helper-hosts" "$work/helper-sudoers.d" "$helper" "$work/helper/new-hosts"
 check "manual page" sh -c "LC_ALL=C man -l $data/man/man1/tamsel.1.gz | grep -q -- --remove-sections"
 version=$(tamsel --version)
 check "tamsel --version ($version)" test "$version" = "tamsel $(dpkg-deb --field "$deb" Version)"

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_hosts_access.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
+#include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
@@ -98,6 +100,13 @@ public:
         if (privilege_ == HostsPrivilege::PromptEachWrite)
             return fail("io",
                         "Failed to install sudoers rule: every write asks instead (--no-rule)");
+        if (uses_write_helper()) {
+            // The helper checks that the rule's directory is the user's own.
+            mkdir(paths_.temp_dir.c_str(), 0700);
+            return prompted_rule_installation(
+                runner_.run({PKEXEC, paths_.write_helper.string(),
+                             std::string(WRITE_HELPER_INSTALL_RULE), hosts_temp().string()}));
+        }
         auto line = sudoers_rule_line(user_, hosts_temp(), paths_.hosts_file);
         if (!line) return fail("io", "Failed to install sudoers rule: " + line.error().message);
         const auto rule_temp = paths_.temp_dir / SUDOERS_TEMP_NAME;
@@ -115,8 +124,15 @@ public:
 
         auto installed = runner_.run({PKEXEC, INSTALL, "-m", "0440", "-o", "root", "-g", "root",
                                       rule_temp.string(), paths_.rule_file.string()});
-        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
         remove_quietly(rule_temp);
+        return prompted_rule_installation(installed);
+    }
+
+    // What the prompt to install the rule came to: a dismissed or refused
+    // prompt is the user's answer, anything else a failure.
+    Result<void> prompted_rule_installation(const Result<ProcessOutcome>& installed)
+    {
+        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
         if (!installed->success()) {
             const bool said_no =
                 installed->exit_code == PROMPT_DISMISSED || installed->exit_code == PROMPT_REFUSED;
@@ -202,6 +218,13 @@ private:
                     paths_.hosts_file.string() + ": changed while it was rewritten");
     }
 
+    bool uses_write_helper() const
+    {
+        const WriteHelperTargets targets;
+        return !paths_.write_helper.empty() && paths_.hosts_file == targets.hosts_file &&
+               paths_.rule_file == targets.rule_file;
+    }
+
     // The new text goes beside the hosts file, is flushed and renamed over it,
     // so that a reader, a kill or a full disk never meets a cut file.
     Result<void> replace_with_sudo(std::string_view failure_prefix, const FileStamp& read)
@@ -250,9 +273,12 @@ private:
     {
         const auto temp = hosts_temp();
         if (auto same = still_as_read(read); !same) return same;
-        auto copied = runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh", temp.string(),
-                                   paths_.hosts_file.string(),
-                                   staged_hosts_path(paths_.hosts_file).string()});
+        auto copied = uses_write_helper()
+                          ? runner_.run({PKEXEC, paths_.write_helper.string(),
+                                         std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()})
+                          : runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh",
+                                         temp.string(), paths_.hosts_file.string(),
+                                         staged_hosts_path(paths_.hosts_file).string()});
         remove_quietly(temp);
         if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
         if (!copied->success())
@@ -272,6 +298,7 @@ LinuxHostsPaths default_linux_hosts_paths()
 {
     LinuxHostsPaths paths;
     paths.temp_dir = private_temp_dir();
+    paths.write_helper = installed_hosts_write_helper();
     return paths;
 }
 

@@ -20,6 +20,11 @@ struct LinuxHostsPaths {
     // The socket of a running name service cache daemon; its hosts cache is
     // only invalidated when it exists.
     std::filesystem::path nscd_socket = "/run/nscd/socket";
+    // The program's own privileged helper (hosts_write_helper.hpp), run through
+    // pkexec for the administrator's prompts so that they are the program's
+    // polkit actions; empty where none is installed. It is used only for the
+    // system's hosts file and rule, the only files it writes.
+    std::filesystem::path write_helper;
 };
 
 // How the program reaches the hosts file.
@@ -36,7 +41,8 @@ enum class HostsPrivilege {
 // Root when the process runs as root, else the rule.
 HostsPrivilege default_hosts_privilege();
 
-// The system's paths with the user's private temporary directory.
+// The system's paths with the user's private temporary directory, and the
+// write helper installed beside the program, if any.
 LinuxHostsPaths default_linux_hosts_paths();
 
 // Programs run by absolute path with fixed argument vectors through `runner`:
@@ -48,6 +54,9 @@ LinuxHostsPaths default_linux_hosts_paths();
 //   pkexec install -m 0440 -o root -g root <rule temp> <rule file>
 //   pkexec /bin/sh -c <constant script> sh <temp> <hosts> <staged>   (last-resort
 //   write: the same steps under one prompt)
+//   With the write helper the two prompts are instead
+//   pkexec <helper> install-rule <temp>   (the helper builds and checks the rule)
+//   pkexec <helper> write-hosts <temp>
 //   [sudo -n] resolvectl flush-caches; [sudo -n] nscd -i hosts
 // A prompt refused or cancelled at the rule's installation (pkexec exits 126
 // or 127) fails that write: the user said no, and is not asked a second time.

@@ -218,6 +218,46 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
     EXPECT_EQ(runner_.calls().size(), 2u);
 }
 
+// With the program's own helper installed, both prompts run the helper, so the
+// polkit actions that name it are what the administrator sees; the helper only
+// writes the system's files, so any other hosts path keeps the plain commands.
+TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
+{
+    const std::string helper = "/usr/libexec/tamsel/tamsel-hosts-write";
+    paths_.write_helper = helper;
+    LinuxHostsPaths system = paths_;
+    system.hosts_file = "/etc/hosts";
+    system.rule_file = "/etc/sudoers.d/tamsel";
+    respond({});
+
+    auto rule = make_linux_hosts_access(runner_, system, "alice");
+    ASSERT_OK(rule->install_sudoers_rule());
+    auto prompt =
+        make_linux_hosts_access(runner_, system, "alice", HostsPrivilege::PromptEachWrite);
+    ASSERT_OK(prompt->write_hosts_file("a\n", stamp_of_path(system.hosts_file).value()));
+    EXPECT_EQ(seen_[hosts_temp()], "a\n");
+    EXPECT_EQ(runner_.calls(),
+              (std::vector<Argv>{{"/usr/bin/pkexec", helper, "install-rule", hosts_temp()},
+                                 {"/usr/bin/pkexec", helper, "write-hosts", hosts_temp()}}));
+    struct stat info {};
+    ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    respond({{"/usr/bin/pkexec " + helper, exited(126, "dismissed\n")}});
+    auto refused = rule->install_sudoers_rule();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "cancelled");
+
+    const size_t before = runner_.calls().size();
+    respond({});
+    access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
+    ASSERT_OK(access().write_hosts_file("b\n", as_read()));
+    ASSERT_OK(make_linux_hosts_access(runner_, paths_, "alice")->install_sudoers_rule());
+    const auto calls = runner_.calls();
+    EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
+              (std::vector<Argv>{pkexec_write(), visudo(), pkexec_install()}));
+}
+
 // As root the file is replaced by the program itself, and replacing it changes
 // only its bytes: a link stays a link to the file it named, and the file keeps
 // its mode and owner.
