@@ -53,16 +53,13 @@ struct Program::Parts {
                          std::string_view name, const json::Value& args, std::string_view window) {
                          return run_window_command(windows, name, args, window);
                      }),
-          threads_context{*state,
-                          this->ports.hosts,
-                          this->ports.watcher,
-                          this->ports.clock,
-                          this->ports.events,
-                          this->ports.notifier,
-                          tray_title,
-                          spawn(),
-                          api,
-                          this->config.hosts_path}
+          threads_context{.commands = commands,
+                          .hosts = this->ports.hosts,
+                          .watcher = this->ports.watcher,
+                          .clock = this->ports.clock,
+                          .tray = tray_title,
+                          .spawn = spawn(),
+                          .hosts_path = this->config.hosts_path}
     {
     }
 

@@ -18,11 +18,6 @@ namespace tamsel::commands {
 
 namespace {
 
-sync::SyncContext sync_context(CommandContext& context)
-{
-    return sync::SyncContext{context.state, context.api, context.events, context.notifier};
-}
-
 Result<std::string> api_error(sync::ApiError error)
 {
     return tl::unexpected(error.to_error());

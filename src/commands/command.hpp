@@ -11,6 +11,7 @@
 #include "platform/notifier.hpp"
 #include "state/app_state.hpp"
 #include "sync/api_client.hpp"
+#include "sync/sync_context.hpp"
 
 namespace tamsel::commands {
 
@@ -24,6 +25,13 @@ struct CommandContext {
     // The browser, for the checkout page; none where nothing can be opened.
     platform::LinkOpener* links = nullptr;
 };
+
+// What a sync pass started by a command or on its behalf reaches: the same
+// state, account-server client, pages and notifier.
+inline sync::SyncContext sync_context(const CommandContext& context)
+{
+    return sync::SyncContext{context.state, context.api, context.events, context.notifier};
+}
 
 // A command's answer: the reply value as JSON text (a Snapshot, a list, null), or
 // an error whose text() is what the page receives ("code: message", or the

@@ -124,11 +124,7 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
               [&shell](unsigned seconds) { flash_tray(shell, seconds); },
               static_cast<int32_t>(getpid())},
       shortcuts_{commands_, *panel_},
-      links_{*panel_,
-             [this] {
-                 return sync::sync_once(sync::SyncContext{commands_.state, commands_.api,
-                                                          commands_.events, commands_.notifier});
-             },
+      links_{*panel_, [this] { return sync::sync_once(commands::sync_context(commands_)); },
              spawn_},
       permissions_{ports_.hosts, ports_.grants, ports_.scripts,
                    [&shell] { return std::shared_ptr<void>(std::make_shared<PanelHold>(shell)); }},

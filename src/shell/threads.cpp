@@ -37,7 +37,7 @@ Result<void> start_named(ThreadT& thread, const char* name, const char* what, Bo
 
 void spawn_time_check(const ThreadContext& context)
 {
-    context.spawn([&state = context.state, &api = context.api] {
+    context.spawn([&state = context.commands.state, &api = context.commands.api] {
         sync::check_server_time(api, [&state](state::Instant server_time) {
             state::set_clock_correction(state, server_time);
         });
@@ -46,24 +46,25 @@ void spawn_time_check(const ThreadContext& context)
 
 void RunningThreads::watch_hosts_file(const ThreadContext& context)
 {
-    watch_ =
-        engine::watch_hosts_file(context.watcher, context.hosts_path, context.state.hosts_dirty);
+    watch_ = engine::watch_hosts_file(context.watcher, context.hosts_path,
+                                      context.commands.state.hosts_dirty);
 }
 
 Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context)
 {
+    state::AppState& app_state = context.commands.state;
     if (state::clock_correction_ms() != 0) spawn_time_check(context);
-    if (context.state.dry_run())
+    if (app_state.dry_run())
         log::info(log::TARGET_ENGINE,
                   "TAMSEL_DRY_RUN is on: hosts changes are logged, not written");
 
     engine::HostsPlanChannel channel = engine::make_hosts_plan_channel();
 
     engine::HostsWorkerContext worker_context;
-    worker_context.dry_run = context.state.dry_run();
-    worker_context.hosts_dirty = context.state.hosts_dirty.get();
-    worker_context.hosts_ok = &context.state.hosts_ok;
-    worker_context.onboarding_done = [&state = context.state] {
+    worker_context.dry_run = app_state.dry_run();
+    worker_context.hosts_dirty = app_state.hosts_dirty.get();
+    worker_context.hosts_ok = &app_state.hosts_ok;
+    worker_context.onboarding_done = [&state = app_state] {
         return state.lock_data()->onboarding_done;
     };
     worker_context.notify = [&notifier = context.notifier](const std::string& title,
@@ -82,20 +83,20 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
     engine::EngineHooks hooks;
     hooks.spawn_time_check = [context] { spawn_time_check(context); };
     hooks.background_sync = [context] {
-        context.spawn([context] {
-            sync::background_sync(
-                sync::SyncContext{context.state, context.api, context.events, context.notifier});
-        });
+        context.spawn(
+            [context] { sync::background_sync(commands::sync_context(context.commands)); });
     };
     hooks.refresh_adult_list = [context](std::optional<std::string> version) {
         context.spawn([context, version = std::move(version)] {
-            sync::refresh_adult_list(context.state, context.api, version, state::normalize_domain);
+            sync::refresh_adult_list(context.commands.state, context.commands.api, version,
+                                     state::normalize_domain);
         });
     };
     // The engine owns the sending end: when its thread ends, the channel closes.
     auto engine = std::make_unique<engine::Engine>(
-        context.state,
-        engine::EnginePorts{context.events, context.notifier, context.tray, context.clock},
+        context.commands.state,
+        engine::EnginePorts{context.commands.events, context.commands.notifier, context.tray,
+                            context.clock},
         std::move(hooks), std::move(channel.sender));
     auto body = [engine = std::shared_ptr<engine::Engine>(std::move(engine)),
                  &clock = context.clock](std::stop_token stop) mutable {

@@ -10,33 +10,29 @@
 #include <thread>
 
 #include "base/result.hpp"
+#include "commands/command.hpp"
 #include "engine/hosts_plan.hpp"
 #include "platform/clock.hpp"
 #include "platform/directory_watcher.hpp"
-#include "platform/events.hpp"
 #include "platform/hosts_access.hpp"
-#include "platform/notifier.hpp"
 #include "platform/tray_title.hpp"
-#include "state/app_state.hpp"
-#include "sync/api_client.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace tamsel::shell {
 
-// What the threads reach. Everything must outlive the RunningThreads.
+// What the threads reach beyond what the commands do. Everything must outlive
+// the RunningThreads.
 struct ThreadContext {
-    state::AppState& state;
+    // The state, the pages' events, the notifier and the account-server client
+    // the background tasks use: the same the commands reach.
+    commands::CommandContext commands;
     platform::HostsAccess& hosts;
     platform::DirectoryWatcher& watcher;
     // The engine's and the worker's clock, installed as the process's too.
     platform::Clock& clock;
-    platform::EventSink& events;
-    platform::Notifier& notifier;
     // The engine's view of the tray icon.
     platform::TrayTitle& tray;
     sync::SpawnTask spawn;
-    // The account-server client of the background tasks.
-    const sync::ApiClient& api;
     // The file the hosts access writes; its directory is watched.
     std::filesystem::path hosts_path;
 };
