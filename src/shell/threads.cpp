@@ -67,8 +67,8 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
     worker_context.onboarding_done = [&state = app_state] {
         return state.lock_data()->onboarding_done;
     };
-    worker_context.notify = [&notifier = context.notifier](const std::string& title,
-                                                           const std::string& body) {
+    worker_context.notify = [&notifier = context.commands.notifier](const std::string& title,
+                                                                    const std::string& body) {
         notifier.notify(title, body, std::nullopt);
     };
     // std::function needs a copyable body; the receiver itself is move-only.
