@@ -329,6 +329,25 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
         << sim.stderr_text();
 }
 
+// The default hosts file lies in the data directory, which a first start has yet
+// to make: it is made before the watch is set, so a hand edit is undone at once
+// and not only at the next re-check.
+TEST_F(TamselSim, AFirstStartWatchesTheHostsFileInTheDataDirectoryItMakes)
+{
+    ASSERT_FALSE(std::filesystem::exists(data_dir()));
+    SimProcess& sim = start();
+    const std::filesystem::path hosts = data_dir() / "hosts";
+    SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
+    ASSERT_TRUE(panel.wait_connected());
+    ASSERT_TRUE(panel.wait_for_event("tick"));
+    ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
+    ASSERT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+
+    write_file(hosts, "127.0.0.1 localhost\n");
+    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, 5s)) << read_file(hosts);
+    EXPECT_EQ(sim.stderr_text().find("can't watch"), std::string::npos) << sim.stderr_text();
+}
+
 TEST_F(TamselSim, WithoutTheRuleNothingIsWrittenBeforeOnboarding)
 {
     const std::filesystem::path hosts = root_.path() / "etc" / "hosts";

@@ -85,7 +85,7 @@ cleanup() {
     mkdir -p "$work/cleanup-sudoers.d"
     remove_in_namespace "$work/cleanup-hosts" "$work/cleanup-sudoers.d" || true
   fi
-  rm -rf "$work"
+  rm -rf "$work" "${userdir:-}"
 }
 trap cleanup EXIT
 
@@ -116,26 +116,36 @@ for size in 16 22 24 32 48 64 128 256 512; do
   check "icon ${size}x${size}" sh -c "file '$icon' | grep -q 'PNG image data, $size x $size, 8-bit/color RGBA'"
 done
 # The administrator prompts run the program's own helper, which the polkit
-# actions name; as root (pkexec's caller 0) it writes a bind-mounted /etc/hosts
-# and installs a rule that visudo passes, both in a namespace of the test.
+# actions name. In a namespace of the test, for a user (nobody) as pkexec would
+# name them: the helper writes a bind-mounted /etc/hosts from the user's file,
+# and installs a rule that lets that user's sudo run the helper's write and
+# nothing else, not even the plain install command.
 helper=/usr/libexec/tamsel/tamsel-hosts-write
 check "write helper installed" test -x $helper
 check "both polkit actions name the helper" sh -c \
   "grep -c '<annotate key=\"org.freedesktop.policykit.exec.path\">$helper</annotate>' '$policy' | grep -qx 2"
-mkdir -m 700 "$work/helper"
-printf '127.0.0.1\tlocalhost\n0.0.0.0 c.example\n' >"$work/helper/new-hosts"
+userdir=$(mktemp -d /tmp/tamsel-package-user.XXXXXX)
+chmod 755 "$userdir"
+mkdir -m 700 "$userdir/tamsel"
+printf '127.0.0.1\tlocalhost\n0.0.0.0 c.example\n' >"$userdir/tamsel/first"
+printf '127.0.0.1\tlocalhost\n0.0.0.0 d.example\n' >"$userdir/tamsel/tamsel_hosts_tmp"
+chown -R nobody: "$userdir/tamsel"
 printf '127.0.0.1\tlocalhost\n' >"$work/helper-hosts"
 mkdir -m 750 "$work/helper-sudoers.d"
-check "the helper writes /etc/hosts and installs a valid rule" \
+check "the helper writes /etc/hosts and its rule allows only the helper's write" \
   unshare -m --propagation private bash -euo pipefail -c '
     mount --bind "$1" /etc/hosts
     mount --bind "$2" /etc/sudoers.d
-    PKEXEC_UID=0 "$3" write-hosts "$4"
-    PKEXEC_UID=0 "$3" install-rule "$4"
-    cmp "$4" /etc/hosts
-    test "$(stat -c %a /etc/sudoers.d/tamsel)" = 440
+    helper=$3 temp=$4/tamsel_hosts_tmp
+    PKEXEC_UID=$(id -u nobody) "$helper" write-hosts "$4/first"
+    cmp "$4/first" /etc/hosts
+    PKEXEC_UID=$(id -u nobody) "$helper" install-rule "$temp"
+    test "$(stat -c "%a %U" /etc/sudoers.d/tamsel)" = "440 root"
     visudo -c -q -f /etc/sudoers.d/tamsel
-  ' bash "$work/helper-hosts" "$work/helper-sudoers.d" "$helper" "$work/helper/new-hosts"
+    runuser -u nobody -- sudo -n "$helper" write-hosts "$temp" 2>/dev/null
+    cmp "$temp" /etc/hosts
+    ! runuser -u nobody -- sudo -n /usr/bin/install -m 644 "$temp" /etc/.hosts.tamsel_new 2>/dev/null
+  ' bash "$work/helper-hosts" "$work/helper-sudoers.d" "$helper" "$userdir/tamsel"
 check "manual page" sh -c "LC_ALL=C man -l $data/man/man1/tamsel.1.gz | grep -q -- --remove-sections"
 version=$(tamsel --version)
 check "tamsel --version ($version)" test "$version" = "tamsel $(dpkg-deb --field "$deb" Version)"

@@ -93,7 +93,7 @@ Result<void> install_rule(ProcessRunner& runner, const std::filesystem::path& te
     if (!dir) return dir;
     auto user = user_name_of(caller);
     if (!user) return fail(user.error());
-    auto line = sudoers_rule_line(*user, temp, targets.hosts_file);
+    auto line = sudoers_helper_rule_line(*user, targets.helper, WRITE_HELPER_WRITE_HOSTS, temp);
     if (!line) return fail(line.error());
     const auto staged =
         targets.rule_file.parent_path() / ("." + targets.rule_file.filename().string() + ".new");

@@ -24,18 +24,21 @@ inline constexpr std::string_view WRITE_HELPER_WRITE_HOSTS = "write-hosts";
 // Where the helper is installed, relative to the directory above the program's.
 inline constexpr std::string_view WRITE_HELPER_FROM_PREFIX = "libexec/tamsel/tamsel-hosts-write";
 
-// What the helper may write; tests point these into a scratch directory.
+// What the helper may write, and the helper's own path that its rule names;
+// tests point these into a scratch directory.
 struct WriteHelperTargets {
     std::filesystem::path hosts_file = "/etc/hosts";
     std::filesystem::path rule_file = "/etc/sudoers.d/tamsel";
+    std::filesystem::path helper;
 };
 
 // The helper's command line, without the program's name:
-//   install-rule TEMP   installs the rule that lets the caller replace the hosts
-//                       file from TEMP with sudo (checked with visudo first)
+//   install-rule TEMP   installs the rule that lets the caller run the helper's
+//                       write-hosts TEMP with sudo (checked with visudo first)
 //   write-hosts TEMP    replaces the hosts file with TEMP's bytes (mode 0644)
-// TEMP must be an absolute path of a regular file of `caller`, not a symbolic
-// link, in a directory of `caller` that nobody else may write. Says what failed
+// TEMP must be an absolute path of a regular file of `caller` (pkexec's
+// PKEXEC_UID, or sudo's SUDO_UID), not a symbolic link, in a directory of
+// `caller` that nobody else may write. Says what failed
 // on stderr and answers the exit status: 0, 1 for a failure, 2 for a wrong
 // command line.
 int run_hosts_write_helper(ProcessRunner& runner, const std::vector<std::string>& args,

@@ -230,6 +230,16 @@ private:
     Result<void> replace_with_sudo(std::string_view failure_prefix, const FileStamp& read)
     {
         const auto temp = hosts_temp();
+        if (uses_write_helper()) {
+            // The rule the helper installed lets sudo run only the helper's write.
+            auto written = runner_.run({SUDO, "-n", paths_.write_helper.string(),
+                                        std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()});
+            if (!written) return fail(write_error("Failed to execute sudo cp"));
+            remove_quietly(temp);
+            if (!written->success())
+                return fail(write_error(std::string(failure_prefix) + written->error_text));
+            return {};
+        }
         const auto staged = staged_hosts_path(paths_.hosts_file);
         auto copied = runner_.run({SUDO, "-n", std::string(INSTALL_PROGRAM), "-m", "644",
                                    temp.string(), staged.string()});

@@ -54,9 +54,10 @@ LinuxHostsPaths default_linux_hosts_paths();
 //   pkexec install -m 0440 -o root -g root <rule temp> <rule file>
 //   pkexec /bin/sh -c <constant script> sh <temp> <hosts> <staged>   (last-resort
 //   write: the same steps under one prompt)
-//   With the write helper the two prompts are instead
+//   With the write helper (for the system's files) these are instead
 //   pkexec <helper> install-rule <temp>   (the helper builds and checks the rule)
-//   pkexec <helper> write-hosts <temp>
+//   sudo -n <helper> write-hosts <temp>   (the only write the rule allows)
+//   pkexec <helper> write-hosts <temp>    (the last-resort write)
 //   [sudo -n] resolvectl flush-caches; [sudo -n] nscd -i hosts
 // A prompt refused or cancelled at the rule's installation (pkexec exits 126
 // or 127) fails that write: the user said no, and is not asked a second time.

@@ -83,4 +83,22 @@ Result<std::string> sudoers_rule_line(std::string_view user,
         RESOLVECTL_PROGRAM, NSCD_PROGRAM);
 }
 
+Result<std::string> sudoers_helper_rule_line(std::string_view user,
+                                             const std::filesystem::path& helper,
+                                             std::string_view write_verb,
+                                             const std::filesystem::path& hosts_temp)
+{
+    auto user_word = escape_user(user);
+    if (!user_word) return fail(user_word.error());
+    auto helper_word = escape_argument(helper.string());
+    if (!helper_word) return fail(helper_word.error());
+    auto verb_word = escape_argument(write_verb);
+    if (!verb_word) return fail(verb_word.error());
+    auto temp_word = escape_argument(hosts_temp.string());
+    if (!temp_word) return fail(temp_word.error());
+    return fmt::format("{} ALL=(root) NOPASSWD: {} {} {}, {} flush-caches, {} -i hosts\n",
+                       *user_word, *helper_word, *verb_word, *temp_word, RESOLVECTL_PROGRAM,
+                       NSCD_PROGRAM);
+}
+
 }  // namespace tamsel::platform

@@ -37,4 +37,15 @@ std::filesystem::path staged_hosts_path(const std::filesystem::path& hosts_file)
                                                     const std::filesystem::path& hosts_temp,
                                                     const std::filesystem::path& hosts_file);
 
+// The rule when the program's own write helper replaces the hosts file: sudo may
+// run only the helper's write from that one file, and the cache flushes:
+//   <user> ALL=(root) NOPASSWD: <helper> write-hosts <temp>,
+//   /usr/bin/resolvectl flush-caches, /usr/sbin/nscd -i hosts
+// The helper refuses a link at <temp> or a file that is not the user's, which
+// plain commands such as install and cp cannot be told to do.
+[[nodiscard]] Result<std::string> sudoers_helper_rule_line(std::string_view user,
+                                                           const std::filesystem::path& helper,
+                                                           std::string_view write_verb,
+                                                           const std::filesystem::path& hosts_temp);
+
 }  // namespace tamsel::platform

@@ -27,6 +27,7 @@ protected:
     {
         targets_.hosts_file = dir_.path() / "etc" / "hosts";
         targets_.rule_file = dir_.path() / "etc" / "sudoers.d" / "tamsel";
+        targets_.helper = "/usr/libexec/tamsel/tamsel-hosts-write";
         fs::create_directories(targets_.rule_file.parent_path());
         testing::write_file(targets_.hosts_file, "127.0.0.1 localhost\n");
         chmod(targets_.hosts_file.c_str(), 0600);
@@ -84,13 +85,14 @@ TEST_F(WriteHelperTest, WritesTheHostsFileOnlyFromAFileOfTheCallersOwn)
     }
 }
 
-// The rule is the helper's own for the caller, and it is checked by the
-// machine's visudo before sudo could read it.
+// The rule is the helper's own for the caller (sudo may run only the helper's
+// write from the caller's file), and it is checked by the machine's visudo
+// before sudo could read it.
 TEST_F(WriteHelperTest, InstallsTheCallersRuleOnlyWhenVisudoPassesIt)
 {
     const passwd* me = getpwuid(me_);
     ASSERT_NE(me, nullptr);
-    auto expected = sudoers_rule_line(me->pw_name, temp_, targets_.hosts_file);
+    auto expected = sudoers_helper_rule_line(me->pw_name, targets_.helper, "write-hosts", temp_);
     ASSERT_OK(expected);
 
     auto real = make_linux_process_runner();

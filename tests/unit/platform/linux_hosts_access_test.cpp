@@ -239,6 +239,15 @@ TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
     EXPECT_EQ(runner_.calls(),
               (std::vector<Argv>{{"/usr/bin/pkexec", helper, "install-rule", hosts_temp()},
                                  {"/usr/bin/pkexec", helper, "write-hosts", hosts_temp()}}));
+    // With the rule, sudo runs the helper's write and nothing else: the rule
+    // allows no other command. (Whether the system's rule is there decides only
+    // whether the install prompt comes first.)
+    ASSERT_OK(rule->write_hosts_file("c\n"));
+    EXPECT_EQ(seen_[hosts_temp()], "c\n");
+    EXPECT_EQ(runner_.calls().back(),
+              (Argv{"/usr/bin/sudo", "-n", helper, "write-hosts", hosts_temp()}));
+    for (const Argv& call : runner_.calls())
+        EXPECT_EQ(call[call[0] == "/usr/bin/sudo" ? 2 : 1], helper);
     struct stat info {};
     ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

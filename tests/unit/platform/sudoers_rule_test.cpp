@@ -23,6 +23,18 @@ TEST(SudoersRule, NamesTheUserTheStagedCopyTheRenameTheFallbackAndTheFlush)
               "/usr/sbin/nscd -i hosts\n");
 }
 
+TEST(SudoersRule, WithTheWriteHelperNamesOnlyItsWriteFromTheOneFileAndTheFlush)
+{
+    auto line = sudoers_helper_rule_line("alice", "/usr/libexec/tamsel/tamsel-hosts-write",
+                                         "write-hosts", "/run/user/1000/a b/tamsel_hosts_tmp");
+    ASSERT_OK(line);
+    EXPECT_EQ(*line,
+              "alice ALL=(root) NOPASSWD: /usr/libexec/tamsel/tamsel-hosts-write write-hosts "
+              "/run/user/1000/a\\ b/tamsel_hosts_tmp, /usr/bin/resolvectl flush-caches, "
+              "/usr/sbin/nscd -i hosts\n");
+    EXPECT_FALSE(sudoers_helper_rule_line("alice", "", "write-hosts", TEMP));
+}
+
 struct EscapeCase {
     std::string user;
     std::string temp;
