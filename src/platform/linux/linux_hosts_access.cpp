@@ -231,11 +231,12 @@ private:
     {
         const auto temp = hosts_temp();
         if (uses_write_helper()) {
+            if (auto same = still_as_read(read); !same) return same;
             // The rule the helper installed lets sudo run only the helper's write.
             auto written = runner_.run({SUDO, "-n", paths_.write_helper.string(),
                                         std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()});
-            if (!written) return fail(write_error("Failed to execute sudo cp"));
             remove_quietly(temp);
+            if (!written) return fail(write_error("Failed to execute sudo cp"));
             if (!written->success())
                 return fail(write_error(std::string(failure_prefix) + written->error_text));
             return {};

@@ -242,7 +242,7 @@ TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
     // With the rule, sudo runs the helper's write and nothing else: the rule
     // allows no other command. (Whether the system's rule is there decides only
     // whether the install prompt comes first.)
-    ASSERT_OK(rule->write_hosts_file("c\n"));
+    ASSERT_OK(rule->write_hosts_file("c\n", stamp_of_path(system.hosts_file).value()));
     EXPECT_EQ(seen_[hosts_temp()], "c\n");
     EXPECT_EQ(runner_.calls().back(),
               (Argv{"/usr/bin/sudo", "-n", helper, "write-hosts", hosts_temp()}));
