@@ -4,6 +4,7 @@
 
 #include "app/app_config.hpp"
 #include "app/framework_commands.hpp"
+#include "base/try.hpp"
 #include "shell/panel.hpp"
 #include "shell/setup.hpp"
 #include "shell/shell.hpp"
@@ -95,7 +96,7 @@ Result<std::unique_ptr<Program>> Program::create(DesktopPorts ports, StartupConf
     if (config.hosts_path.empty()) return fail("invalid", "the program needs a hosts file");
     // Loading stamps repairs with the time: the clock comes first.
     state::install_clock(&ports.clock);
-    auto loaded = shell::load_app_state(config);
+    auto loaded = TAMSEL_TRY(shell::load_app_state(config));
     auto parts = std::make_unique<Parts>(std::move(ports), std::move(config), std::move(loaded));
     if (auto complete = parts->dispatcher.complete(); !complete) return fail(complete.error());
     return std::unique_ptr<Program>(new Program(std::move(parts)));

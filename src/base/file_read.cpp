@@ -9,16 +9,39 @@
 
 namespace tamsel {
 
-Result<std::string> read_whole_file(const std::filesystem::path& path, std::string buffer)
+namespace {
+
+// Opens without waiting (a FIFO with no writer would block open itself) and
+// keeps the descriptor only for a regular file.
+Result<int> open_regular_file(const std::filesystem::path& path, struct stat& info)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return fail(std::string(FILE_NOT_FOUND), path.string());
     if (fd < 0) return fail(error_from_errno(path.string(), errno));
+    if (::fstat(fd, &info) != 0) {
+        auto error = error_from_errno(path.string(), errno);
+        ::close(fd);
+        return fail(std::move(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("io", path.string() + ": not a regular file");
+    }
+    return fd;
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::string buffer)
+{
+    struct stat st {};
+    auto opened = open_regular_file(path, st);
+    if (!opened) return fail(std::move(opened).error());
+    const int fd = *opened;
     // Read straight into the string: sized from the file, grown only when the
     // file grew meanwhile.
-    struct stat st {};
     size_t size = 0;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) size = static_cast<size_t>(st.st_size);
+    if (st.st_size > 0) size = static_cast<size_t>(st.st_size);
     buffer.resize(size + 1);
     size_t filled = 0;
     for (;;) {
@@ -38,13 +61,15 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::stri
     return buffer;
 }
 
-Result<void> read_file_in_pieces(const std::filesystem::path& path,
-                                 const std::function<bool(std::string_view)>& take)
+Result<FileStamp> read_file_in_pieces(const std::filesystem::path& path,
+                                      const std::function<bool(std::string_view)>& take)
 {
     constexpr size_t PIECE = 64 * 1024;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return fail(std::string(FILE_NOT_FOUND), path.string());
-    if (fd < 0) return fail(error_from_errno(path.string(), errno));
+    struct stat info {};
+    auto opened = open_regular_file(path, info);
+    if (!opened) return fail(std::move(opened).error());
+    const int fd = *opened;
+    off_t handed = 0;
     const auto buffer = std::make_unique_for_overwrite<char[]>(PIECE);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.get(), PIECE);
@@ -54,10 +79,19 @@ Result<void> read_file_in_pieces(const std::filesystem::path& path,
             ::close(fd);
             return fail(std::move(error));
         }
-        if (n == 0 || !take(std::string_view(buffer.get(), static_cast<size_t>(n)))) break;
+        if (n == 0) break;
+        handed += n;
+        if (!take(std::string_view(buffer.get(), static_cast<size_t>(n)))) break;
     }
+    // Taken after the last read: a write that came after it changes the time or
+    // the size, one that came before it made the size differ from what was read.
+    const bool stamped = ::fstat(fd, &info) == 0;
+    const int saved = errno;
     ::close(fd);
-    return {};
+    if (!stamped) return fail(error_from_errno(path.string(), saved));
+    FileStamp stamp = stamp_of(info);
+    stamp.size = handed;
+    return stamp;
 }
 
 }  // namespace tamsel

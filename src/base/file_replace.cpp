@@ -1,6 +1,7 @@
 #include "base/file_replace.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,15 +50,34 @@ Result<void> sync_directory(const std::filesystem::path& dir)
     return {};
 }
 
-Result<void> write_fresh_file(const std::filesystem::path& path, std::string_view bytes,
-                              mode_t mode)
+namespace {
+
+Result<void> write_shaped_file(const std::filesystem::path& path, std::string_view bytes,
+                               const ReplaceOptions& shape)
 {
-    const int fd = TAMSEL_TRY(open_fresh_file(path, mode));
+    const int fd = TAMSEL_TRY(open_fresh_file(path, shape.mode));
     auto written = write_all(fd, path.string(), bytes);
+    if (written && ::fchmod(fd, shape.mode) != 0)
+        written = fail(error_from_errno(path.string(), errno));
+    // Only a privileged writer may give a file away; any other keeps its own.
+    if (written && shape.owner && ::fchown(fd, shape.owner->first, shape.owner->second) != 0 &&
+        errno != EPERM)
+        written = fail(error_from_errno(path.string(), errno));
     // The bytes must be on stable storage before a rename makes them the target.
     if (written && ::fsync(fd) != 0) written = fail(error_from_errno(path.string(), errno));
     if (::close(fd) != 0 && written) written = fail(error_from_errno(path.string(), errno));
+    if (!written) ::unlink(path.c_str());
     return written;
+}
+
+}  // namespace
+
+Result<void> write_fresh_file(const std::filesystem::path& path, std::string_view bytes,
+                              mode_t mode)
+{
+    ReplaceOptions shape;
+    shape.mode = mode;
+    return write_shaped_file(path, bytes, shape);
 }
 
 Result<void> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
@@ -65,8 +85,11 @@ Result<void> replace_file(const std::filesystem::path& target, const std::filesy
 {
     auto written = write_fresh_file(temp, bytes, mode);
     if (!written) return written;
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail(error_from_errno(target.string(), errno));
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        auto error = error_from_errno(target.string(), errno);
+        ::unlink(temp.c_str());
+        return fail(std::move(error));
+    }
     return sync_directory(directory_of(target));
 }
 
@@ -74,7 +97,8 @@ namespace {
 
 Result<void> copy_into(const std::filesystem::path& target, std::string_view bytes)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    // Without waiting: a FIFO at the path must not hold the writer for ever.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(error_from_errno(target.string(), errno));
     auto written = write_all(fd, target.string(), bytes);
     if (written && ::fsync(fd) != 0) written = fail(error_from_errno(target.string(), errno));
@@ -88,14 +112,48 @@ Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
                                        const std::filesystem::path& temp, std::string_view bytes,
                                        mode_t mode)
 {
-    auto written = write_fresh_file(temp, bytes, mode);
+    ReplaceOptions options;
+    options.mode = mode;
+    return replace_file_or_copy_into(target, temp, bytes, options);
+}
+
+Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
+                                       const std::filesystem::path& temp, std::string_view bytes,
+                                       const ReplaceOptions& options)
+{
+    auto written = write_shaped_file(temp, bytes, options);
     if (!written) return written;
+    if (options.before_rename) {
+        if (auto looked = options.before_rename(); !looked) {
+            ::unlink(temp.c_str());
+            return looked;
+        }
+    }
     if (::rename(temp.c_str(), target.c_str()) == 0) return sync_directory(directory_of(target));
     const int rename_errno = errno;
     auto copied = rename_errno == EBUSY ? copy_into(target, bytes)
                                         : fail(error_from_errno(target.string(), rename_errno));
     ::unlink(temp.c_str());  // best effort: the next write replaces it anyway
     return copied;
+}
+
+std::filesystem::path file_behind(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    auto real = std::filesystem::canonical(path, ec);
+    return ec ? path : real;
+}
+
+ReplaceOptions keeping_shape_of(const std::filesystem::path& target, mode_t mode)
+{
+    ReplaceOptions options;
+    options.mode = mode;
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        options.mode = info.st_mode & 07777;
+        options.owner = std::make_pair(info.st_uid, info.st_gid);
+    }
+    return options;
 }
 
 }  // namespace tamsel

@@ -35,9 +35,10 @@ Result<void> normalise_alarm(Alarm& alarm)
     return {};
 }
 
-void store_alarm(Data& data, Instant now, Alarm alarm)
+void store_alarm(Data& data, Alarm alarm)
 {
-    alarm.updated_at = state::to_rfc3339(now);
+    // The clock is read again: a stamp is never older than its write.
+    alarm.updated_at = state::now_rfc3339();
     state::queue_change(data, "alarm", alarm.id, state::alarm_to_value(alarm), alarm.updated_at,
                         false);
     auto stored = std::find_if(data.alarms.begin(), data.alarms.end(),
@@ -64,8 +65,8 @@ Reply upsert_alarm(CommandContext& context, const json::Value& args)
 {
     Alarm alarm = TAMSEL_TRY(Args("upsert_alarm", args).record<Alarm>("alarm"));
     if (auto checked = normalise_alarm(alarm); !checked) return tl::unexpected(checked.error());
-    return run_in_transaction(context, [&](Data& data, Instant now) -> Result<void> {
-        store_alarm(data, now, alarm);
+    return run_in_transaction(context, [&](Data& data, Instant) -> Result<void> {
+        store_alarm(data, alarm);
         return {};
     });
 }

@@ -15,11 +15,12 @@ namespace tamsel::commands {
 using state::Data;
 using state::Instant;
 
-Result<void> record_day_plan(Data& data, Instant now, const std::string& date, bool skipped)
+Result<void> record_day_plan(Data& data, Instant, const std::string& date, bool skipped)
 {
     if (!state::parse_day(date))
         return tl::unexpected(err_invalid("Date must look like 2026-11-02."));
-    std::string stamp = state::to_rfc3339(now);
+    // The clock is read again, once: a stamp is never older than its write.
+    const std::string stamp = state::now_rfc3339();
     state::DayPlan plan{date, skipped ? std::nullopt : std::optional<std::string>(stamp), skipped};
     state::queue_change(data, "day_plan", date, state::day_plan_to_value(plan), stamp, false);
     auto same = std::find_if(data.day_plans.begin(), data.day_plans.end(),

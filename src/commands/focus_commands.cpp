@@ -45,7 +45,7 @@ Result<void> start_more_focus(Data& data, Instant now, state::Task task, uint32_
     if (!state::is_open(task)) {
         TAMSEL_TRY(check_open_tasks(data));
         task.status = "open";
-        state::upsert_task(data, now, task);
+        state::upsert_task(data, task);
     }
     bool block = data.last_session && data.last_session->blocked;
     state::begin_focus(data, now, task, minutes, block);

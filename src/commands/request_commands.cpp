@@ -59,13 +59,16 @@ Result<void> file_request(Data& data, Instant now, const NewRequest& asked)
         return tl::unexpected(
             command_error("request_pending", "You already asked. It opens after 3 days."));
 
-    std::string stamp = state::to_rfc3339(now);
+    // Filed when written, not when the command began: a stamp is never older
+    // than its write, and the wait counts from the same instant.
+    const Instant filed = state::clock_now();
+    const std::string stamp = state::to_rfc3339(filed);
     UnblockRequest request{.id = new_uuid_v4(),
                            .kind = asked.kind,
                            .domain = asked.domain,
                            .reason = asked.reason,
                            .created_at = stamp,
-                           .opens_at = state::to_rfc3339(now + UNBLOCK_WAIT),
+                           .opens_at = state::to_rfc3339(filed + UNBLOCK_WAIT),
                            .cancelled_at = std::nullopt,
                            .declined_at = std::nullopt,
                            .updated_at = stamp};
@@ -82,7 +85,7 @@ void cancel_request_at(Data& data, Instant now, std::string_view id)
     });
     if (found == requests.end()) return;
     found->cancelled_at = state::to_rfc3339(now);
-    found->updated_at = *found->cancelled_at;
+    found->updated_at = state::now_rfc3339();
     queue_request(data, *found);
 }
 

@@ -137,13 +137,14 @@ Result<void> validate_schedule(Data& data, Instant now, Schedule incoming)
 {
     if (auto checked = normalise_schedule(incoming); !checked) return checked;
     keep_today(data, state::local_day(now), incoming);
-    store_schedule(data, now, std::move(incoming));
+    store_schedule(data, std::move(incoming));
     return {};
 }
 
-void store_schedule(Data& data, Instant now, Schedule schedule)
+void store_schedule(Data& data, Schedule schedule)
 {
-    schedule.updated_at = state::to_rfc3339(now);
+    // The clock is read again: a stamp is never older than its write.
+    schedule.updated_at = state::now_rfc3339();
     state::queue_change(data, "schedule", schedule.id, state::schedule_to_value(schedule),
                         schedule.updated_at, false);
     auto stored = std::find_if(data.schedules.begin(), data.schedules.end(),
@@ -165,7 +166,7 @@ void delete_schedule_at(Data& data, Instant now, std::string_view id)
         schedule.removed = true;
         schedule.today_keeps =
             state::TodayKeeps{state::format_day(today), windows_to_ranges(windows)};
-        store_schedule(data, now, std::move(schedule));
+        store_schedule(data, std::move(schedule));
         return;
     }
     state::queue_change(data, "schedule", schedule.id, state::schedule_to_value(schedule),

@@ -34,7 +34,7 @@ inline constexpr uint32_t MIN_SLOT_MINUTES = 30;
 
 // Stamps `schedule` with `now`, queues its "schedule" change, and replaces the
 // first stored schedule with its id in place (or appends it).
-void store_schedule(state::Data& data, state::Instant now, state::Schedule schedule);
+void store_schedule(state::Data& data, state::Schedule schedule);
 
 // Deletes the first schedule whose id equals `id`: when it blocks something today
 // it stays, removed, keeping today's windows until the day ends; otherwise every

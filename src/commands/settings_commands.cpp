@@ -6,6 +6,7 @@
 
 #include "base/text_case.hpp"
 #include "base/try.hpp"
+#include "commands/block_running.hpp"
 #include "commands/command_args.hpp"
 #include "commands/command_error.hpp"
 #include "commands/frame.hpp"
@@ -54,8 +55,9 @@ Reply update_settings(CommandContext& context, const json::Value& args)
     if (auto checked = check_settings(settings); !checked) return tl::unexpected(checked.error());
     settings.sites = clean_sites(std::move(settings.sites));
     return run_in_transaction(context, [&](state::Data& data, state::Instant now) -> Result<void> {
+        if (auto kept = check_blocked_sites_kept(data, now, settings.sites); !kept) return kept;
         data.settings = settings;
-        state::touch_settings(data, now);
+        state::touch_settings(data);
         return {};
     });
 }

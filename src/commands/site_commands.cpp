@@ -8,6 +8,7 @@
 #include "base/try.hpp"
 #include "base/uuid.hpp"
 #include "commands/adult_search.hpp"
+#include "commands/block_running.hpp"
 #include "commands/command_args.hpp"
 #include "commands/command_error.hpp"
 #include "commands/frame.hpp"
@@ -35,18 +36,21 @@ Result<void> set_site_on_at(Data& data, Instant now, std::string_view key, bool 
     BlockedSite* site = find_site(data, key);
     if (site == nullptr) return tl::unexpected(err_invalid("That site isn't on the list."));
     if (site->on == on) return {};
+    std::vector<BlockedSite> after = data.settings.sites;
+    after[static_cast<size_t>(site - data.settings.sites.data())].on = on;
+    if (auto kept = check_blocked_sites_kept(data, now, after); !kept) return kept;
     site->on = on;
-    state::touch_settings(data, now);
+    state::touch_settings(data);
     return {};
 }
 
-void add_site_at(Data& data, Instant now, const std::string& domain, const std::string& group)
+void add_site_at(Data& data, Instant, const std::string& domain, const std::string& group)
 {
     if (BlockedSite* site = find_site(data, domain))
         site->on = true;
     else
         data.settings.sites.push_back(state::new_blocked_site(domain, group, true));
-    state::touch_settings(data, now);
+    state::touch_settings(data);
 }
 
 void add_lifetime_at(Data& data, Instant now, const std::string& domain)

@@ -75,7 +75,7 @@ Reply add_task(CommandContext& context, const json::Value& args)
     Args read("add_task", args);
     std::string title = TAMSEL_TRY(read.text("title"));
     uint32_t minutes = TAMSEL_TRY(read.whole_number("est_minutes"));
-    return run_in_transaction(context, [&](Data& data, Instant now) -> Result<void> {
+    return run_in_transaction(context, [&](Data& data, Instant) -> Result<void> {
         std::string cleaned = TAMSEL_TRY(clean_title(title));
         TAMSEL_TRY(check_open_tasks(data));
         TAMSEL_TRY(check_task_minutes(minutes));
@@ -86,7 +86,7 @@ Reply add_task(CommandContext& context, const json::Value& args)
         task.est_minutes = minutes;
         task.status = "open";
         task.sort_order = next_sort_order(data);
-        state::upsert_task(data, now, std::move(task));
+        state::upsert_task(data, std::move(task));
         return {};
     });
 }
@@ -96,10 +96,10 @@ Reply rename_task(CommandContext& context, const json::Value& args)
     Args read("rename_task", args);
     std::string id = TAMSEL_TRY(read.text("id"));
     std::string title = TAMSEL_TRY(read.text("title"));
-    return run_in_transaction(context, [&](Data& data, Instant now) -> Result<void> {
+    return run_in_transaction(context, [&](Data& data, Instant) -> Result<void> {
         Task task = TAMSEL_TRY(find_task(data, id));
         task.title = TAMSEL_TRY(clean_title(title));
-        state::upsert_task(data, now, std::move(task));
+        state::upsert_task(data, std::move(task));
         return {};
     });
 }
@@ -109,11 +109,11 @@ Reply set_task_minutes(CommandContext& context, const json::Value& args)
     Args read("set_task_minutes", args);
     std::string id = TAMSEL_TRY(read.text("id"));
     uint32_t minutes = TAMSEL_TRY(read.whole_number("est_minutes"));
-    return run_in_transaction(context, [&](Data& data, Instant now) -> Result<void> {
+    return run_in_transaction(context, [&](Data& data, Instant) -> Result<void> {
         Task task = TAMSEL_TRY(find_task(data, id));
         TAMSEL_TRY(check_task_minutes(minutes));
         task.est_minutes = minutes;
-        state::upsert_task(data, now, std::move(task));
+        state::upsert_task(data, std::move(task));
         return {};
     });
 }
@@ -123,16 +123,16 @@ Reply set_task_done(CommandContext& context, const json::Value& args)
     Args read("set_task_done", args);
     std::string id = TAMSEL_TRY(read.text("id"));
     bool done = TAMSEL_TRY(read.yes_no("done"));
-    return run_in_transaction(context, [&](Data& data, Instant now) -> Result<void> {
+    return run_in_transaction(context, [&](Data& data, Instant) -> Result<void> {
         Task task = TAMSEL_TRY(find_task(data, id));
         bool open = state::is_open(task);
         if (open && done) {
             task.status = "done";
-            state::upsert_task(data, now, std::move(task));
+            state::upsert_task(data, std::move(task));
         } else if (!open && !done) {
             TAMSEL_TRY(check_open_tasks(data));
             task.status = "open";
-            state::upsert_task(data, now, std::move(task));
+            state::upsert_task(data, std::move(task));
         }
         return {};
     });

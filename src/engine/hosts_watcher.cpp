@@ -21,7 +21,9 @@ std::optional<std::string> last_component(const std::filesystem::path& path)
 HostsEventHandler make_hosts_event_handler(const std::filesystem::path& hosts_path,
                                            std::shared_ptr<std::atomic<bool>> hosts_dirty)
 {
-    return HostsEventHandler{last_component(hosts_path), std::move(hosts_dirty)};
+    return HostsEventHandler{
+        last_component(hosts_path), std::move(hosts_dirty),
+        hosts_path.has_parent_path() ? std::optional(hosts_path.parent_path()) : std::nullopt};
 }
 
 void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsEvent>& event)
@@ -32,7 +34,7 @@ void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsE
         return;
     }
     for (const auto& path : event->paths) {
-        if (last_component(path) == handler.watched_name) {
+        if (last_component(path) == handler.watched_name || path == handler.directory) {
             handler.hosts_dirty->store(true);
             return;
         }

@@ -18,6 +18,9 @@ struct HostsEventHandler {
     // The last component of the watched path; none when it has none.
     std::optional<std::string> watched_name;
     std::shared_ptr<std::atomic<bool>> hosts_dirty;
+    // The watched directory: a notice about the directory itself (its mode
+    // changed, say) may mean the file can be written again, so it counts too.
+    std::optional<std::filesystem::path> directory;
 };
 
 // Builds the handler for `hosts_path`.
@@ -26,7 +29,8 @@ HostsEventHandler make_hosts_event_handler(const std::filesystem::path& hosts_pa
 
 // Called on the watcher's thread for every notice about the watched directory:
 // an error is dropped; a notice naming no path, or whose first path with the
-// watched name is found, sets the flag. The kind of change is not looked at.
+// watched name (or the watched directory itself) is found, sets the flag. The kind of change is not
+// looked at.
 void on_hosts_event(const HostsEventHandler& handler, const Result<platform::FsEvent>& event);
 
 // Watches the directory of `hosts_path` (not recursively) for as long as the

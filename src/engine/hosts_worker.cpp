@@ -68,30 +68,56 @@ bool HostsWorker::pass()
         if (!read) {
             // A file that cannot be read is not an empty one: writing now would
             // drop every line of the user's.
-            if (!backing_off(rule_installed, now)) record_failure(read.error());
+            if (may_attempt(rule_installed, dirty, now)) record_failure(read.error(), plan);
             return true;
         }
         if (matcher.finish()) return true;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 
-    if (backing_off(rule_installed, now)) return true;
+    if (!may_attempt(rule_installed, dirty, now)) return true;
     write(plan);
     return true;
 }
 
-bool HostsWorker::backing_off(bool rule_installed, platform::Clock::TimePoint now) const
+bool HostsWorker::may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now)
 {
-    if (!last_failure_) return false;
     const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
-    return now - *last_failure_ < backoff;
+    early_attempt_ = false;
+    if (!last_failure_ || now - *last_failure_ >= backoff) return true;
+    // A change of the file may be its cause going away (the file made writable
+    // again): waiting out the back-off would leave the sites open for nothing.
+    if (dirty && !early_retry_spent_) {
+        early_attempt_ = true;
+        return true;
+    }
+    return false;
 }
 
-void HostsWorker::record_failure(const Error& error)
+namespace {
+
+bool blocks_sites(const HostsPlan& plan)
+{
+    for (const HostsSection& section : plan.sections)
+        if (!section.domains.empty()) return true;
+    return false;
+}
+
+}  // namespace
+
+void HostsWorker::record_failure(const Error& error, const HostsPlan& plan)
 {
     log::error(log::TARGET_ENGINE, "writing hosts failed: {}", error.message);
     last_failure_ = clock_.monotonic_now();
+    early_retry_spent_ = early_attempt_;
     context_.hosts_ok->store(false, std::memory_order_release);
+    // A block that counts down while nothing is blocked must not look like one
+    // that works.
+    if (failure_told_ || !blocks_sites(plan) || !context_.notify) return;
+    failure_told_ = true;
+    context_.notify(
+        std::string(HOSTS_FAILED_TITLE),
+        fmt::format("Tamsel can't change the hosts file: {}. It tries again soon.", error.message));
 }
 
 void HostsWorker::dry_run_pass(const HostsPlan& plan)
@@ -108,31 +134,47 @@ void HostsWorker::dry_run_pass(const HostsPlan& plan)
 
 void HostsWorker::write(const HostsPlan& plan)
 {
-    // Only a missing file counts as empty (the port answers the empty text);
-    // a file that cannot be read is left alone.
-    // The file's own lines are kept as it is read; its old sections are never
-    // held, so a large file costs no buffer of its size here.
-    OutsideLines outside;
-    auto read = access_.read_hosts_file_in_pieces(
-        [&](std::string_view piece) { return outside.take(piece); });
-    if (!read) {
-        record_failure(read.error());
-        return;
-    }
     std::string timed = render_timed_sections(plan.sections);
-    const std::string text = join_hosts_text(
-        outside.finish(), ManagedText{renderer_.permanent_section(plan.permanent), timed});
-    auto written = access_.write_hosts_file(text);
-    if (!written) {
-        record_failure(written.error());
-        return;
+    // Another program may write the file between the read and the replacement;
+    // the pass is then done again on what it wrote, so none of its lines is lost.
+    for (int round = 0; round < HOSTS_WRITE_ROUNDS; ++round) {
+        // Only a missing file counts as empty (the port answers the empty text);
+        // a file that cannot be read is left alone.
+        // The file's own lines are kept as it is read; its old sections are never
+        // held, so a large file costs no buffer of its size here.
+        OutsideLines outside;
+        auto read = access_.read_hosts_file_in_pieces(
+            [&](std::string_view piece) { return outside.take(piece); });
+        if (!read) {
+            record_failure(read.error(), plan);
+            return;
+        }
+        const std::string text = join_hosts_text(
+            outside.finish(), ManagedText{renderer_.permanent_section(plan.permanent), timed});
+        auto written = access_.write_hosts_file(text, *read);
+        if (written) {
+            wrote(plan, std::move(timed));
+            return;
+        }
+        if (written.error().code != platform::HOSTS_CHANGED) {
+            record_failure(written.error(), plan);
+            return;
+        }
     }
+    // Still being written: the plan still differs from the last one written, so
+    // the next pass tries again.
+}
+
+void HostsWorker::wrote(const HostsPlan& plan, std::string timed)
+{
     access_.flush_dns_cache(access_.hosts_helper_installed());
     last_plan_ = plan;
     last_timed_ = std::move(timed);
     last_check_ = clock_.monotonic_now();
     context_.hosts_ok->store(true, std::memory_order_release);
     last_failure_.reset();
+    early_retry_spent_ = false;
+    failure_told_ = false;
 }
 
 void run_hosts_worker(HostsWorkerContext context, platform::HostsAccess& access,

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/hosts_markers.hpp"
 #include "engine/hosts_plan.hpp"
@@ -29,12 +31,21 @@ struct HostsWorkerContext {
     // Whether onboarding is complete; reads it under the state lock and holds
     // the lock for nothing else.
     std::function<bool()> onboarding_done;
+    // Shows a notification (title, body). The worker tells the user once per run
+    // of failed writes while a block should be in force; may be empty.
+    std::function<void(const std::string&, const std::string&)> notify;
 };
+
+// The notification of a block whose sites the hosts file does not hold.
+inline constexpr std::string_view HOSTS_FAILED_TITLE = "Your sites aren't blocked";
 
 inline constexpr std::chrono::seconds HOSTS_RECHECK_INTERVAL{30};
 inline constexpr std::chrono::seconds HOSTS_BACKOFF_WITH_RULE{60};
 // Without the rule every attempt may show an administrator prompt.
 inline constexpr std::chrono::seconds HOSTS_BACKOFF_WITHOUT_RULE{300};
+// Reads and replacements of one write when another program keeps writing the
+// file in between.
+inline constexpr int HOSTS_WRITE_ROUNDS = 5;
 
 // The worker's state and one pass of its loop. Used from one thread only.
 // Requires: the context's atomics, `access` and `clock` outlive the worker.
@@ -50,9 +61,15 @@ public:
 private:
     void dry_run_pass(const HostsPlan& plan);
     void write(const HostsPlan& plan);
-    // A failed read or write: logged once per attempt, then the back-off.
-    void record_failure(const Error& error);
-    bool backing_off(bool rule_installed, platform::Clock::TimePoint now) const;
+    // A good write of `plan`, whose timed sections rendered as `timed`.
+    void wrote(const HostsPlan& plan, std::string timed);
+    // A failed read or write: logged once per attempt, then the back-off; the
+    // user is told when `plan` blocks sites and was not told since the last
+    // good write.
+    void record_failure(const Error& error, const HostsPlan& plan);
+    // Whether an attempt may run now: none failed, the back-off has passed, or
+    // the watcher saw the file change since the failure (once per back-off).
+    bool may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now);
 
     HostsWorkerContext context_;
     platform::HostsAccess& access_;
@@ -69,6 +86,12 @@ private:
     std::string last_timed_;
     platform::Clock::TimePoint last_check_;
     std::optional<platform::Clock::TimePoint> last_failure_;
+    // The attempt under way was brought forward by the watcher.
+    bool early_attempt_ = false;
+    // The last failure came from such an attempt: the next waits the back-off.
+    bool early_retry_spent_ = false;
+    // The user was told of the failures since the last good write.
+    bool failure_told_ = false;
 };
 
 // The body of the thread tamsel-hosts: passes until the channel is closed.

@@ -4,9 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_stamp.hpp"
 #include "base/result.hpp"
 
 namespace tamsel::platform {
+
+// The error code of a write that found the hosts file changed since it was read:
+// someone else wrote it meanwhile, and the caller reads it again.
+inline constexpr std::string_view HOSTS_CHANGED = "hosts_changed";
 
 // The privileged road to the system hosts file, which belongs to root. The
 // program itself never opens the file for writing: it writes a temporary copy
@@ -29,8 +34,10 @@ public:
 
     // The same text handed to `take` in pieces, in order, without holding it
     // whole: the re-check of a large file. Stops early when `take` answers false.
-    // Nothing is handed over when there is no file; errors as read_hosts_file.
-    [[nodiscard]] virtual Result<void> read_hosts_file_in_pieces(
+    // Nothing is handed over when there is no file; errors as read_hosts_file, and
+    // anything but a regular file (a FIFO, a device) is refused without waiting.
+    // Answers the stamp of the file as read, for write_hosts_file.
+    [[nodiscard]] virtual Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) = 0;
 
     // Whether the sudoers rule file exists.
@@ -46,7 +53,11 @@ public:
     // rule installed through sudo; without it the rule is installed first, and
     // when that fails the copy runs behind the administrator prompt. The error's
     // message says which step failed, with the program's standard error.
-    [[nodiscard]] virtual Result<void> write_hosts_file(std::string_view text) = 0;
+    // `read` is the stamp the text was made from: when the file no longer has it
+    // just before the replacement, nothing is replaced and the error's code is
+    // HOSTS_CHANGED.
+    [[nodiscard]] virtual Result<void> write_hosts_file(std::string_view text,
+                                                        const FileStamp& read) = 0;
 
     // Asks the resolver to forget cached answers, with privileges when the rule
     // is installed. Best effort: the outcome is not reported.

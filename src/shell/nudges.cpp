@@ -11,6 +11,7 @@
 #include "state/change_queue.hpp"
 #include "state/data.hpp"
 #include "state/focus.hpp"
+#include "state/settings_ops.hpp"
 #include "state/store.hpp"
 
 namespace tamsel::shell {
@@ -296,16 +297,14 @@ Result<void> add_task_app(commands::CommandContext& context, std::string_view ta
 {
     std::string entry(trim_space(target));
     if (entry.empty()) return {};
-    auto added = commands::run_in_transaction(context, [&](state::Data& data, state::Instant now) {
+    auto added = commands::run_in_transaction(context, [&](state::Data& data, state::Instant) {
         if (!data.focus) return Result<void>{};
         auto append_unique = [&](std::vector<std::string>& list) {
             if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(entry);
         };
         append_unique(data.focus->on_task_apps);
         append_unique(data.settings.task_apps[data.focus->category.value_or("general")]);
-        data.settings.updated_at = state::to_rfc3339(now);
-        state::queue_change(data, "settings", "settings", state::settings_to_value(data.settings),
-                            data.settings.updated_at, false);
+        state::touch_settings(data);
         return Result<void>{};
     });
     if (!added) return tl::unexpected(added.error());

@@ -1,16 +1,16 @@
 #include "shell/startup.hpp"
 
 #include <malloc.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/home_dir.hpp"
 #include "base/log.hpp"
 #include "base/text_case.hpp"
+#include "base/try.hpp"
 #include "state/corrected_clock.hpp"
+#include "state/data_dir.hpp"
+#include "state/data_dir_lock.hpp"
 #include "state/store.hpp"
 #include "sync/api_client.hpp"
 
@@ -19,18 +19,6 @@ namespace tamsel::shell {
 namespace {
 
 constexpr const char* APP_DIR_NAME = "com.tamsel.desktop";
-
-// A missing data directory is made before anything watches it or writes in it,
-// for the user alone; one that exists is left as it is. A failure is logged: the
-// first save tries again.
-void make_data_dir(const std::filesystem::path& dir)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) return;
-    if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        log::warn(log::TARGET_STATE, "couldn't create {}: {}", dir.string(), std::strerror(errno));
-}
 
 }  // namespace
 
@@ -78,15 +66,21 @@ Result<StartupConfig> startup_config_from_environment()
     return config;
 }
 
-std::unique_ptr<state::AppState> load_app_state(const StartupConfig& config)
+Result<std::unique_ptr<state::AppState>> load_app_state(const StartupConfig& config)
 {
-    make_data_dir(config.data_dir);
+    if (auto made = state::make_data_dir(config.data_dir); !made) return fail(made.error());
+    // Before anything is read or written: a second copy leaves at once.
+    auto lock = TAMSEL_TRY(state::DataDirLock::take(config.data_dir));
+    if (auto narrowed = state::narrow_data_dir(config.data_dir); !narrowed)
+        log::warn(log::TARGET_STORE, "can't make the data directory private: {}",
+                  narrowed.error().message);
     state::Data data = state::load_state(config.data_dir);
     // Reading a large state.json (a million adult domains is 30 MB of text and
     // its parse tree) leaves freed heap that the allocator would keep for good.
     malloc_trim(0);
     state::store_clock_correction(data.clock_offset_ms);
-    return std::make_unique<state::AppState>(config.data_dir, std::move(data), config.dry_run);
+    return std::make_unique<state::AppState>(config.data_dir, std::move(data), config.dry_run,
+                                             std::move(lock));
 }
 
 }  // namespace tamsel::shell

@@ -55,10 +55,13 @@ struct StartupConfig {
 [[nodiscard]] Result<StartupConfig> startup_config_from_environment();
 
 // Creates the data directory when it is missing (mode 0700), so that the watch on
-// a hosts file inside it holds from the first start; loads and repairs
-// state.json there (keeping an unreadable file as state.corrupt.json), stores
-// the clock correction and creates the AppState.
-// Runs before any other thread of the program exists.
-std::unique_ptr<state::AppState> load_app_state(const StartupConfig& config);
+// a hosts file inside it holds from the first start, and narrows one that others
+// may enter; takes the directory's lock before anything in it is read or
+// written; loads and repairs state.json there (keeping an unreadable file as
+// state.corrupt.json), stores the clock correction and creates the AppState,
+// which holds the lock while it lives. Runs before any other thread of the
+// program exists. Fails when the directory cannot be made, and when another
+// running copy holds it (the error names the directory and that copy's process id).
+[[nodiscard]] Result<std::unique_ptr<state::AppState>> load_app_state(const StartupConfig& config);
 
 }  // namespace tamsel::shell

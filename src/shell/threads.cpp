@@ -67,6 +67,10 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
     worker_context.onboarding_done = [&state = app_state] {
         return state.lock_data()->onboarding_done;
     };
+    worker_context.notify = [&notifier = context.commands.notifier](const std::string& title,
+                                                                    const std::string& body) {
+        notifier.notify(title, body, std::nullopt);
+    };
     // std::function needs a copyable body; the receiver itself is move-only.
     auto receiver = std::make_shared<engine::HostsPlanReceiver>(std::move(channel.receiver));
     auto worker_started = start_named(

@@ -5,8 +5,10 @@
 
 namespace tamsel::state {
 
-AppState::AppState(std::filesystem::path data_dir, Data data, bool dry_run)
+AppState::AppState(std::filesystem::path data_dir, Data data, bool dry_run,
+                   std::unique_ptr<DataDirLock> lock)
     : hosts_dirty(std::make_shared<std::atomic<bool>>(true)),
+      data_dir_lock_(std::move(lock)),
       data_dir_(std::move(data_dir)),
       dry_run_(dry_run),
       data_(std::move(data))

@@ -19,6 +19,7 @@
 #include "state/change_signal.hpp"
 #include "state/corrected_clock.hpp"
 #include "state/data.hpp"
+#include "state/data_dir_lock.hpp"
 
 namespace tamsel::state {
 
@@ -51,7 +52,10 @@ private:
 
 class AppState {
 public:
-    AppState(std::filesystem::path data_dir, Data data, bool dry_run);
+    // `lock`, when given, is the data directory's and is held as long as the
+    // state lives: no second running copy may write the same directory.
+    AppState(std::filesystem::path data_dir, Data data, bool dry_run,
+             std::unique_ptr<DataDirLock> lock = nullptr);
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -78,6 +82,7 @@ public:
     ChangeSignal committed;
 
 private:
+    const std::unique_ptr<DataDirLock> data_dir_lock_;
     const std::filesystem::path data_dir_;
     const bool dry_run_;
     std::mutex data_mutex_;

@@ -93,7 +93,7 @@ void end_focus_session(Data& data, Instant now, FocusRun run, std::string_view o
         if (it != data.tasks.end()) {
             Task task = *it;
             task.status = "done";
-            upsert_task(data, now, std::move(task));
+            upsert_task(data, std::move(task));
         }
     }
 

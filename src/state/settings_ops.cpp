@@ -5,9 +5,11 @@
 
 namespace tamsel::state {
 
-void touch_settings(Data& data, Instant now)
+void touch_settings(Data& data)
 {
-    data.settings.updated_at = to_rfc3339(now);
+    // Read again, not the command's instant: a stamp must not be older than its
+    // write, since the sync's last writer wins by it.
+    data.settings.updated_at = now_rfc3339();
     queue_change(data, "settings", "settings", settings_to_value(data.settings),
                  data.settings.updated_at, false);
 }

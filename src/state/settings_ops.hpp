@@ -11,6 +11,6 @@ struct Data;
 // Stamps the settings' updated_at with `now` and queues the whole record as the
 // "settings" change (id "settings") for upload. Call after every change of the
 // settings.
-void touch_settings(Data& data, Instant now);
+void touch_settings(Data& data);
 
 }  // namespace tamsel::state

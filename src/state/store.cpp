@@ -17,6 +17,7 @@
 #include "base/try.hpp"
 #include "state/change_queue.hpp"
 #include "state/corrected_clock.hpp"
+#include "state/data_dir.hpp"
 
 namespace tamsel::state {
 
@@ -31,13 +32,11 @@ constexpr size_t SPILL_BYTES = 256 * 1024;
 
 Result<void> write_state(const std::filesystem::path& data_dir, const Data& data)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(data_dir, ec);
-    if (ec)
-        return fail("io", data_dir.string() + ": " + ec.message());
+    if (auto made = make_data_dir(data_dir); !made)
+        return made;
 
     auto temp = (data_dir / TEMP_FILE).string();
-    const int fd = TAMSEL_TRY(open_fresh_file(temp, 0666));
+    const int fd = TAMSEL_TRY(open_fresh_file(temp, DATA_FILE_MODE));
 
     // The text streams to the file through one small buffer: a large state would
     // otherwise cost a fresh allocation the size of the file on every save.
@@ -56,12 +55,18 @@ Result<void> write_state(const std::filesystem::path& data_dir, const Data& data
         written = tl::unexpected(error_from_errno(temp, errno));
     if (::close(fd) != 0 && written)
         written = tl::unexpected(error_from_errno(temp, errno));
-    if (!written)
+    // A half-written temporary file would only take space on a disk that may be full.
+    if (!written) {
+        ::unlink(temp.c_str());
         return written;
+    }
 
     auto target = (data_dir / STATE_FILE).string();
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return tl::unexpected(error_from_errno(target, errno));
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        auto error = error_from_errno(target, errno);
+        ::unlink(temp.c_str());
+        return tl::unexpected(std::move(error));
+    }
     // The rename lives in the directory; without this a power cut can undo it.
     return sync_directory(data_dir);
 }

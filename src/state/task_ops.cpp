@@ -8,9 +8,11 @@
 
 namespace tamsel::state {
 
-void upsert_task(Data& data, Instant now, Task task)
+void upsert_task(Data& data, Task task)
 {
-    task.updated_at = to_rfc3339(now);
+    // Read again, not the command's instant: a stamp must not be older than its
+    // write, since the sync's last writer wins by it.
+    task.updated_at = now_rfc3339();
     queue_change(data, "task", task.id, task_to_value(task), task.updated_at, false);
     // The running session shows the task's current name.
     if (data.focus && data.focus->task_id == task.id) {

@@ -58,8 +58,11 @@ public:
 
         auto channel = engine::make_hosts_plan_channel();
         engine::HostsWorkerContext worker_context{
-            false, app_->hosts_dirty.get(), &app_->hosts_ok,
-            [app = app_.get()] { return app->lock_data()->onboarding_done; }};
+            false,
+            app_->hosts_dirty.get(),
+            &app_->hosts_ok,
+            [app = app_.get()] { return app->lock_data()->onboarding_done; },
+            {}};
         worker_ = std::thread([this, context = std::move(worker_context),
                                receiver = std::move(channel.receiver)]() mutable {
             engine::run_hosts_worker(std::move(context), writer_, clock_, std::move(receiver));

@@ -78,11 +78,11 @@ public:
         return text;
     }
 
-    Result<void> read_hosts_file_in_pieces(
+    Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override
     {
         auto read = read_file_in_pieces(paths_.hosts_file, take);
-        if (!read && read.error().code == FILE_NOT_FOUND) return {};
+        if (!read && read.error().code == FILE_NOT_FOUND) return FileStamp{};
         return read;
     }
 
@@ -142,22 +142,24 @@ public:
         return {};
     }
 
-    Result<void> write_hosts_file(std::string_view text) override
+    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override
     {
-        if (privilege_ == HostsPrivilege::Root) return write_as_root(text);
-        if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text))
+        if (privilege_ == HostsPrivilege::Root) return write_as_root(text, read);
+        if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text)) {
+            remove_quietly(hosts_temp());
             return fail(write_error("Failed to write temp hosts file"));
-        if (privilege_ == HostsPrivilege::PromptEachWrite) return copy_with_prompt();
-        if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ");
+        }
+        if (privilege_ == HostsPrivilege::PromptEachWrite) return copy_with_prompt(read);
+        if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ", read);
         auto installed = install_sudoers_rule();
-        if (installed) return replace_with_sudo("sudo cp failed after sudoers install: ");
+        if (installed) return replace_with_sudo("sudo cp failed after sudoers install: ", read);
         if (installed.error().code == PROMPT_CANCELLED) {
             remove_quietly(hosts_temp());
             return installed;
         }
         // Any other failure of the installation is dropped: the prompt for the
         // write itself is what the user sees next, and its outcome is what counts.
-        return copy_with_prompt();
+        return copy_with_prompt(read);
     }
 
     void flush_dns_cache(bool rule_installed) override
@@ -184,23 +186,37 @@ private:
         (void)outcome;
     }
 
-    Result<void> write_as_root(std::string_view text)
+    // The file a link at the path names is replaced, so the link stays a link,
+    // and the new file keeps the mode and owner the old one had.
+    Result<void> write_as_root(std::string_view text, const FileStamp& read)
     {
-        auto replaced = replace_file_or_copy_into(paths_.hosts_file,
-                                                  staged_hosts_path(paths_.hosts_file), text, 0644);
+        const auto target = file_behind(paths_.hosts_file);
+        ReplaceOptions options = keeping_shape_of(target, 0644);
+        options.before_rename = [&]() -> Result<void> {
+            auto now = stamp_of_path(target);
+            if (now && *now == read) return {};
+            return fail(std::string(HOSTS_CHANGED),
+                        target.string() + ": changed while it was rewritten");
+        };
+        auto replaced = replace_file_or_copy_into(target, staged_hosts_path(target), text, options);
+        if (!replaced && replaced.error().code == HOSTS_CHANGED) return replaced;
         if (!replaced)
             return fail(write_error("Writing the hosts file failed: " + replaced.error().text()));
-        // A copy into a bind-mounted file keeps the mode the file had.
-        std::error_code ignored;
-        std::filesystem::permissions(
-            paths_.hosts_file,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-            ignored);
         return {};
     }
 
     std::filesystem::path hosts_temp() const { return paths_.temp_dir / HOSTS_TEMP_NAME; }
+
+    // Lines another program added since the read would be lost by the
+    // replacement: then nothing is replaced and the caller reads again.
+    Result<void> still_as_read(const FileStamp& read) const
+    {
+        auto now = stamp_of_path(paths_.hosts_file);
+        if (now && *now == read) return {};
+        remove_quietly(hosts_temp());
+        return fail(std::string(HOSTS_CHANGED),
+                    paths_.hosts_file.string() + ": changed while it was rewritten");
+    }
 
     bool uses_write_helper() const
     {
@@ -211,15 +227,16 @@ private:
 
     // The new text goes beside the hosts file, is flushed and renamed over it,
     // so that a reader, a kill or a full disk never meets a cut file.
-    Result<void> replace_with_sudo(std::string_view failure_prefix)
+    Result<void> replace_with_sudo(std::string_view failure_prefix, const FileStamp& read)
     {
         const auto temp = hosts_temp();
         if (uses_write_helper()) {
+            if (auto same = still_as_read(read); !same) return same;
             // The rule the helper installed lets sudo run only the helper's write.
             auto written = runner_.run({SUDO, "-n", paths_.write_helper.string(),
                                         std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()});
-            if (!written) return fail(write_error("Failed to execute sudo cp"));
             remove_quietly(temp);
+            if (!written) return fail(write_error("Failed to execute sudo cp"));
             if (!written->success())
                 return fail(write_error(std::string(failure_prefix) + written->error_text));
             return {};
@@ -227,12 +244,16 @@ private:
         const auto staged = staged_hosts_path(paths_.hosts_file);
         auto copied = runner_.run({SUDO, "-n", std::string(INSTALL_PROGRAM), "-m", "644",
                                    temp.string(), staged.string()});
-        if (!copied) return fail(write_error("Failed to execute sudo cp"));
+        if (!copied) {
+            remove_quietly(temp);
+            return fail(write_error("Failed to execute sudo cp"));
+        }
         if (!copied->success()) {
             remove_quietly(temp);
             return fail(write_error(std::string(failure_prefix) + copied->error_text));
         }
         flush_quietly(staged);
+        if (auto same = still_as_read(read); !same) return same;
         auto moved = runner_.run({SUDO, "-n", std::string(MV_PROGRAM), "-f", staged.string(),
                                   paths_.hosts_file.string()});
         if (moved && moved->success()) {
@@ -249,8 +270,8 @@ private:
         const auto temp = hosts_temp();
         auto copied = runner_.run(
             {SUDO, "-n", std::string(CP_PROGRAM), temp.string(), paths_.hosts_file.string()});
-        if (!copied) return fail(write_error("Failed to execute sudo cp"));
         remove_quietly(temp);
+        if (!copied) return fail(write_error("Failed to execute sudo cp"));
         if (!copied->success())
             return fail(write_error(std::string(failure_prefix) + copied->error_text));
         auto mode = runner_.run(
@@ -259,17 +280,18 @@ private:
         return {};
     }
 
-    Result<void> copy_with_prompt()
+    Result<void> copy_with_prompt(const FileStamp& read)
     {
         const auto temp = hosts_temp();
+        if (auto same = still_as_read(read); !same) return same;
         auto copied = uses_write_helper()
                           ? runner_.run({PKEXEC, paths_.write_helper.string(),
                                          std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()})
                           : runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh",
                                          temp.string(), paths_.hosts_file.string(),
                                          staged_hosts_path(paths_.hosts_file).string()});
-        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
         remove_quietly(temp);
+        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
         if (!copied->success())
             return fail(write_error("Elevated write failed: " + copied->error_text));
         return {};

@@ -2,6 +2,7 @@
 
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
+#include "base/try.hpp"
 
 namespace tamsel::platform {
 
@@ -34,7 +35,7 @@ Result<std::string> SimHostsAccess::read_hosts_file()
     return text;
 }
 
-Result<void> SimHostsAccess::read_hosts_file_in_pieces(
+Result<FileStamp> SimHostsAccess::read_hosts_file_in_pieces(
     const std::function<bool(std::string_view)>& take)
 {
     record({"read_hosts_file", hosts_file_.string()});
@@ -43,7 +44,7 @@ Result<void> SimHostsAccess::read_hosts_file_in_pieces(
         if (read_failure_) return fail("io", *read_failure_);
     }
     auto read = read_file_in_pieces(hosts_file_, take);
-    if (!read && read.error().code == FILE_NOT_FOUND) return {};
+    if (!read && read.error().code == FILE_NOT_FOUND) return FileStamp{};
     return read;
 }
 
@@ -70,12 +71,20 @@ Result<void> SimHostsAccess::install_sudoers_rule()
     return {};
 }
 
-Result<void> SimHostsAccess::write_hosts_file(std::string_view text)
+Result<void> SimHostsAccess::write_hosts_file(std::string_view text, const FileStamp& read)
 {
     record({"write_hosts_file", hosts_file_.string()});
     std::lock_guard guard(mutex_);
     if (write_failure_) return fail("io", *write_failure_);
-    return replace_file_or_copy_into(hosts_file_, temp_beside(hosts_file_), text, 0644);
+    const std::filesystem::path target = file_behind(hosts_file_);
+    ReplaceOptions options = keeping_shape_of(target, 0644);
+    // Lines another program added after the read would be lost by the rename.
+    options.before_rename = [&]() -> Result<void> {
+        if (TAMSEL_TRY(stamp_of_path(target)) == read) return {};
+        return fail(std::string(HOSTS_CHANGED),
+                    target.string() + ": changed while it was rewritten");
+    };
+    return replace_file_or_copy_into(target, temp_beside(target), text, options);
 }
 
 void SimHostsAccess::flush_dns_cache(bool rule_installed)

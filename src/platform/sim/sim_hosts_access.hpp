@@ -16,22 +16,24 @@ namespace tamsel::platform {
 // A hosts file at a path the test chooses, written without privileges the way
 // the privileged path writes the real one: a temporary file beside it, flushed
 // and renamed over it, with a copy into the file itself only where the rename
-// cannot work (a file bind-mounted over the path answers EBUSY). Every call is
-// counted by its operation, and the latest ones are kept as argument vectors
-// (the operation's name and its arguments), so that a program that runs for
-// weeks keeps a bounded record; the rule's presence, a failing read, a failing
-// write and a failing installation are set by the test. Thread-safe.
+// cannot work (a file bind-mounted over the path answers EBUSY). A path that is
+// a symbolic link stays one: the file it names is replaced, and the new file keeps
+// the old one's mode and owner. Every call is counted by its operation, and the
+// latest ones are kept as argument vectors (the operation's name and its
+// arguments), so that a program that runs for weeks keeps a bounded record; the
+// rule's presence, a failing read, a failing write and a failing installation
+// are set by the test. Thread-safe.
 class SimHostsAccess final : public HostsAccess {
 public:
     explicit SimHostsAccess(std::filesystem::path hosts_file);
 
     Result<std::string> read_hosts_file() override;
     // Recorded as read_hosts_file: it reads the same file.
-    Result<void> read_hosts_file_in_pieces(
+    Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override;
     bool hosts_helper_installed() override;
     Result<void> install_sudoers_rule() override;
-    Result<void> write_hosts_file(std::string_view text) override;
+    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override;
     void flush_dns_cache(bool rule_installed) override;
 
     void set_rule_installed(bool installed);
@@ -59,13 +61,13 @@ private:
 
     const std::filesystem::path hosts_file_;
     mutable std::mutex mutex_;
-    bool rule_installed_ = false;                        // Guarded by mutex_.
-    std::optional<std::string> read_failure_;            // Guarded by mutex_.
-    std::optional<std::string> write_failure_;           // Guarded by mutex_.
-    std::optional<std::string> install_failure_;         // Guarded by mutex_.
+    bool rule_installed_ = false;                          // Guarded by mutex_.
+    std::optional<std::string> read_failure_;              // Guarded by mutex_.
+    std::optional<std::string> write_failure_;             // Guarded by mutex_.
+    std::optional<std::string> install_failure_;           // Guarded by mutex_.
     std::function<std::optional<bool>()> install_prompt_;  // Guarded by mutex_.
-    std::deque<std::vector<std::string>> recent_;        // Guarded by mutex_.
-    std::map<std::string, size_t, std::less<>> counts_;  // Guarded by mutex_.
+    std::deque<std::vector<std::string>> recent_;          // Guarded by mutex_.
+    std::map<std::string, size_t, std::less<>> counts_;    // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform

@@ -52,7 +52,10 @@ std::optional<HttpReply> SimPageServer::Impl::admit(MHD_Connection* c, std::stri
 {
     const char* host = request_header(c, "Host");
     if (!host || (host != host_ip && host != host_name)) return text_reply(403, "foreign host");
-    if (const char* origin = request_header(c, "Origin"); origin && origin != origin_text)
+    // The page's origin is the address it was opened at: 127.0.0.1 or localhost
+    // with this port, whichever the host names; nothing else.
+    if (const char* origin = request_header(c, "Origin");
+        origin && std::string_view(origin) != "http://" + std::string(host))
         return text_reply(403, "foreign origin");
 
     const bool get = method == "GET" || method == "HEAD";
@@ -137,6 +140,8 @@ HttpReply SimPageServer::Impl::page_reply(MHD_Connection* c, std::string_view pa
         path == "/" ? "text/html; charset=utf-8" : std::string(content_type_for(asset->path));
     reply.headers.emplace_back("Vary", "Accept-Encoding");
     reply.headers.emplace_back("Cache-Control", "no-cache");
+    // The desktop page frames the windows' pages itself, from this origin.
+    add_frame_headers(reply, path != "/");
     const char* accept = request_header(c, "Accept-Encoding");
     if (accept && accepts_brotli(accept)) {
         reply.body = std::string(asset->brotli);

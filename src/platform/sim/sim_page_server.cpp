@@ -36,7 +36,25 @@ namespace {
 constexpr unsigned IDLE_TIMEOUT_S = 30;
 constexpr int LISTEN_BACKLOG = 128;
 
+constexpr const char* FRAME_NONE = "frame-ancestors 'none'";
+constexpr const char* FRAME_SELF = "frame-ancestors 'self'";
+constexpr const char* FRAME_OPTIONS_NONE = "DENY";
+constexpr const char* FRAME_OPTIONS_SELF = "SAMEORIGIN";
+
 }  // namespace
+
+void add_frame_headers(HttpReply& reply, bool own_origin)
+{
+    reply.headers.emplace_back(FRAME_POLICY, own_origin ? FRAME_SELF : FRAME_NONE);
+    reply.headers.emplace_back(FRAME_OPTIONS, own_origin ? FRAME_OPTIONS_SELF : FRAME_OPTIONS_NONE);
+}
+
+void add_frame_headers(MHD_Response* response, bool own_origin)
+{
+    MHD_add_response_header(response, FRAME_POLICY, own_origin ? FRAME_SELF : FRAME_NONE);
+    MHD_add_response_header(response, FRAME_OPTIONS,
+                            own_origin ? FRAME_OPTIONS_SELF : FRAME_OPTIONS_NONE);
+}
 
 HttpReply text_reply(int status, std::string_view message)
 {
@@ -54,8 +72,12 @@ MHD_Result queue_reply(MHD_Connection* c, const HttpReply& reply)
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     MHD_add_response_header(response, "Content-Type", reply.type.c_str());
-    for (const auto& [k, v] : reply.headers)
+    bool frames_named = false;
+    for (const auto& [k, v] : reply.headers) {
         MHD_add_response_header(response, k.c_str(), v.c_str());
+        frames_named = frames_named || k == FRAME_POLICY;
+    }
+    if (!frames_named) add_frame_headers(response, false);
     const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return queued;

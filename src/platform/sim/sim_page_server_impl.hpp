@@ -40,9 +40,17 @@ struct HttpReply {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// Cookies ignore ports: a page on another port of this host could frame ours
+// with the session. Every answer says who may frame it: nobody, or only a page
+// of this very origin (`own_origin`).
+inline constexpr const char* FRAME_POLICY = "Content-Security-Policy";
+inline constexpr const char* FRAME_OPTIONS = "X-Frame-Options";
+void add_frame_headers(HttpReply& reply, bool own_origin);
+void add_frame_headers(MHD_Response* response, bool own_origin);
+
 HttpReply text_reply(int status, std::string_view message);
 HttpReply json_reply(int status, std::string json);
-// Queues `reply` on the connection.
+// Queues `reply` on the connection; one that names no framing forbids it.
 MHD_Result queue_reply(MHD_Connection* c, const HttpReply& reply);
 
 const char* request_header(MHD_Connection* c, const char* name);

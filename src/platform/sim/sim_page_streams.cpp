@@ -95,6 +95,7 @@ MHD_Result SimPageServer::Impl::start_stream(MHD_Connection* c)
     }
     MHD_add_response_header(response, "Content-Type", "text/event-stream");
     MHD_add_response_header(response, "Cache-Control", "no-cache");
+    add_frame_headers(response, false);
     const MHD_Result queued = MHD_queue_response(c, 200, response);
     MHD_destroy_response(response);
     return queued;

@@ -55,6 +55,52 @@ TEST(FileReplace, AFailedWriteLeavesTheTargetAlone)
     EXPECT_EQ(read_file(target), "old");
 }
 
+// A temporary file left by a failed replacement would take space on a disk that
+// may be full already: every failure after it was made removes it at once.
+TEST(FileReplace, AFailedReplacementRemovesItsTemporaryFileAtOnce)
+{
+    TempDir dir;
+    const fs::path temp = dir.path() / "temp";
+    const fs::path target_dir = dir.path() / "target_dir";
+    fs::create_directories(target_dir / "held");  // a rename cannot replace it
+    const fs::path target = dir.path() / "target";
+    write_file(target, "old");
+    ReplaceOptions refused;
+    refused.before_rename = [] { return Result<void>(fail("changed", "changed meanwhile")); };
+    struct Case {
+        const char* what;
+        std::function<Result<void>()> replace;
+    } cases[] = {
+        {"rename refused", [&] { return replace_file(target_dir, temp, "new", 0644); }},
+        {"rename refused, no copy",
+         [&] { return replace_file_or_copy_into(target_dir, temp, "new", 0644); }},
+        {"last look refused",
+         [&] { return replace_file_or_copy_into(target, temp, "new", refused); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.replace());
+        EXPECT_FALSE(fs::exists(temp));
+    }
+    EXPECT_EQ(read_file(target), "old");
+}
+
+TEST(FileRead, AFifoOrADeviceIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        auto whole = read_whole_file(path);
+        ASSERT_FALSE(whole);
+        EXPECT_EQ(whole.error().message, path.string() + ": not a regular file");
+        auto pieces = read_file_in_pieces(path, [](std::string_view) { return true; });
+        ASSERT_FALSE(pieces);
+        EXPECT_EQ(pieces.error().message, path.string() + ": not a regular file");
+    }
+}
+
 TEST(FileRead, MissingFileHasItsOwnCode)
 {
     TempDir dir;

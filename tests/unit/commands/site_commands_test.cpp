@@ -5,10 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
+#include "base/json_writer.hpp"
 #include "commands/adult_search.hpp"
 #include "state/forever.hpp"
+#include "state/settings.hpp"
 #include "unit/commands/command_fixture.hpp"
 
 namespace tamsel::commands {
@@ -103,6 +107,63 @@ TEST_F(SiteCommands, SetSiteOnStampsOnlyARealChange)
     edit([](state::Data& d) { d.settings.sites.push_back({"odd_name", "Odd", "news", true}); });
     ASSERT_OK(call("set_site_on", R"({"domain":"odd_name","on":false})"));
     EXPECT_FALSE(site("odd_name")->on);
+}
+
+// Ending early is the one way out of a running block: no switch may open a site
+// the block holds before it ends.
+TEST_F(SiteCommands, ARunningBlockKeepsItsSitesOnUntilItEnds)
+{
+    ASSERT_OK(call("add_site", R"({"domain":"example.com","group":"news"})"));
+    ASSERT_OK(call("add_site", R"({"domain":"other.org","group":"news"})"));
+    ASSERT_OK(call("set_site_on", R"({"domain":"other.org","on":false})"));
+    ASSERT_OK(call("start_quick_block", R"({"minutes":30})"));
+    const state::Settings before = data().settings;
+    using Sites = std::vector<state::BlockedSite>;
+    auto settings_with = [&](const std::function<void(Sites&)>& change) {
+        state::Settings settings = before;
+        change(settings.sites);
+        return fmt::format(R"({{"settings":{}}})",
+                           json::to_compact(state::settings_to_value(settings)));
+    };
+    auto example = [](Sites& sites) {
+        return std::find_if(sites.begin(), sites.end(),
+                            [](const auto& s) { return s.domain == "example.com"; });
+    };
+    struct Case {
+        const char* what;
+        const char* command;
+        std::string args;
+    };
+    const Case refused[] = {
+        {"switched off", "set_site_on", R"({"domain":"example.com","on":false})"},
+        {"switched off in the settings", "update_settings",
+         settings_with([&](Sites& sites) { example(sites)->on = false; })},
+        {"removed in the settings", "update_settings",
+         settings_with([&](Sites& sites) { sites.erase(example(sites)); })},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(error_of(c.command, c.args),
+                  "block_running: Example stays blocked until the block ends.");
+        EXPECT_EQ(data().settings, before);
+    }
+
+    // Whatever adds to the block, or leaves it as it is, goes through.
+    const Case allowed[] = {
+        {"renamed in the settings", "update_settings",
+         settings_with([&](Sites& sites) { example(sites)->name = "Mine"; })},
+        {"switched on", "set_site_on", R"({"domain":"other.org","on":true})"},
+        {"added", "add_site", R"({"domain":"new.net","group":"social"})"},
+    };
+    for (const auto& c : allowed) {
+        SCOPED_TRACE(c.what);
+        EXPECT_OK(call(c.command, c.args));
+    }
+
+    // Once the block is over the switch is free again.
+    pin_now("2026-03-02T10:31:00.000Z");
+    EXPECT_OK(call("set_site_on", R"({"domain":"example.com","on":false})"));
+    EXPECT_FALSE(site("example.com")->on);
 }
 
 TEST_F(SiteCommands, AForeverBlockIsAddedOnce)

@@ -25,7 +25,8 @@ TEST(HostsWatcher, FlagsNoticesThatNameTheHostsFile)
         {"hosts", platform::FsEvent{{"/etc/hosts"}}, true},
         {"sibling", platform::FsEvent{{"/etc/hosts.allow"}}, false},
         {"hosts second", platform::FsEvent{{"/etc/passwd", "/etc/hosts"}}, true},
-        {"directory itself", platform::FsEvent{{"/etc"}}, false},
+        // The directory made writable again may let a failed write through.
+        {"directory itself", platform::FsEvent{{"/etc"}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

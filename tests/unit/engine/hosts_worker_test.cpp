@@ -1,7 +1,9 @@
 #include "engine/hosts_worker.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "captured_log.hpp"
@@ -38,8 +40,11 @@ protected:
     HostsWorker& worker()
     {
         if (!worker_) {
-            HostsWorkerContext context{dry_run_, &hosts_dirty_, &hosts_ok_,
-                                       [this] { return onboarding_done_.load(); }};
+            HostsWorkerContext context{dry_run_,
+                                       &hosts_dirty_,
+                                       &hosts_ok_,
+                                       [this] { return onboarding_done_.load(); },
+                                       {}};
             worker_.emplace(std::move(context), access_, clock_, std::move(channel_.receiver));
         }
         return *worker_;
@@ -165,9 +170,9 @@ TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
 // in either, is found and put right; so are the sections in another order.
 TEST_F(HostsWorkerTest, RestoresAnEditThatKeepsTheLength)
 {
-    const HostsPlan plan{state::PermanentDomains(SharedList<std::string>{"f.com"},
-                                                 DomainList{"a.com", "b.com"}, {}),
-                         {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}}};
+    const HostsPlan plan{
+        state::PermanentDomains(SharedList<std::string>{"f.com"}, DomainList{"a.com", "b.com"}, {}),
+        {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}}};
     tick(plan);
     const std::string good = hosts_text();
     ASSERT_EQ(good, USER_LINES + render_managed_sections(plan.permanent, plan.sections));
@@ -227,8 +232,11 @@ TEST_F(HostsWorkerTest, FileThatCannotBeReadIsLeftAloneAndBackedOff)
     EXPECT_EQ(access_.count("write_hosts_file"), writes);
     EXPECT_EQ(hosts_text(), written);
     EXPECT_FALSE(hosts_ok_.load());
-    EXPECT_EQ(captured_log(), std::vector<std::string>{
-                                  "[ERROR] writing hosts failed: /etc/hosts: Permission denied"});
+    // The first notice after the failure brings one attempt forward; after that
+    // the notices wait for the back-off.
+    EXPECT_EQ(
+        captured_log(),
+        std::vector<std::string>(2, "[ERROR] writing hosts failed: /etc/hosts: Permission denied"));
 
     // Once it reads again, the next attempt after the back-off (300 s without
     // the rule) puts it right.
@@ -272,7 +280,7 @@ TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)
         access.set_write_failure("sudo cp failed: permission denied");
         auto channel = make_hosts_plan_channel();
         std::atomic<bool> dirty{true}, ok{true};
-        HostsWorker worker({false, &dirty, &ok, [] { return true; }}, access, clock_,
+        HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
                            std::move(channel.receiver));
         testing::start_log_capture();
 
@@ -296,10 +304,193 @@ TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)
     }
 }
 
+// Another program appending to the hosts file while the worker rewrites it: the
+// append lands between the worker's read and its replacement.
+class AppendingAccess final : public platform::HostsAccess {
+public:
+    AppendingAccess(platform::SimHostsAccess& inner, std::filesystem::path file, int appends)
+        : inner_(inner), file_(std::move(file)), appends_(appends)
+    {
+    }
+
+    Result<std::string> read_hosts_file() override { return inner_.read_hosts_file(); }
+    Result<FileStamp> read_hosts_file_in_pieces(
+        const std::function<bool(std::string_view)>& take) override
+    {
+        return inner_.read_hosts_file_in_pieces(take);
+    }
+    bool hosts_helper_installed() override { return inner_.hosts_helper_installed(); }
+    Result<void> install_sudoers_rule() override { return inner_.install_sudoers_rule(); }
+    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override
+    {
+        if (appended_.size() < static_cast<size_t>(appends_)) {
+            appended_.push_back("10.0.0." + std::to_string(appended_.size() + 20) + " added\n");
+            std::ofstream(file_, std::ios::app) << appended_.back();
+        }
+        return inner_.write_hosts_file(text, read);
+    }
+    void flush_dns_cache(bool rule_installed) override { inner_.flush_dns_cache(rule_installed); }
+
+    const std::vector<std::string>& appended() const { return appended_; }
+
+private:
+    platform::SimHostsAccess& inner_;
+    const std::filesystem::path file_;
+    const int appends_;
+    std::vector<std::string> appended_;
+};
+
+TEST_F(HostsWorkerTest, LinesAppendedDuringARewriteAreKept)
+{
+    // One append is read again at once; appends at every round leave the file
+    // to the next pass, which keeps them too.
+    for (int appends : {1, HOSTS_WRITE_ROUNDS + 1}) {
+        SCOPED_TRACE(appends);
+        const auto path = dir_.path() / ("hosts" + std::to_string(appends));
+        testing::write_file(path, USER_LINES);
+        platform::SimHostsAccess inner(path);
+        AppendingAccess access(inner, path, appends);
+        auto channel = make_hosts_plan_channel();
+        std::atomic<bool> dirty{false}, ok{false};
+        HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
+                           std::move(channel.receiver));
+        testing::start_log_capture();
+        const HostsPlan plan = plan_of({"a.com"});
+        for (int second = 0; second < 2; ++second) {
+            channel.sender.send(plan);
+            ASSERT_TRUE(worker.pass());
+            clock_.advance(seconds(1));
+        }
+        std::string user_lines = USER_LINES;
+        for (const auto& line : access.appended()) user_lines += line;
+        EXPECT_EQ(testing::read_file(path),
+                  user_lines + render_managed_sections(plan.permanent, plan.sections));
+        EXPECT_TRUE(ok.load());
+        EXPECT_TRUE(captured_log().empty());
+    }
+}
+
+TEST_F(HostsWorkerTest, ALinkedHostsFileStaysALinkAndKeepsModeAndOwner)
+{
+    const auto real = dir_.path() / "real_hosts";
+    testing::write_file(real, USER_LINES);
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const bool can_give_away = ::geteuid() == 0;
+    const uid_t owner = can_give_away ? 65534 : ::geteuid();
+    const gid_t group = can_give_away ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(real.c_str(), owner, group), 0);
+    const auto link = dir_.path() / "linked_hosts";
+    std::filesystem::create_symlink("real_hosts", link);
+
+    platform::SimHostsAccess access(link);
+    auto channel = make_hosts_plan_channel();
+    std::atomic<bool> dirty{false}, ok{false};
+    HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
+                       std::move(channel.receiver));
+    const HostsPlan plan = plan_of({"a.com"});
+    channel.sender.send(plan);
+    ASSERT_TRUE(worker.pass());
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(testing::read_file(real), USER_LINES + render_managed_sections(plan.permanent, {}));
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+}
+
+// A FIFO or a device at the hosts path would hold the worker's thread in open or
+// read for ever; it is refused, logged and backed off like any failed write.
+TEST_F(HostsWorkerTest, AHostsPathThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    } cases[] = {
+        {"fifo", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+        {"device", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir_.path() / c.name;
+        c.make(path);
+        platform::SimHostsAccess access(path);
+        access.set_rule_installed(true);
+        auto channel = make_hosts_plan_channel();
+        std::atomic<bool> dirty{false}, ok{true};
+        HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
+                           std::move(channel.receiver));
+        testing::start_log_capture();
+        for (int second = 0; second < 30; ++second) {
+            channel.sender.send(plan_of({"a.com"}));
+            ASSERT_TRUE(worker.pass());
+            clock_.advance(seconds(1));
+        }
+        EXPECT_FALSE(ok.load());
+        EXPECT_EQ(access.count("write_hosts_file"), 0u);
+        EXPECT_EQ(captured_log(), std::vector<std::string>{"[ERROR] writing hosts failed: " +
+                                                           path.string() + ": not a regular file"});
+        EXPECT_FALSE(std::filesystem::is_regular_file(path));
+    }
+}
+
+TEST_F(HostsWorkerTest, AFailedWriteDuringABlockIsToldOnceAndRetriedWhenTheFileChanges)
+{
+    std::vector<std::string> notices;
+    access_.set_rule_installed(true);
+    HostsWorkerContext context{false, &hosts_dirty_, &hosts_ok_, [] { return true; },
+                               [&](const std::string& title, const std::string& body) {
+                                   notices.push_back(title + " | " + body);
+                               }};
+    auto channel = make_hosts_plan_channel();
+    HostsWorker worker(std::move(context), access_, clock_, std::move(channel.receiver));
+    auto tick_with = [&](const HostsPlan& plan) {
+        channel.sender.send(plan);
+        ASSERT_TRUE(worker.pass());
+        clock_.advance(seconds(1));
+    };
+    const HostsPlan blocking =
+        plan_of({"a.com"}, {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}});
+    const std::string told =
+        "Your sites aren't blocked | Tamsel can't change the hosts file: sudo cp failed: "
+        "read-only file system. It tries again soon.";
+
+    // Without a timed section nothing the user asked for is open: no notice.
+    access_.set_write_failure("sudo cp failed: read-only file system");
+    tick_with(plan_of({"a.com"}));
+    EXPECT_TRUE(notices.empty());
+
+    // Failures go on past two back-offs: one notice for the whole run.
+    clock_.advance(HOSTS_BACKOFF_WITH_RULE);
+    for (int second = 0; second < 2 * 60 + 5; ++second) tick_with(blocking);
+    EXPECT_EQ(access_.count("write_hosts_file"), 4u);
+    EXPECT_EQ(notices, std::vector<std::string>{told});
+
+    // The cause goes away and the file changes: written at once, not after the back-off.
+    access_.set_write_failure(std::nullopt);
+    hosts_dirty_ = true;
+    tick_with(blocking);
+    EXPECT_EQ(access_.count("write_hosts_file"), 5u);
+    EXPECT_TRUE(hosts_ok_.load());
+
+    // A good write ends the run: the next failure is told again. An attempt
+    // brought forward that fails too waits out the back-off, changes or not.
+    access_.set_write_failure("sudo cp failed: read-only file system");
+    tick_with(plan_of({"b.com"}, blocking.sections));
+    EXPECT_EQ(notices, (std::vector<std::string>{told, told}));
+    const size_t writes = access_.count("write_hosts_file");
+    for (int second = 0; second < 30; ++second) {
+        hosts_dirty_ = true;
+        tick_with(plan_of({"b.com"}, blocking.sections));
+    }
+    EXPECT_EQ(access_.count("write_hosts_file"), writes + 1);
+}
+
 TEST_F(HostsWorkerTest, RunEndsWhenTheChannelIsClosedAndEmpty)
 {
     std::thread thread([this] {
-        HostsWorkerContext context{false, &hosts_dirty_, &hosts_ok_, [] { return true; }};
+        HostsWorkerContext context{false, &hosts_dirty_, &hosts_ok_, [] { return true; }, {}};
         run_hosts_worker(std::move(context), access_, clock_, std::move(channel_.receiver));
     });
     channel_.sender.send(plan_of({"one.com"}));

@@ -47,7 +47,7 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
         // No rule and no prompt to ask at (no pkexec, or no polkit behind it):
         // the rule passes visudo, then the write fails and the file stays.
         if (hosts->hosts_helper_installed()) return 3;
-        auto no_rule = hosts->write_hosts_file("never\n");
+        auto no_rule = hosts->write_hosts_file("never\n", stamp_of_path("/etc/hosts").value());
         if (no_rule || testing::read_file("/etc/hosts") != "127.0.0.1 localhost\n") return 4;
 
         // The rule in place as the installation writes it; then the real write.
@@ -58,7 +58,9 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
         testing::write_file("/etc/sudoers.d/tamsel", *line);
         chmod("/etc/sudoers.d/tamsel", 0440);
         if (!hosts->hosts_helper_installed()) return 6;
-        if (!hosts->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 blocked.example\n")) return 7;
+        if (!hosts->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 blocked.example\n",
+                                     stamp_of_path("/etc/hosts").value()))
+            return 7;
         auto text = hosts->read_hosts_file();
         if (!text || *text != "127.0.0.1 localhost\n0.0.0.0 blocked.example\n") return 8;
         struct stat info {};
@@ -78,7 +80,9 @@ TEST(HostsNamespace, WritesTheRealHostsPathThroughSudoAndTheRule)
         if (stat(plain.hosts_file.c_str(), &info) != 0) return 12;
         const ino_t old_inode = info.st_ino;
         auto renamed = make_linux_hosts_access(*runner, plain, "root");
-        if (!renamed->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 other.example\n")) return 13;
+        if (!renamed->write_hosts_file("127.0.0.1 localhost\n0.0.0.0 other.example\n",
+                                       stamp_of_path(plain.hosts_file).value()))
+            return 13;
         if (testing::read_file(plain.hosts_file) != "127.0.0.1 localhost\n0.0.0.0 other.example\n")
             return 14;
         if (stat(plain.hosts_file.c_str(), &info) != 0 || info.st_ino == old_inode ||

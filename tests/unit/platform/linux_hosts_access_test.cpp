@@ -64,6 +64,8 @@ protected:
     {
         return {"/usr/bin/sudo", "-n", "/bin/chmod", "644", paths_.hosts_file};
     }
+    // The stamp of the hosts file as it is now: a write made from it.
+    FileStamp as_read() const { return stamp_of_path(paths_.hosts_file).value(); }
     Argv visudo() const { return {"/usr/sbin/visudo", "-c", "-q", "-f", rule_temp()}; }
     Argv pkexec_install() const
     {
@@ -102,7 +104,7 @@ TEST_F(LinuxHostsAccessTest, WithTheRuleStagesBesideTheHostsFileAndRenames)
 {
     install_rule();
     respond({});
-    ASSERT_OK(access().write_hosts_file("new text\n"));
+    ASSERT_OK(access().write_hosts_file("new text\n", as_read()));
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{sudo_install(), sudo_mv()}));
     EXPECT_EQ(seen_[hosts_temp()], "new text\n");
     EXPECT_FALSE(fs::exists(hosts_temp()));
@@ -115,7 +117,7 @@ TEST_F(LinuxHostsAccessTest, ARenameThatCannotWorkFallsBackToCopyingIntoTheFile)
 {
     install_rule();
     respond({{"sudo /bin/mv", exited(1, "mv: cannot move: Device or resource busy\n")}});
-    ASSERT_OK(access().write_hosts_file("new text\n"));
+    ASSERT_OK(access().write_hosts_file("new text\n", as_read()));
     EXPECT_EQ(runner_.calls(),
               (std::vector<Argv>{sudo_install(), sudo_mv(), sudo_cp(), sudo_chmod()}));
     EXPECT_EQ(seen_[hosts_temp()], "new text\n");
@@ -128,21 +130,21 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
         const char* name;
         Result<ProcessOutcome> copy;
         std::string message;
-        bool temp_stays;
     } cases[] = {
         {"not started", fail(Error{"io", "/usr/bin/sudo: No such file"}),
-         "Failed to execute sudo cp", true},
+         "Failed to execute sudo cp"},
         {"refused", exited(1, "sudo: a password is required\n"),
-         "sudo cp failed: sudo: a password is required\n", false},
+         "sudo cp failed: sudo: a password is required\n"},
     };
     install_rule();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         respond({{"sudo /usr/bin/install", c.copy}});
-        auto written = access().write_hosts_file("x");
+        auto written = access().write_hosts_file("x", as_read());
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().message, c.message);
-        EXPECT_EQ(fs::exists(hosts_temp()), c.temp_stays);
+        // Removed at once: nothing of a failed write is left behind.
+        EXPECT_FALSE(fs::exists(hosts_temp()));
         // A staging copy that failed (a full disk, say) never falls back to
         // writing into the hosts file.
         EXPECT_EQ(runner_.calls().back(), sudo_install());
@@ -152,7 +154,7 @@ TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
 TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItThenCopies)
 {
     respond({{"sudo /usr/bin/install", exited(1, "denied")}});
-    auto written = access().write_hosts_file("x");
+    auto written = access().write_hosts_file("x", as_read());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message, "sudo cp failed after sudoers install: denied");
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{visudo(), pkexec_install(), sudo_install()}));
@@ -188,7 +190,7 @@ TEST_F(LinuxHostsAccessTest, AFailedInstallationFallsBackToThePromptUnlessTheUse
         respond({{"/usr/bin/pkexec /usr/bin/install", c.install},
                  {"/usr/bin/pkexec /bin/sh", c.write}});
         const size_t before = runner_.calls().size();
-        auto written = access().write_hosts_file("x");
+        auto written = access().write_hosts_file("x", as_read());
         EXPECT_EQ(written ? std::string() : written.error().message, c.message);
         const auto calls = runner_.calls();
         std::vector<Argv> expected{visudo(), pkexec_install()};
@@ -204,11 +206,11 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
     access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
     install_rule();  // a rule from an earlier run is not used either
     respond({{"/usr/bin/pkexec /bin/sh", exited(126, "dismissed\n")}});
-    auto refused = access().write_hosts_file("a\n");
+    auto refused = access().write_hosts_file("a\n", as_read());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Elevated write failed: dismissed\n");
     respond({});
-    ASSERT_OK(access().write_hosts_file("b\n"));
+    ASSERT_OK(access().write_hosts_file("b\n", as_read()));
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{pkexec_write(), pkexec_write()}));
     EXPECT_EQ(seen_[hosts_temp()], "b\n");
     EXPECT_FALSE(access().hosts_helper_installed());
@@ -232,7 +234,7 @@ TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
     ASSERT_OK(rule->install_sudoers_rule());
     auto prompt =
         make_linux_hosts_access(runner_, system, "alice", HostsPrivilege::PromptEachWrite);
-    ASSERT_OK(prompt->write_hosts_file("a\n"));
+    ASSERT_OK(prompt->write_hosts_file("a\n", stamp_of_path(system.hosts_file).value()));
     EXPECT_EQ(seen_[hosts_temp()], "a\n");
     EXPECT_EQ(runner_.calls(),
               (std::vector<Argv>{{"/usr/bin/pkexec", helper, "install-rule", hosts_temp()},
@@ -240,7 +242,7 @@ TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
     // With the rule, sudo runs the helper's write and nothing else: the rule
     // allows no other command. (Whether the system's rule is there decides only
     // whether the install prompt comes first.)
-    ASSERT_OK(rule->write_hosts_file("c\n"));
+    ASSERT_OK(rule->write_hosts_file("c\n", stamp_of_path(system.hosts_file).value()));
     EXPECT_EQ(seen_[hosts_temp()], "c\n");
     EXPECT_EQ(runner_.calls().back(),
               (Argv{"/usr/bin/sudo", "-n", helper, "write-hosts", hosts_temp()}));
@@ -258,26 +260,52 @@ TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
     const size_t before = runner_.calls().size();
     respond({});
     access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
-    ASSERT_OK(access().write_hosts_file("b\n"));
+    ASSERT_OK(access().write_hosts_file("b\n", as_read()));
     ASSERT_OK(make_linux_hosts_access(runner_, paths_, "alice")->install_sudoers_rule());
     const auto calls = runner_.calls();
     EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
               (std::vector<Argv>{pkexec_write(), visudo(), pkexec_install()}));
 }
 
-TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfAndRunsNothing)
+// As root the file is replaced by the program itself, and replacing it changes
+// only its bytes: a link stays a link to the file it named, and the file keeps
+// its mode and owner.
+TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfKeepingLinkModeAndOwner)
 {
-    access_ = make_linux_hosts_access(runner_, paths_, "root", HostsPrivilege::Root);
-    fs::permissions(paths_.hosts_file, fs::perms::owner_read | fs::perms::owner_write);
-    struct stat info {};
-    ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
-    const ino_t old_inode = info.st_ino;
-    ASSERT_OK(access().write_hosts_file("127.0.0.1 localhost\n0.0.0.0 a.example\n"));
-    EXPECT_EQ(testing::read_file(paths_.hosts_file), "127.0.0.1 localhost\n0.0.0.0 a.example\n");
-    ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
-    EXPECT_NE(info.st_ino, old_inode) << "renamed into place";
-    EXPECT_FALSE(fs::exists(staged()));
+    const std::string text = "127.0.0.1 localhost\n0.0.0.0 a.example\n";
+    struct Case {
+        const char* what;
+        bool linked;
+        mode_t mode;
+    };
+    for (const auto& c : {Case{"plain file", false, 0640}, Case{"link to the file", true, 0600}}) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        const fs::path real = dir.path() / "etc-real" / "hosts";
+        fs::create_directories(real.parent_path());
+        testing::write_file(real, "127.0.0.1 localhost\n");
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+        paths_.hosts_file = real;
+        if (c.linked) {
+            paths_.hosts_file = dir.path() / "hosts";
+            fs::create_symlink(real, paths_.hosts_file);
+        }
+        access_ = make_linux_hosts_access(runner_, paths_, "root", HostsPrivilege::Root);
+        struct stat before {};
+        ASSERT_EQ(stat(real.c_str(), &before), 0);
+
+        ASSERT_OK(access().write_hosts_file(text, as_read()));
+        EXPECT_EQ(fs::is_symlink(paths_.hosts_file), c.linked);
+        EXPECT_EQ(testing::read_file(real), text);
+        struct stat after {};
+        ASSERT_EQ(stat(real.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_NE(after.st_ino, before.st_ino) << "renamed into place";
+        EXPECT_FALSE(fs::exists(staged_hosts_path(real)));
+        EXPECT_FALSE(fs::exists(staged()));
+    }
     EXPECT_TRUE(access().hosts_helper_installed());
     EXPECT_OK(access().install_sudoers_rule());
     EXPECT_TRUE(runner_.calls().empty());
@@ -310,7 +338,7 @@ TEST_F(LinuxHostsAccessTest, TempFileThatCannotBeWrittenEndsTheWrite)
     testing::write_file(dir_.path() / "file", "");
     paths_.temp_dir = dir_.path() / "file" / "sub";
     install_rule();
-    auto written = access().write_hosts_file("x");
+    auto written = access().write_hosts_file("x", as_read());
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message, "Failed to write temp hosts file");
     EXPECT_TRUE(runner_.calls().empty());
@@ -398,7 +426,7 @@ TEST_F(LinuxHostsAccessTest, ElevatedWriteScriptTakesPathsAsParametersOnly)
     struct stat info {};
     ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
     const ino_t old_inode = info.st_ino;
-    ASSERT_OK(access().write_hosts_file("new\n"));
+    ASSERT_OK(access().write_hosts_file("new\n", as_read()));
     EXPECT_EQ(testing::read_file(paths_.hosts_file), "new\n");
     ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);

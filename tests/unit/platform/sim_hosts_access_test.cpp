@@ -13,7 +13,8 @@ TEST(SimHostsAccess, CountsEveryCallAndKeepsOnlyTheLatest)
     SimHostsAccess access(dir.path() / "hosts");
     const size_t writes = 3 * SimHostsAccess::RECENT_CALLS;
     for (size_t i = 0; i < writes; ++i) {
-        ASSERT_TRUE(access.write_hosts_file("127.0.0.1 localhost\n"));
+        ASSERT_TRUE(access.write_hosts_file("127.0.0.1 localhost\n",
+                                            stamp_of_path(dir.path() / "hosts").value()));
         ASSERT_TRUE(access.read_hosts_file());
     }
     access.flush_dns_cache(true);

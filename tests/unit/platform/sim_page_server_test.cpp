@@ -232,6 +232,7 @@ TEST_F(PageServerTest, RefusesCallsWithoutTheTokenOrFromAnotherOrigin)
         int status;
     };
     const std::string own = server_->origin();
+    const std::string by_name = "localhost:" + std::to_string(server_->port());
     const std::vector<Case> cases = {
         {"no header", {}, 401},
         {"wrong token", bearer("secret-token-0123456789abcdeX"), 401},
@@ -245,13 +246,23 @@ TEST_F(PageServerTest, RefusesCallsWithoutTheTokenOrFromAnotherOrigin)
          403},
         {"null origin", {{"Authorization", "Bearer " + TOKEN}, {"Origin", "null"}}, 403},
         {"own origin", {{"Authorization", "Bearer " + TOKEN}, {"Origin", own}}, 200},
+        // A page opened by name: the origin follows the host it was opened at.
+        {"opened at localhost",
+         {{"Authorization", "Bearer " + TOKEN}, {"Host", by_name}, {"Origin", "http://" + by_name}},
+         200},
+        {"opened at localhost, numeric origin",
+         {{"Authorization", "Bearer " + TOKEN}, {"Host", by_name}, {"Origin", own}},
+         403},
+        {"numeric host, localhost origin",
+         {{"Authorization", "Bearer " + TOKEN}, {"Origin", "http://" + by_name}},
+         403},
     };
     for (const auto& c : cases) {
         auto res = post(body, c.headers);
         ASSERT_TRUE(res) << c.name;
         EXPECT_EQ(res->status, c.status) << c.name;
     }
-    EXPECT_EQ(calls().size(), 1u);  // only the own-origin call ran
+    EXPECT_EQ(calls().size(), 2u);  // only the own-origin calls ran
 }
 
 TEST_F(PageServerTest, RefusesBodiesThatAreNotACall)
@@ -521,27 +532,35 @@ TEST_F(PageServerTest, OnlyRequestsNamingThisServerAreServed)
 TEST_F(PageServerTest, PagesComeFromTheTableWithTheHtmlRetry)
 {
     httplib::Client client("127.0.0.1", server_->port());
+    // Only the desktop page, from this very origin, may frame a page: a page on
+    // another port of this host would be sent the session cookie.
     struct Case {
         const char* path;
         int status;
         const char* type;
+        bool framed_by_desktop;
     };
     const Case cases[] = {
-        {"/panel.html", 200, "text/html; charset=utf-8"},
-        {"/panel", 200, "text/html; charset=utf-8"},
-        {"/assets/app.js", 200, "text/javascript; charset=utf-8"},
-        {"/", 200, "text/html; charset=utf-8"},
-        {"/index.html", 404, nullptr},
-        {"/missing.css", 404, nullptr},
+        {"/panel.html", 200, "text/html; charset=utf-8", true},
+        {"/panel", 200, "text/html; charset=utf-8", true},
+        {"/assets/app.js", 200, "text/javascript; charset=utf-8", true},
+        {"/", 200, "text/html; charset=utf-8", false},
+        {"/index.html", 404, nullptr, false},
+        {"/missing.css", 404, nullptr, false},
     };
     for (const auto& c : cases) {
         auto res = client.Get(c.path, httplib::Headers{{"Accept-Encoding", "identity"}});
         ASSERT_TRUE(res) << c.path;
         EXPECT_EQ(res->status, c.status) << c.path;
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"),
+                  c.framed_by_desktop ? "frame-ancestors 'self'" : "frame-ancestors 'none'")
+            << c.path;
+        EXPECT_EQ(res->get_header_value("X-Frame-Options"),
+                  c.framed_by_desktop ? "SAMEORIGIN" : "DENY")
+            << c.path;
         if (!c.type) continue;
         EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.path;
         EXPECT_EQ(res->body, "<p>hi</p>") << c.path;
-        EXPECT_FALSE(res->has_header("Content-Security-Policy"));
     }
     // A browser that takes Brotli gets the stored bytes as they are.
     httplib::Client raw("127.0.0.1", server_->port());

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "state/store.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::shell {
@@ -86,29 +91,81 @@ TEST(Startup, LoadsTheStateOfTheDataDirectory)
     ::unsetenv("TAMSEL_DATA_DIR");
     ::unsetenv("TAMSEL_DRY_RUN");
     ASSERT_TRUE(config) << config.error().text();
-    auto state = load_app_state(*config);
+    auto loaded = load_app_state(*config);
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    auto& state = *loaded;
     EXPECT_EQ(state->data_dir(), dir.path());
     EXPECT_TRUE(state->dry_run());
     EXPECT_TRUE(state->hosts_dirty->load());
     EXPECT_FALSE(state->hosts_ok.load());
 }
 
-TEST(Startup, AMissingDataDirectoryIsMadeForTheUserAlone)
+// Two copies writing one state overwrite each other's acknowledged changes.
+TEST(Startup, ASecondCopyOnTheSameDataDirectoryLeavesAtOnceNamingTheFirst)
 {
     testing::TempDir dir;
     StartupConfig config;
-    config.data_dir = dir.path() / "share" / "com.tamsel.desktop";
-    auto state = load_app_state(config);
-    struct stat info {};
-    ASSERT_EQ(::stat(config.data_dir.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    config.data_dir = dir.path();
+    auto first = load_app_state(config);
+    ASSERT_TRUE(first) << first.error().text();
+    state::save_state(dir.path(), state::Data{});
+    auto listing = [&] {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            entries.emplace_back(entry.path().filename().string(),
+                                 testing::read_file(entry.path()));
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const auto before = listing();
 
-    // One that exists keeps its mode.
-    ::chmod(config.data_dir.c_str(), 0750);
-    state = load_app_state(config);
-    ASSERT_EQ(::stat(config.data_dir.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0750u);
+    auto second = load_app_state(config);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().text(), "data_dir_in_use: " + dir.path().string() +
+                                         " is in use by another running Tamsel (process " +
+                                         std::to_string(::getpid()) + ")");
+    EXPECT_EQ(listing(), before);
+
+    first->reset();  // the first copy ends
+    auto after = load_app_state(config);
+    EXPECT_TRUE(after) << after.error().text();
+}
+
+// The directory holds the e-mail, the tasks and the reasons typed for ending
+// blocks: nobody else may read them. It is made before anything watches it or
+// writes in it, and one that others may enter is narrowed.
+TEST(Startup, TheDataDirectoryAndItsFilesAreTheUsersAlone)
+{
+    struct Case {
+        const char* what;
+        bool exists;
+        mode_t mode;
+    } cases[] = {{"made at start, parents too", false, 0},
+                 {"open to others", true, 0755},
+                 {"open to its group", true, 0750}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir parent;
+        StartupConfig config;
+        config.data_dir = parent.path() / "share" / "com.tamsel.desktop";
+        if (c.exists) {
+            std::filesystem::create_directories(config.data_dir);
+            ASSERT_EQ(::chmod(config.data_dir.c_str(), c.mode), 0);
+        }
+        ::umask(022);
+        auto loaded = load_app_state(config);
+        ASSERT_TRUE(loaded) << loaded.error().text();
+        state::save_state(config.data_dir, state::Data{});
+        auto mode_of = [](const std::filesystem::path& path) {
+            struct stat info {};
+            EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+            EXPECT_TRUE(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) << path;
+            return info.st_mode & 07777;
+        };
+        EXPECT_EQ(mode_of(config.data_dir), 0700u);
+        for (const auto& entry : std::filesystem::directory_iterator(config.data_dir))
+            EXPECT_EQ(mode_of(entry.path()), 0600u) << entry.path();
+    }
 }
 
 }  // namespace

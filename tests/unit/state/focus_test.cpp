@@ -238,8 +238,9 @@ TEST_F(FocusTest, DoneMarksAnOpenTaskOnly)
     begin_focus(data, T0, data.tasks[0], 25, false);
     end_focus(data, T0 + minutes(25), "done");
     EXPECT_EQ(data.tasks[0].status, "done");
-    // Stamped at the end's instant, as is the session's record.
-    EXPECT_EQ(data.tasks[0].updated_at, "2026-03-02T10:25:00.000Z");
+    // The session's record is stamped at the end's instant; the task when it is
+    // written, never before that instant.
+    EXPECT_GE(parse_instant(data.tasks[0].updated_at).value(), T0 + minutes(25));
     EXPECT_EQ(data.focus_history.back().updated_at, "2026-03-02T10:25:00.000Z");
     EXPECT_EQ(pending_of("task"), 1u);
 

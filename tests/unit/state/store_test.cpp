@@ -40,8 +40,7 @@ Task make_task(std::string id, std::string list_id)
 const Change* find_change(const Data& d, std::string_view kind, std::string_view id)
 {
     for (const auto& c : d.pending)
-        if (c.kind == kind && c.id == id)
-            return &c;
+        if (c.kind == kind && c.id == id) return &c;
     return nullptr;
 }
 
@@ -115,6 +114,20 @@ TEST(Store, FailedSaveLogsOneLineAndKeepsTheLastGoodFile)
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("saving state failed"), std::string::npos);
     EXPECT_EQ(read_file(tmp.path() / "state.json"), good);
+}
+
+// A failed save leaves no temporary file behind to fill a disk that may be full
+// already; the error names what the file system answered.
+TEST(Store, AFailedSaveRemovesItsTemporaryFileAtOnce)
+{
+    TempDir tmp;
+    std::filesystem::create_directories(tmp.path() / "state.json" / "held");
+    auto saved = write_state(tmp.path(), default_data());
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().message.find("state.json: "), std::string::npos)
+        << saved.error().message;
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "state.tmp"));
+    EXPECT_EQ(save_failed(saved.error()).code, "invalid");
 }
 
 // Runs `body` as a user without privileges (in a child process when the test runs
@@ -329,8 +342,7 @@ TEST(Store, RepairTable)
         queue_change(locks, kind, "x", json::Value(), "2026-01-01T00:00:00.000Z", false);
     repair_data(locks);
     std::vector<std::string> kinds;
-    for (const auto& l : locks.locks)
-        kinds.push_back(l.kind);
+    for (const auto& l : locks.locks) kinds.push_back(l.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"quick", "focus", "quick", "quick"}));
     ASSERT_EQ(locks.pending.size(), 2u);
     EXPECT_EQ(locks.pending[0].kind, "lock");

@@ -25,15 +25,20 @@ TEST(UpsertTask, ReplacesInPlaceOrAppendsStampsAndQueues)
     Data data;
     data.tasks = {task("a", "A"), task("b", "B"), task("a", "duplicate")};
     Task renamed = task("a", "A2");
-    const Instant now = *parse_instant("2026-03-02T09:30:00.250Z");
-    upsert_task(data, now, renamed);
-    upsert_task(data, now, task("c", "C"));
+    // The stamp is the clock's reading when the task is written.
+    const Instant before = clock_now();
+    upsert_task(data, renamed);
+    upsert_task(data, task("c", "C"));
+    const Instant after = clock_now();
 
     ASSERT_EQ(data.tasks.size(), 4u);
     EXPECT_EQ(data.tasks[0].title, "A2");
     EXPECT_EQ(data.tasks[2].title, "duplicate");
     EXPECT_EQ(data.tasks[3].id, "c");
-    EXPECT_EQ(data.tasks[0].updated_at, "2026-03-02T09:30:00.250Z");
+    const auto stamped = parse_instant(data.tasks[0].updated_at);
+    ASSERT_TRUE(stamped);
+    EXPECT_GE(*stamped, before);
+    EXPECT_LE(*stamped, after);
     ASSERT_EQ(data.pending.size(), 2u);
     EXPECT_EQ(data.pending[0].kind, "task");
     EXPECT_EQ(data.pending[0].id, "a");
@@ -48,12 +53,12 @@ TEST(UpsertTask, TheRunningSessionOfTheTaskShowsItsNewName)
     data.tasks = {task("a", "A"), task("b", "B")};
     data.focus = new_focus_run(clock_now(), "focus", "a", "A", std::nullopt, 25, std::nullopt, {});
     Task other = task("b", "B2");
-    upsert_task(data, clock_now(), other);
+    upsert_task(data, other);
     EXPECT_EQ(data.focus->task_title, "A");
 
     Task t = task("a", "A2");
     t.category = "code";
-    upsert_task(data, clock_now(), t);
+    upsert_task(data, t);
     EXPECT_EQ(data.focus->task_title, "A2");
     EXPECT_EQ(data.focus->category, "code");
 }

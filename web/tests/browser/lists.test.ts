@@ -63,6 +63,36 @@ describe("sites", () => {
     expect(await page.getByRole("switch", { name: "Block CNN" }).getAttribute("aria-checked")).toBe("false");
   }, WALK_TIMEOUT_MS);
 
+  it("keeps the sites of a running block switched on and says why", async () => {
+    // A block shows its own screen when the panel opens: the user is on the sites already.
+    const app = await openBlocker();
+    const { page } = app;
+    await page.getByRole("button", { name: /^What's blocked/ }).click();
+    await waitForRoute(page, "sites");
+    await app.sim.invoke("start_quick_block", { minutes: 30 });
+
+    // A site the block holds: its switch is locked on, with the reason beside it.
+    const reddit = page.getByRole("switch", { name: "Reddit is blocked until the block ends" });
+    await reddit.waitFor({ timeout: DEADLINE_MS });
+    expect(await reddit.getAttribute("aria-checked")).toBe("true");
+    expect(await reddit.isDisabled()).toBe(true);
+    await page.getByText("Reddit stays blocked until the block ends.").waitFor({ timeout: DEADLINE_MS });
+    await shot(page, "sites-during-block");
+
+    // Asked directly, the program refuses as well and keeps the site on.
+    await expect(app.sim.invoke("set_site_on", { domain: "reddit.com", on: false })).rejects.toMatch(/^block_running: /);
+    expect((await state(app)).settings.sites.find((s) => s.domain === "reddit.com")?.on).toBe(true);
+
+    // A site that is off can still join the block.
+    await page.getByRole("tab", { name: "News" }).click();
+    const cnn = page.getByRole("switch", { name: "Block CNN" });
+    expect(await cnn.getAttribute("aria-checked")).toBe("false");
+    await cnn.click();
+    const locked = page.getByRole("switch", { name: "CNN is blocked until the block ends" });
+    await expect.poll(() => locked.getAttribute("aria-checked"), { timeout: DEADLINE_MS }).toBe("true");
+    expect(await locked.isDisabled()).toBe(true);
+  }, WALK_TIMEOUT_MS);
+
   it("says so when a group holds no site", async () => {
     const app = await startApp();
     const snapshot = await state(app);

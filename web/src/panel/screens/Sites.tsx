@@ -16,6 +16,8 @@ type GroupId = (typeof SITE_GROUPS)[number]["id"];
 export function Sites() {
   const panel = usePanel();
   const sites = panel.snapshot.settings.sites;
+  // Ending early is the one way out of a running block: the sites it holds stay on.
+  const blockRunning = panel.snapshot.block_stretch !== null;
   const [group, setGroup] = useState<GroupId>("social");
   const shown = sites.filter((s) => s.group === group);
 
@@ -28,7 +30,7 @@ export function Sites() {
       <section className="tm-card">
         {shown.length === 0 && <p className="tm-muted">No sites in this group yet.</p>}
         {shown.map((site) => (
-          <SiteRow key={site.domain} site={site} />
+          <SiteRow key={site.domain} site={site} locked={blockRunning && site.on} />
         ))}
       </section>
       <DomainField
@@ -42,22 +44,25 @@ export function Sites() {
   );
 }
 
-function SiteRow({ site }: { site: BlockedSite }) {
+function SiteRow({ site, locked }: { site: BlockedSite; locked: boolean }) {
   const panel = usePanel();
   const name = siteName(site);
   const avatar = siteAvatar(name, site.domain);
+  const reason = `${name} stays blocked until the block ends.`;
   return (
-    <div className="tm-row tm-site">
+    <div className={`tm-row tm-site${locked ? " is-locked" : ""}`}>
       <span className="tm-avatar" style={{ background: avatar.colour }} aria-hidden="true">
         {avatar.letter}
       </span>
       <span className="tm-row-text">
         <span className="tm-row-title">{name}</span>
         <span className="tm-row-sub">{site.domain}</span>
+        {locked && <span className="tm-row-sub tm-site-reason">{reason}</span>}
       </span>
       <Switch
         on={site.on}
-        label={`Block ${name}`}
+        label={locked ? `${name} is blocked until the block ends` : `Block ${name}`}
+        disabled={locked}
         onChange={(on) => void panel.run(() => api.setSiteOn(site.domain, on))}
       />
     </div>
