@@ -163,7 +163,8 @@ private:
         } else {
             char bytes[8] = {};
             const size_t from_www = std::min(www.size(), 8 - name.size());
-            std::memcpy(bytes, www.data() + www.size() - from_www, from_www);
+            // An empty prefix may have no storage at all: memcpy must not see it.
+            if (from_www != 0) std::memcpy(bytes, www.data() + www.size() - from_www, from_www);
             std::memcpy(bytes + from_www, name.data(), name.size());
             std::memcpy(&tail, bytes, 8);
         }
@@ -191,7 +192,7 @@ void append_name_line(std::string& out, std::string_view www, std::string_view n
     char* p = out.data() + at;
     std::memcpy(p, LINE_PREFIX.data(), LINE_PREFIX.size());
     p += LINE_PREFIX.size();
-    std::memcpy(p, www.data(), www.size());
+    if (!www.empty()) std::memcpy(p, www.data(), www.size());
     p += www.size();
     std::memcpy(p, name.data(), name.size());
     p[name.size()] = '\n';
