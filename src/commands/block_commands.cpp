@@ -14,6 +14,7 @@
 #include "commands/unblock_reason.hpp"
 #include "state/blocks.hpp"
 #include "state/lock_ops.hpp"
+#include "state/store.hpp"
 #include "sync/api_client.hpp"
 #include "sync/session.hpp"
 
@@ -32,6 +33,8 @@ Instant plus_minutes(Instant at, uint32_t minutes)
 struct EndEarlyPlan {
     Instant now;
     std::vector<std::string> source_ids;
+    // When the stretch began and the sources in force: what an end-early key belongs to.
+    std::string block;
     bool signed_in = false;
     int64_t local_balance_cents = 0;
     uint32_t wait_minutes = 5;
@@ -45,7 +48,11 @@ Result<std::optional<EndEarlyPlan>> end_early_plan(const Data& data, Instant now
     auto window = state::block_window_at(data, plan.now);
     if (!window) return tl::unexpected(err_invalid("Nothing is blocked right now."));
     if (state::stretch_release_at(window->entries)) return std::optional<EndEarlyPlan>();
-    for (const auto& entry : window->entries) plan.source_ids.push_back(entry.source_id);
+    plan.block = state::to_rfc3339(window->start);
+    for (const auto& entry : window->entries) {
+        plan.source_ids.push_back(entry.source_id);
+        plan.block += ' ' + entry.source_id;
+    }
     plan.signed_in = data.account.signed_in;
     plan.local_balance_cents = data.local_balance_cents;
     plan.wait_minutes = end_early_wait_minutes(data);
@@ -69,11 +76,29 @@ Error insufficient_balance()
                          "Ending early costs $1. Top up your balance first.");
 }
 
+// The key of this block's early end, saved before the request goes out: every
+// attempt for the block, after a lost reply or a restart too, sends the same key
+// and is charged once; the next block gets a key of its own.
+Result<std::string> end_early_key(state::AppState& app, const EndEarlyPlan& plan)
+{
+    auto data = app.lock_data();
+    if (data->end_early_key && data->end_early_key->block == plan.block)
+        return data->end_early_key->key;
+    auto before = std::move(data->end_early_key);
+    data->end_early_key = state::EndEarlyKey{new_uuid_v4(), plan.block};
+    if (auto saved = state::write_state(app.data_dir(), *data); !saved) {
+        data->end_early_key = std::move(before);
+        return tl::unexpected(state::save_failed(saved.error()));
+    }
+    return data->end_early_key->key;
+}
+
 Result<Charge> charge_on_server(CommandContext& context, const EndEarlyPlan& plan,
                                 const std::string& reason)
 {
     auto token =
         TAMSEL_TRY(sync::require_token(sync::read_session_token(context.state.data_dir())));
+    const std::string key = TAMSEL_TRY(end_early_key(context.state, plan));
     json::Value::Array ids;
     for (const auto& id : plan.source_ids) ids.emplace_back(id);
     json::Value body = json::Value::object();
@@ -82,7 +107,8 @@ Result<Charge> charge_on_server(CommandContext& context, const EndEarlyPlan& pla
     sync::ApiRequest request{.body = &body,
                              .method = sync::Method::Post,
                              .path = "/v1/blocks/end-early",
-                             .token = token};
+                             .token = token,
+                             .idempotency_key = key};
     auto reply = sync::api_call<sync::EndEarlyResp>(context.api, request);
     if (!reply) return tl::unexpected(reply.error().to_error());
     // A wait the server wrote unreadably still ends the block, after the local wait.
@@ -122,6 +148,7 @@ void apply_end_early(Data& data, Instant then, const EndEarlyPlan& plan, const C
         data.local_balance_cents -= END_EARLY_COST_CENTS;
     }
     data.streak = 0;
+    data.end_early_key.reset();
 }
 
 // Marks a transaction that found the block already ending: nothing is kept.

@@ -12,8 +12,8 @@
 #include "base/domain_list.hpp"
 #include "base/record.hpp"
 #include "base/result.hpp"
-#include "state/change.hpp"
 #include "state/alarm_records.hpp"
+#include "state/change.hpp"
 #include "state/day_records.hpp"
 #include "state/focus_records.hpp"
 #include "state/forever_records.hpp"
@@ -59,6 +59,7 @@ struct Data {
     std::vector<FocusSessionRecord> focus_history;
     std::vector<DayPlan> day_plans;
     std::vector<BlockEnd> block_ends;
+    std::optional<EndEarlyKey> end_early_key;
     std::vector<DayRecord> days;
     uint32_t streak = 0;
     Yesterday yesterday;
@@ -123,6 +124,7 @@ struct Record<state::Data> {
         field("last_session", &S::last_session, Rule::Lenient),
         field("focus_history", &S::focus_history, Rule::LenientList),
         field("day_plans", &S::day_plans), field("block_ends", &S::block_ends, Rule::LenientList),
+        field("end_early_key", &S::end_early_key, Rule::Lenient),
         field("days", &S::days, Rule::LenientList), field("streak", &S::streak),
         field("yesterday", &S::yesterday, Rule::Lenient),
         field("last_rollover_date", &S::last_rollover_date),

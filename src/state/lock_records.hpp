@@ -36,6 +36,17 @@ struct BlockEnd {
     bool operator==(const BlockEnd&) const = default;
 };
 
+// The key that makes every attempt to end one block early one charge: made at
+// the first attempt and kept with the state until that block has ended, so that
+// a retry after a lost reply or a restart sends it again. `block` names the
+// block: when its stretch began and the sources in force.
+struct EndEarlyKey {
+    std::string key;
+    std::string block;
+
+    bool operator==(const EndEarlyKey&) const = default;
+};
+
 [[nodiscard]] inline Result<Lock> read_lock(const json::Value& v)
 {
     return record::from_value<Lock>(v);
@@ -73,6 +84,14 @@ struct Record<state::BlockEnd> {
         field("reason", &S::reason), field("cost_cents", &S::cost_cents),
         field("ended_at", &S::ended_at, Rule::Required),
         field("wait_until", &S::wait_until, Rule::Required), field("updated_at", &S::updated_at));
+};
+
+template <>
+struct Record<state::EndEarlyKey> {
+    using S = state::EndEarlyKey;
+    static constexpr std::string_view name = "EndEarlyKey";
+    static constexpr auto fields = std::make_tuple(field("key", &S::key, Rule::Required),
+                                                   field("block", &S::block, Rule::Required));
 };
 
 }  // namespace tamsel::record

@@ -138,6 +138,11 @@ tl::expected<HttpReply, ApiError> send_http(const ConnectionCache& connections,
             return tl::unexpected(cant_reach("the session token is not a valid header value"));
         add_header(fmt::format("Authorization: Bearer {}", *request.token));
     }
+    if (request.idempotency_key) {
+        if (!is_header_value(*request.idempotency_key))
+            return tl::unexpected(cant_reach("the idempotency key is not a valid header value"));
+        add_header(fmt::format("Idempotency-Key: {}", *request.idempotency_key));
+    }
     std::string body;
     if (request.body) {
         body = json::to_compact_sorted(*request.body);

@@ -41,6 +41,8 @@ struct ApiRequest {
     Method method = Method::Get;
     std::string_view path;                  // begins with "/"
     std::optional<std::string_view> token;  // the bearer token
+    // Sent as Idempotency-Key: requests with the same key take effect once.
+    std::optional<std::string_view> idempotency_key = std::nullopt;
 };
 
 struct HttpReply {

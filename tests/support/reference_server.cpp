@@ -145,12 +145,19 @@ void ReferenceServer::hold_replies(const std::string& path)
     released_ = false;
 }
 
+void ReferenceServer::drop_replies(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    dropped_paths_.insert(path);
+}
+
 void ReferenceServer::release()
 {
     {
         std::lock_guard lock(mutex_);
         hung_paths_.clear();
         held_paths_.clear();
+        dropped_paths_.clear();
         released_ = true;
     }
     released_cv_.notify_all();
@@ -243,11 +250,18 @@ void ReferenceServer::route()
     });
 
     // Runs once the handler has answered, before the reply is written.
-    server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::unique_lock lock(mutex_);
         bodies_[req.path].push_back(req.body);
         released_cv_.wait(
             lock, [&] { return stopping_ || released_ || held_paths_.count(req.path) == 0; });
+        if (dropped_paths_.count(req.path) == 0) return;
+        // The status line and headers go out, then the connection ends.
+        const size_t length = res.body.size();
+        const std::string type = res.get_header_value("Content-Type");
+        res.body.clear();
+        res.set_content_provider(length, type,
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
     });
 
     server_.Post("/v1/auth/register", [this](const httplib::Request& req, httplib::Response& res) {
@@ -415,6 +429,13 @@ void ReferenceServer::answer_end_early(const httplib::Request& req, httplib::Res
     std::lock_guard lock(mutex_);
     Account* a = account_of(req);
     if (!a) return send_error(res, 401, "not_signed_in", "Session expired.");
+    const std::string key = req.get_header_value("Idempotency-Key");
+    if (auto first = a->end_early_replies.find(key);
+        !key.empty() && first != a->end_early_replies.end()) {
+        res.status = 200;
+        res.set_content(first->second, "application/json");
+        return;
+    }
     if (a->balance_cents < 100)
         return send_error(res, 402, "insufficient_balance",
                           "Ending early costs $1. Top up your balance first.");
@@ -432,6 +453,7 @@ void ReferenceServer::answer_end_early(const httplib::Request& req, httplib::Res
         "wait_until",
         instant_text((state::system_now() + std::chrono::minutes(5)).time_since_epoch().count()));
     send_data(res, std::move(data));
+    if (!key.empty()) a->end_early_replies.emplace(key, res.body);
 }
 
 }  // namespace tamsel::testing

@@ -47,6 +47,9 @@ public:
         // Lookups into the two above, so that a large pass stays linear.
         std::unordered_set<std::string> accepted_keys;
         std::map<std::pair<std::string, std::string>, size_t> change_at;
+        // The first reply of each end-early charge, by its Idempotency-Key: the
+        // same key again is answered this reply and charges nothing.
+        std::map<std::string, std::string> end_early_replies;
     };
 
     ReferenceServer();
@@ -73,6 +76,10 @@ public:
     // Requests to this path are answered in full, but the reply waits to be sent
     // until release() or the server stops: the server has done its part.
     void hold_replies(const std::string& path);
+    // Requests to this path are answered in full, but the connection is cut before
+    // the reply's body reaches the client: the server has done its part, the
+    // client sees a failure. Until release().
+    void drop_replies(const std::string& path);
     void release();
     // The adult list served, and its version (any JSON value).
     void set_adult_list(json::Value version, std::vector<std::string> domains);
@@ -114,6 +121,7 @@ private:
     std::map<std::pair<std::string, std::string>, Refusal> refusals_;  // Guarded by mutex_.
     std::set<std::string> hung_paths_;                                 // Guarded by mutex_.
     std::set<std::string> held_paths_;                                 // Guarded by mutex_.
+    std::set<std::string> dropped_paths_;                              // Guarded by mutex_.
     bool released_ = false;                                            // Guarded by mutex_.
     bool stopping_ = false;                                            // Guarded by mutex_.
     json::Value adult_version_;                                        // Guarded by mutex_.

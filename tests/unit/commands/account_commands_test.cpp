@@ -10,6 +10,7 @@
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_link_opener.hpp"
 #include "state/data.hpp"
+#include "state/store.hpp"
 #include "support/reference_server.hpp"
 #include "support/testing.hpp"
 #include "sync/session.hpp"
@@ -23,9 +24,10 @@ class AccountCommands : public ::testing::Test {
 protected:
     void SetUp() override { server_.add_account("ann@example.com", "pw", 1234); }
 
-    Reply call(CommandFn command, std::string_view args)
+    Reply call(CommandFn command, std::string_view args) { return call_on(app_, command, args); }
+    Reply call_on(state::AppState& app, CommandFn command, std::string_view args)
     {
-        CommandContext context{app_, events_, notifier_, api_, &links_};
+        CommandContext context{app, events_, notifier_, api_, &links_};
         return command(context, TAMSEL_MUST(json::parse_json(args)));
     }
     state::Data data() { return *app_.lock_data(); }
@@ -183,6 +185,35 @@ TEST_F(AccountCommands, ConcurrentSignedInEarlyEndsSendOneCharge)
     EXPECT_EQ(server_.account("ann@example.com")->balance_cents, 1134);
     EXPECT_EQ(data().account.balance_cents, 1134);
     EXPECT_EQ(data().block_ends.size(), 1u);
+}
+
+// A charge whose reply never arrives looks like a failure, and the user tries
+// again, after a restart too: one block is paid for once.
+TEST_F(AccountCommands, EndingABlockEarlyIsChargedOnceThoughItsRepliesAreLost)
+{
+    ASSERT_OK(call(login, R"({"email": "ann@example.com", "password": "pw"})"));
+    quick_block_running();
+    const auto balance = [&] { return server_.account("ann@example.com")->balance_cents; };
+    server_.drop_replies("/v1/blocks/end-early");
+    ASSERT_FALSE(call(end_block_early, R"({"reason": "rent"})"));
+    EXPECT_EQ(balance(), 1134) << "the server charged";
+    EXPECT_TRUE(data().block_ends.empty());
+
+    // The program starts again from what it saved; the next reply is lost too.
+    state::AppState restarted{dir_.path(), state::load_state(dir_.path()), false};
+    ASSERT_FALSE(call_on(restarted, end_block_early, R"({"reason": "rent"})"));
+    server_.release();
+    ASSERT_OK(call_on(restarted, end_block_early, R"({"reason": "rent"})"));
+    EXPECT_EQ(server_.count("/v1/blocks/end-early"), 3u);
+    EXPECT_EQ(balance(), 1134);
+    EXPECT_EQ(restarted.lock_data()->account.balance_cents, 1134);
+    EXPECT_EQ(restarted.lock_data()->block_ends.size(), 1u);
+
+    // A block started during the wait is a block of its own, and its own charge.
+    ASSERT_OK(call_on(restarted, start_quick_block, R"({"minutes": 30})"));
+    ASSERT_OK(call_on(restarted, end_block_early, R"({"reason": "rent again"})"));
+    EXPECT_EQ(balance(), 1034);
+    EXPECT_EQ(restarted.lock_data()->block_ends.size(), 2u);
 }
 
 TEST_F(AccountCommands, SignedOutAnAlreadyEndingBlockSavesEmitsAndRequestsNothing)

@@ -272,6 +272,9 @@ TEST_F(SignedInEndEarly, TheServerChargesAndItsBalanceAndWaitAreKept)
     auto auth = received[0].headers.find("Authorization");
     ASSERT_NE(auth, received[0].headers.end());
     EXPECT_EQ(auth->second, "Bearer tok-9");
+    auto key = received[0].headers.find("Idempotency-Key");
+    ASSERT_NE(key, received[0].headers.end());
+    EXPECT_EQ(key->second.size(), 36u);
 
     state::Data after = data();
     ASSERT_EQ(after.block_ends.size(), 2u);
@@ -289,7 +292,9 @@ TEST_F(SignedInEndEarly, AnUnreadableWaitFallsBackToTheLocalWait)
     EXPECT_EQ(data().account.balance_cents, 0);
 }
 
-TEST_F(SignedInEndEarly, FailuresOfTheCallStoreNothing)
+// Only the attempt's key is kept, saved before the first request, so that every
+// attempt for this block sends the same one.
+TEST_F(SignedInEndEarly, FailuresOfTheCallStoreNothingButTheKeyOfTheAttempt)
 {
     state::Data before = data();
     server_.reply(402,
@@ -307,11 +312,22 @@ TEST_F(SignedInEndEarly, FailuresOfTheCallStoreNothing)
     reply = call(end_block_early, R"({"reason": "rent"})");
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().text(), "not_signed_in: Sign in to do this.");
-    EXPECT_EQ(server_.received().size(), 2u);
+    auto received = server_.received();
+    ASSERT_EQ(received.size(), 2u);
+    const auto key_of = [](const auto& request) {
+        auto key = request.headers.find("Idempotency-Key");
+        return key == request.headers.end() ? std::string() : key->second;
+    };
+    EXPECT_FALSE(key_of(received[0]).empty());
+    EXPECT_EQ(key_of(received[0]), key_of(received[1]));
 
-    EXPECT_EQ(data(), before);
+    state::Data after = data();
+    ASSERT_TRUE(after.end_early_key);
+    EXPECT_EQ(after.end_early_key->key, key_of(received[0]));
+    EXPECT_EQ(state::load_state(dir_.path()).end_early_key, after.end_early_key);
+    after.end_early_key.reset();
+    EXPECT_EQ(after, before);
     EXPECT_TRUE(events_.events().empty());
-    EXPECT_FALSE(saved());
 }
 
 TEST_F(BlockCommands, GetStateWritesEmitsAndRequestsNothing)
