@@ -19,7 +19,7 @@ import unittest
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import PROGRAM, Program, eventually, window_viewable  # noqa: E402
-from webdriver import Driver  # noqa: E402
+from webdriver import start_quick_block_in_panel  # noqa: E402
 from tray_test import TrayHost  # noqa: E402
 
 FAKE_NOTIFICATIONS = os.path.join(HERE, "fakes", "fake_notifications.py")
@@ -79,17 +79,7 @@ class Session(unittest.TestCase):
         daemon = NotificationDaemon(os.path.join(tempfile.mkdtemp(prefix="tamsel-notify-"), "log"))
         self.addCleanup(daemon.stop)
         program = self.start(env={"TAMSEL_DRY_RUN": "1"})
-        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), 30,
-                            "the program's inspector")
-        self.addCleanup(driver.stop)
-        session = driver.session()
-        self.addCleanup(session.close)
-        session.switch_to_title("Tamsel")
-        session.call("POST", "/execute/async", {
-            "script": "const done = arguments[0];"
-                      "webkit.messageHandlers.tamsel.postMessage({cmd: 'start_quick_block', args: {minutes: 30}})"
-                      ".then(() => done(true), (e) => done(String(e)));",
-            "args": []})
+        start_quick_block_in_panel(self, program)
         sent = eventually(lambda: [n for n in daemon.received() if n["summary"] == "Quick block started"], 30,
                           "the notification")
         self.assertEqual(sent[0]["app_name"], "Tamsel")

@@ -19,7 +19,7 @@ import unittest
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import Program, eventually, window_geometry, window_viewable  # noqa: E402
-from webdriver import Driver  # noqa: E402
+from webdriver import start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
 SCREEN_WIDTH = 1280
@@ -91,17 +91,7 @@ class Tray(unittest.TestCase):
     def test_during_a_block_quit_shows_the_blocked_panel_and_the_label_counts_down(self):
         # The engine runs the block as a real one would; only the hosts file is spared.
         program, tray = self.start(env={"TAMSEL_DRY_RUN": "1", "TAMSEL_AUTOMATION": "1"})
-        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), 30,
-                            "the program's inspector")
-        self.addCleanup(driver.stop)
-        session = driver.session()
-        self.addCleanup(session.close)
-        session.switch_to_title("Tamsel")
-        session.call("POST", "/execute/async", {
-            "script": "const done = arguments[0];"
-                      "webkit.messageHandlers.tamsel.postMessage({cmd: 'start_quick_block', args: {minutes: 30}})"
-                      ".then(() => done(true), (e) => done(String(e)));",
-            "args": []})
+        start_quick_block_in_panel(self, program)
 
         def label():
             return tray.ask(cmd="properties")["properties"].get("XAyatanaLabel", "")

@@ -6,6 +6,7 @@ session drives the program's own four windows, not views of its own.
 """
 
 import json
+import os
 import socket
 import subprocess
 import urllib.error
@@ -119,3 +120,18 @@ class Driver:
         self.process.terminate()
         self.process.wait(10)
         self.log.close()
+
+
+def start_quick_block_in_panel(test, program, minutes=30):
+    """Starts a quick block through the panel page's own bridge, as its button would."""
+    driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), 30,
+                        "the program's inspector")
+    test.addCleanup(driver.stop)
+    session = driver.session()
+    test.addCleanup(session.close)
+    session.switch_to_title("Tamsel")
+    session.call("POST", "/execute/async", {
+        "script": "const done = arguments[0];"
+                  "webkit.messageHandlers.tamsel.postMessage({cmd: 'start_quick_block', args: {minutes: %d}})"
+                  ".then(() => done(true), (e) => done(String(e)));" % minutes,
+        "args": []})
