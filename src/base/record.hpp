@@ -22,6 +22,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -134,9 +135,14 @@ Result<void> read_field(R& out, const F& f, const Value& v)
 {
     using M = typename F::Member;
     if (f.rule == Rule::LenientList) {
-        if constexpr (requires { typename M::value_type; std::declval<M&>().push_back(std::declval<typename M::value_type>()); }
-                      && !std::is_same_v<M, std::string>) {
-            M list;
+        // Read as a plain list, then made the member's kind of list (a shared one, say).
+        if constexpr (requires {
+                          typename M::value_type;
+                          std::declval<M&>().push_back(std::declval<typename M::value_type>());
+                          requires std::is_constructible_v<M, std::vector<typename M::value_type>>;
+                      } &&
+                      !std::is_same_v<M, std::string>) {
+            std::vector<typename M::value_type> list;
             if (v.is_array()) {
                 list.reserve(v.as_array().size());
                 for (const auto& e : v.as_array()) {
@@ -145,7 +151,7 @@ Result<void> read_field(R& out, const F& f, const Value& v)
                         list.push_back(std::move(*item));
                 }
             }
-            out.*(f.member) = std::move(list);
+            out.*(f.member) = M(std::move(list));
             return {};
         }
     }

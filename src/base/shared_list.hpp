@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -28,6 +29,7 @@ template <typename T>
 class SharedList {
 public:
     using List = std::vector<T>;
+    using value_type = T;
 
     // Empty lists share one buffer, so making one allocates nothing.
     SharedList() : list_(empty_buffer()) {}
@@ -41,6 +43,8 @@ public:
     typename List::const_iterator begin() const { return list_->items.begin(); }
     typename List::const_iterator end() const { return list_->items.end(); }
     const T& operator[](size_t i) const { return list_->items[i]; }
+    const T& at(size_t i) const { return list_->items.at(i); }
+    const T& front() const { return list_->items.front(); }
     const T& back() const { return list_->items.back(); }
     const T* data() const { return list_->items.data(); }
 
@@ -67,6 +71,14 @@ public:
     }
     void push_back(T item) { edit().push_back(std::move(item)); }
     void clear() { *this = SharedList(); }
+    // Removes the items for which remove(item) holds; a list with none keeps its
+    // buffer and its texts.
+    template <typename Remove>
+    void erase_if(Remove&& remove)
+    {
+        if (std::none_of(begin(), end(), remove)) return;
+        std::erase_if(edit(), remove);
+    }
 
     // True when both share one buffer: the same list, unchanged since the copy.
     bool same_buffer(const SharedList& other) const { return list_ == other.list_; }
@@ -74,6 +86,10 @@ public:
     bool operator==(const SharedList& other) const
     {
         return list_ == other.list_ || list_->items == other.list_->items;
+    }
+    friend bool operator==(const SharedList& list, const List& other)
+    {
+        return list.list() == other;
     }
 
 private:

@@ -146,7 +146,7 @@ Reply delete_task(CommandContext& context, const json::Value& args)
         if (!found) return {};  // deleting what is not there succeeds
         state::queue_change(data, "task", id, state::task_to_value(*found), state::to_rfc3339(now),
                             true);
-        std::erase_if(data.tasks, [&](const Task& t) { return t.id == id; });
+        data.tasks.erase_if([&](const Task& t) { return t.id == id; });
         return {};
     });
 }

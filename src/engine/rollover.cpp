@@ -72,6 +72,12 @@ void remove_if(std::vector<T>& list, Old old)
     list.erase(std::remove_if(list.begin(), list.end(), old), list.end());
 }
 
+template <typename T, typename Old>
+void remove_if(SharedList<T>& list, Old old)
+{
+    list.erase_if(old);
+}
+
 bool read_before(const std::string& rfc3339, Instant cutoff)
 {
     auto instant = state::parse_instant(rfc3339);

@@ -4,6 +4,8 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "state/data.hpp"
 #include "state/schedules.hpp"
@@ -40,19 +42,57 @@ std::string schedule_label(const Schedule& schedule)
     return day_set_label(schedule.days);
 }
 
+std::optional<Instant> broken_lock_release(const Lock& lock)
+{
+    if (!lock.broken_at) return std::nullopt;
+    auto broken = parse_instant(*lock.broken_at);
+    if (!broken) return std::nullopt;
+    return *broken + BROKEN_LOCK_GRACE;
+}
+
+// block_release_at for every source at once: one pass over the block ends and the
+// locks instead of one per block, which made a state of many locks quadratic.
+class Releases {
+public:
+    explicit Releases(const Data& data)
+    {
+        by_source_.reserve(data.block_ends.size() + data.locks.size());
+        // The newest end of a source decides, and it is the last in the list.
+        for (const auto& end : data.block_ends)
+            by_source_.insert_or_assign(end.source_id, parse_instant(end.wait_until));
+        // Else the first lock of that id.
+        for (const auto& lock : data.locks)
+            by_source_.try_emplace(lock.id, broken_lock_release(lock));
+    }
+
+    std::optional<Instant> of(std::string_view source_id) const
+    {
+        auto found = by_source_.find(source_id);
+        return found == by_source_.end() ? std::nullopt : found->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, std::optional<Instant>> by_source_;
+};
+
+void add_entry(std::vector<BlockEntry>& entries, std::optional<Instant> release,
+               std::string source_id, std::string kind, std::string label, Instant start,
+               Instant end)
+{
+    if (release && *release < end) end = *release;
+    if (end <= start) return;
+    entries.push_back(
+        BlockEntry{std::move(source_id), std::move(kind), std::move(label), start, end, release});
+}
+
 }  // namespace
 
 std::optional<Instant> block_release_at(const Data& data, std::string_view source_id)
 {
     for (auto it = data.block_ends.rbegin(); it != data.block_ends.rend(); ++it)
         if (it->source_id == source_id) return parse_instant(it->wait_until);
-    for (const auto& lock : data.locks) {
-        if (lock.id != source_id) continue;
-        if (!lock.broken_at) return std::nullopt;
-        auto broken = parse_instant(*lock.broken_at);
-        if (!broken) return std::nullopt;
-        return *broken + BROKEN_LOCK_GRACE;
-    }
+    for (const auto& lock : data.locks)
+        if (lock.id == source_id) return broken_lock_release(lock);
     return std::nullopt;
 }
 
@@ -60,22 +100,22 @@ void add_block_entry(const Data& data, std::vector<BlockEntry>& entries, std::st
                      std::string kind, std::string label, Instant start, Instant end)
 {
     auto release = block_release_at(data, source_id);
-    if (release && *release < end) end = *release;
-    if (end <= start) return;
-    entries.push_back(
-        BlockEntry{std::move(source_id), std::move(kind), std::move(label), start, end, release});
+    add_entry(entries, release, std::move(source_id), std::move(kind), std::move(label), start,
+              end);
 }
 
 std::vector<BlockWindow> block_windows(const Data& data, Instant now)
 {
     const Day today = local_day(now);
+    const Releases releases(data);
     std::vector<BlockEntry> entries;
 
     for (const auto& lock : data.locks) {
         auto start = parse_instant(lock.starts_at);
         auto end = parse_instant(lock.ends_at);
         if (start && end)
-            add_block_entry(data, entries, lock.id, lock.kind, lock_label(lock.kind), *start, *end);
+            add_entry(entries, releases.of(lock.id), lock.id, lock.kind, lock_label(lock.kind),
+                      *start, *end);
     }
 
     const date::sys_days today_days{today};
@@ -85,19 +125,27 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
             auto windows = schedule_windows(schedule, day);
             if (windows.empty()) continue;
             const std::string label = schedule_label(schedule);
-            for (const auto& w : windows)
-                add_block_entry(data, entries, schedule_block_id(schedule.id, w.start, day),
-                                std::string(BLOCK_KIND_SCHEDULE), label,
-                                window_instant(day, w.start), window_instant(day, w.end));
+            for (const auto& w : windows) {
+                std::string id = schedule_block_id(schedule.id, w.start, day);
+                auto release = releases.of(id);
+                add_entry(entries, release, std::move(id), std::string(BLOCK_KIND_SCHEDULE), label,
+                          window_instant(day, w.start), window_instant(day, w.end));
+            }
         }
     }
 
-    std::stable_sort(entries.begin(), entries.end(), [](const BlockEntry& a, const BlockEntry& b) {
-        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    // Sorted by place: moving whole entries about costs more than moving indexes.
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const BlockEntry& x = entries[a];
+        const BlockEntry& y = entries[b];
+        return x.start != y.start ? x.start < y.start : x.end < y.end;
     });
 
     std::vector<BlockWindow> windows;
-    for (auto& entry : entries) {
+    for (uint32_t i : order) {
+        BlockEntry& entry = entries[i];
         if (!windows.empty() && entry.start <= windows.back().end) {
             auto& current = windows.back();
             current.end = std::max(current.end, entry.end);

@@ -12,6 +12,7 @@
 #include "base/domain_list.hpp"
 #include "base/record.hpp"
 #include "base/result.hpp"
+#include "base/shared_list.hpp"
 #include "state/alarm_records.hpp"
 #include "state/change.hpp"
 #include "state/day_records.hpp"
@@ -48,7 +49,10 @@ struct Data {
     int64_t local_balance_cents = 0;
     Settings settings;
     std::vector<TaskList> lists;
-    std::vector<Task> tasks;
+    // Tasks and the focus history are long and change far less often than the state
+    // is saved: copies of Data share them until changed, and each keeps its saved
+    // text for the next save.
+    SharedList<Task> tasks;
     std::vector<Schedule> schedules;
     std::vector<Lock> locks;
     std::vector<LifetimeBlock> lifetime;
@@ -56,7 +60,7 @@ struct Data {
     std::vector<Alarm> alarms;
     std::optional<FocusRun> focus;
     std::optional<LastSession> last_session;
-    std::vector<FocusSessionRecord> focus_history;
+    SharedList<FocusSessionRecord> focus_history;
     std::vector<DayPlan> day_plans;
     std::vector<BlockEnd> block_ends;
     std::optional<EndEarlyKey> end_early_key;

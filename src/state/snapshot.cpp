@@ -87,8 +87,7 @@ Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
     s.today = format_day(today);
     Instant week_ago = now - LOCKS_SHOWN_FOR;
 
-    s.tasks = data.tasks;
-    std::stable_sort(s.tasks.begin(), s.tasks.end(), [](const Task& a, const Task& b) {
+    s.tasks = sorted_copy(data.tasks.list(), [](const Task& a, const Task& b) {
         if (a.sort_order != b.sort_order) return a.sort_order < b.sort_order;
         return a.title < b.title;
     });

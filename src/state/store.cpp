@@ -93,7 +93,7 @@ void fold_task_lists(Data& data)
     kept.updated_at = stamp;
     queue_change(data, "list", kept.id, record::to_value(kept), stamp, false);
 
-    for (Task& task : data.tasks) {
+    for (Task& task : data.tasks.edit()) {
         if (task.list_id == kept.id)
             continue;
         task.list_id = kept.id;

@@ -19,12 +19,13 @@ void upsert_task(Data& data, Task task)
         data.focus->task_title = task.title;
         data.focus->category = task.category;
     }
-    auto it = std::find_if(data.tasks.begin(), data.tasks.end(),
-                           [&](const Task& t) { return t.id == task.id; });
-    if (it != data.tasks.end())
+    auto& tasks = data.tasks.edit();
+    auto it =
+        std::find_if(tasks.begin(), tasks.end(), [&](const Task& t) { return t.id == task.id; });
+    if (it != tasks.end())
         *it = std::move(task);
     else
-        data.tasks.push_back(std::move(task));
+        tasks.push_back(std::move(task));
 }
 
 }  // namespace tamsel::state

@@ -103,7 +103,7 @@ void apply_change(Data& data, const Change& change)
         apply_to(data.lists, change);
         keep_a_list(data);
     } else if (kind == "task") {
-        apply_to(data.tasks, change);
+        apply_to(data.tasks.edit(), change);
     } else if (kind == "schedule") {
         apply_to(data.schedules, change);
     } else if (kind == "lock") {
@@ -114,7 +114,7 @@ void apply_change(Data& data, const Change& change)
     } else if (kind == "alarm") {
         apply_to(data.alarms, change);
     } else if (kind == "focus_session") {
-        apply_to(data.focus_history, change);
+        apply_to(data.focus_history.edit(), change);
     } else if (kind == "day_plan") {
         apply_to(data.day_plans, change);
     } else if (kind == "lifetime") {
@@ -140,6 +140,12 @@ template <typename R>
 void remove_by_key(std::vector<R>& records, const std::string& key)
 {
     std::erase_if(records, [&](const R& r) { return key_of(r) == key; });
+}
+
+template <typename R>
+void remove_by_key(SharedList<R>& records, const std::string& key)
+{
+    records.erase_if([&](const R& r) { return key_of(r) == key; });
 }
 
 void remove_refused_record(Data& data, const Rejected& r)

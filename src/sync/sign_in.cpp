@@ -48,7 +48,7 @@ void queue_everything(state::Data& data)
 {
     Uploads uploads(data);
     uploads.add_all("list", data.lists);
-    uploads.add_all("task", data.tasks);
+    uploads.add_all("task", data.tasks.list());
     uploads.add_all("schedule", data.schedules);
     uploads.add_all("lock", data.locks);
     for (const auto& block : data.lifetime)
@@ -56,7 +56,7 @@ void queue_everything(state::Data& data)
     uploads.add_all("unblock_request", data.unblock_requests);
     uploads.add_all("alarm", data.alarms);
     uploads.add("settings", "settings", data.settings, data.settings.updated_at);
-    uploads.add_all("focus_session", data.focus_history);
+    uploads.add_all("focus_session", data.focus_history.list());
     for (const auto& plan : data.day_plans)
         uploads.add("day_plan", plan.date, plan, state::stamp_or_now(plan.planned_at));
 }

@@ -232,8 +232,8 @@ TEST_F(FocusCommands, AddedTimeReopensADoneTaskWhenThereIsRoom)
     edit([](state::Data& d) {
         for (int i = 0; i < 7; ++i)
             d.tasks.push_back(make_task("o" + std::to_string(i), "open", i + 2));
-        d.tasks[0].status = "done";
-        d.tasks[1].status = "done";
+        d.tasks.edit()[0].status = "done";
+        d.tasks.edit()[1].status = "done";
         d.last_session = state::LastSession{
             "s1", "focus", "a", "Task 0", "done", 1500, "2026-01-01T00:25:00.000Z", true};
     });

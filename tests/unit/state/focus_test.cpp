@@ -248,7 +248,7 @@ TEST_F(FocusTest, DoneMarksAnOpenTaskOnly)
     begin_focus(data, T0, data.tasks[0], 25, false);
     end_focus(data, T0 + minutes(1), "done");
     begin_focus(data, T0, data.tasks[1], 25, false);
-    data.tasks.pop_back();
+    data.tasks.edit().pop_back();
     end_focus(data, T0 + minutes(1), "done");
     EXPECT_EQ(pending_of("task"), 1u);
     EXPECT_EQ(data.focus_history.size(), 3u);

@@ -92,7 +92,7 @@ TEST_F(SnapshotTest, OrdersAreStableAndByBytes)
     // "B" sorts before "a" by bytes; equal keys keep their stored order.
     EXPECT_EQ(ids, (std::vector<std::string>{"d", "b", "e", "c", "a"}));
     EXPECT_EQ(s.next_task_id, "d");
-    for (auto& t : data.tasks) t.status = "done";
+    for (auto& t : data.tasks.edit()) t.status = "done";
     EXPECT_FALSE(build(data).next_task_id);
 
     auto schedule = [](std::string id, std::vector<ScheduleSlot> slots) {

@@ -11,7 +11,10 @@
 #include "base/log.hpp"
 #include "base/record.hpp"
 #include "state/change_queue.hpp"
+#include "state/focus.hpp"
+#include "state/lock_ops.hpp"
 #include "state/save_ahead.hpp"
+#include "state/task_ops.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::state {
@@ -237,6 +240,122 @@ TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTheAdultList)
         // A copy taken before the change still saves as itself.
         ASSERT_OK(write_state(dir.path(), before));
         EXPECT_EQ(read_file(dir.path() / "state.json"), fresh_text(before));
+        ASSERT_OK(write_state(dir.path(), data));
+        EXPECT_EQ(load_state(dir.path()), data);
+    }
+}
+
+Task numbered_task(int i)
+{
+    Task t = make_task("task-" + std::to_string(i), std::string(DEFAULT_LIST_ID));
+    t.title = "Task \"" + std::to_string(i) + "\"";
+    t.sort_order = i;
+    return t;
+}
+
+FocusSessionRecord focus_record(int i)
+{
+    FocusSessionRecord r;
+    r.id = "session-" + std::to_string(i);
+    r.task_id = "task-" + std::to_string(i % 3);
+    r.task_title = "Task\t" + std::to_string(i % 3);
+    r.category = "writing";
+    r.started_at = "2026-03-01T10:00:00.000Z";
+    r.planned_end_at = r.updated_at = "2026-03-01T10:25:00.000Z";
+    r.ended_at = r.updated_at;
+    r.focus_minutes = 25;
+    return r;
+}
+
+// Tasks and the focus history are saved from the text kept since they last
+// changed. After every kind of change, made the way a transaction makes it (on a
+// copy that is then kept) or the way the engine does (in place), the file must read
+// exactly as a fresh serialisation; so must a copy from before the change, and an
+// older copy put back.
+TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTasksAndFocusHistory)
+{
+    TempDir dir;
+    Data start = default_data();
+    for (int i = 0; i < 5; ++i) upsert_task(start, numbered_task(i));
+    for (int i = 0; i < 4; ++i) start.focus_history.push_back(focus_record(i));
+    const Data first = start;
+    const Instant now = *parse_instant("2026-03-01T11:00:00.000Z");
+
+    struct Step {
+        const char* what;
+        std::function<void(Data&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"first save", [](Data&) {}},
+        {"saved again unchanged", [](Data&) {}},
+        {"a task added", [](Data& d) { upsert_task(d, numbered_task(5)); }},
+        {"a task renamed",
+         [](Data& d) {
+             Task t = d.tasks[2];
+             t.title = "Renamed";
+             upsert_task(d, t);
+         }},
+        {"a task's field changed in place", [](Data& d) { d.tasks.edit()[0].status = "done"; }},
+        {"a task deleted",
+         [](Data& d) { d.tasks.erase_if([](const Task& t) { return t.id == "task-1"; }); }},
+        {"no task matched for deletion",
+         [](Data& d) { d.tasks.erase_if([](const Task&) { return false; }); }},
+        {"a focus record appended", [](Data& d) { d.focus_history.push_back(focus_record(9)); }},
+        {"a focus session ended",
+         [&](Data& d) {
+             begin_focus(d, now, d.tasks[0], 25, false);
+             end_focus(d, now + std::chrono::minutes(25), "done");
+         }},
+        {"old focus records pruned",
+         [](Data& d) {
+             d.focus_history.erase_if(
+                 [](const FocusSessionRecord& r) { return r.id == "session-0"; });
+         }},
+        {"a focus record changed in place",
+         [](Data& d) { d.focus_history.edit().back().drift_count = 4; }},
+        {"the settings changed",
+         [](Data& d) { d.settings.chime.enabled = !d.settings.chime.enabled; }},
+        {"a lock added",
+         [&](Data& d) { add_lock(d, now, "quick", now, now + std::chrono::minutes(25)); }},
+        {"both lists replaced by their first state",
+         [&](Data& d) {
+             d.tasks = first.tasks;
+             d.focus_history = first.focus_history;
+         }},
+        {"everything back to the first state", [&](Data& d) { d = first; }},
+        {"the lists emptied",
+         [](Data& d) {
+             d.tasks.clear();
+             d.focus_history.clear();
+         }},
+        {"a task into the empty list", [](Data& d) { upsert_task(d, numbered_task(7)); }},
+    };
+    auto saved_reads_fresh = [&](const Data& d) {
+        ASSERT_OK(write_state(dir.path(), d));
+        EXPECT_EQ(read_file(dir.path() / "state.json"), fresh_text(d));
+    };
+    for (bool on_a_copy : {true, false}) {
+        Data data = first;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(::testing::Message()
+                         << step.what << (on_a_copy ? ", on a copy" : ", in place"));
+            // A copy from before the change, with lists of its own: the changed
+            // record alone holds its lists, as the engine's record does.
+            Data before = data;
+            before.tasks = SharedList<Task>(data.tasks.list());
+            before.focus_history = SharedList<FocusSessionRecord>(data.focus_history.list());
+            if (on_a_copy) {
+                Data copy = data;
+                step.change(copy);
+                saved_reads_fresh(copy);
+                data = std::move(copy);
+            } else {
+                step.change(data);
+                saved_reads_fresh(data);
+            }
+            saved_reads_fresh(before);
+            saved_reads_fresh(data);
+        }
         ASSERT_OK(write_state(dir.path(), data));
         EXPECT_EQ(load_state(dir.path()), data);
     }

@@ -40,7 +40,7 @@ struct Device {
         edit([&](state::Data& d) {
             state::Task task{id, d.lists.at(0).id, title, 25, std::nullopt, std::nullopt, "open",
                              0, stamp};
-            std::erase_if(d.tasks, [&](const state::Task& t) { return t.id == id; });
+            d.tasks.erase_if([&](const state::Task& t) { return t.id == id; });
             d.tasks.push_back(task);
             state::queue_change(d, "task", id, record::to_value(task), stamp, false);
         });
