@@ -130,6 +130,7 @@ TEST_F(Blocks, ReleasesCutEntriesShort)
     // The newest block end decides, even when it is later than an older one.
     add_block_end(id, utc("12:00:00"));
     EXPECT_EQ(block_release_at(data_, id), at("12:00:00"));
+    EXPECT_EQ(block_windows(data_, at("10:00:00")).at(0).end, at("12:00:00"));
 
     // Released before it began: the block disappears.
     add_block_end(id, utc("08:00:00"));
@@ -154,6 +155,7 @@ TEST_F(Blocks, BrokenLockIsReleasedFiveMinutesLater)
     // A block end for the same id wins over broken_at.
     add_block_end("q1", utc("10:40:00"));
     EXPECT_EQ(block_release_at(data_, "q1"), at("10:40:00"));
+    EXPECT_EQ(block_window_at(data_, at("10:15:00"))->end, at("10:40:00"));
     EXPECT_EQ(block_release_at(data_, "nobody"), std::nullopt);
 }
 
