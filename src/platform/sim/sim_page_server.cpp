@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -127,7 +126,9 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     if (!request) {
         request = new RequestState;
         *state = request;
-        if (auto refusal = admit(c, url, method, *request)) return queue_reply(c, *refusal);
+        auto refusal = admit(c, url, method, *request);
+        if (request->token_shown) note_token_shown(c);
+        if (refusal) return queue_reply(c, *refusal);
         return MHD_YES;
     }
     if (*upload_size != 0) {
@@ -170,34 +171,6 @@ void SimPageServer::Impl::on_completed(MHD_Connection* c, void** state)
         found->second.arriving = true;
     }
     sweeper_learns_of_a_deadline();
-}
-
-void SimPageServer::Impl::mark_arrived(MHD_Connection* c)
-{
-    std::lock_guard lock(connections_mutex);
-    if (auto found = connections.find(c); found != connections.end())
-        found->second.arriving = false;
-}
-
-void SimPageServer::Impl::on_connection(MHD_Connection* c, MHD_ConnectionNotificationCode code)
-{
-    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        const MHD_ConnectionInfo* info =
-            MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
-        const int fd = info ? info->connect_fd : -1;
-        // A page makes call after call on one connection: each answer goes out
-        // at once instead of waiting for the peer's acknowledgement.
-        int yes = 1;
-        if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        {
-            std::lock_guard lock(connections_mutex);
-            connections[c] = Tracked{fd, clock().monotonic_now(), true, false};
-        }
-        sweeper_learns_of_a_deadline();
-    } else {
-        std::lock_guard lock(connections_mutex);
-        connections.erase(c);
-    }
 }
 
 namespace {
@@ -273,14 +246,16 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
     impl->host_name = fmt::format("localhost:{}", impl->port);
 
     const PageServerLimits& limits = impl->config.limits;
+    impl->connection_cap = limits.max_connections != 0 ? limits.max_connections
+                                                       : connection_cap_from_descriptor_limit();
     Impl* self = impl.get();
     impl->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
         nullptr, access_trampoline, self, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(limits.max_connections), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, IDLE_TIMEOUT_S,
-        MHD_OPTION_NOTIFY_COMPLETED, completed_trampoline, self, MHD_OPTION_NOTIFY_CONNECTION,
-        connection_trampoline, self, MHD_OPTION_END);
+        static_cast<unsigned>(impl->connection_cap + CONNECTIONS_CLOSING),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT,
+        IDLE_TIMEOUT_S, MHD_OPTION_NOTIFY_COMPLETED, completed_trampoline, self,
+        MHD_OPTION_NOTIFY_CONNECTION, connection_trampoline, self, MHD_OPTION_END);
     if (!impl->daemon) {
         close(fd);
         return fail("bind", "the page server could not start");

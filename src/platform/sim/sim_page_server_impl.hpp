@@ -32,6 +32,14 @@ inline constexpr const char* SESSION_COOKIE = "tamsel_session";
 
 enum class Route { Invoke, Events, Notifications, Control, Page };
 
+// Connections cut to make room are closed by the loop a moment later; the loop
+// takes this many more than the cap meanwhile, so making room never turns the
+// newcomer away.
+inline constexpr size_t CONNECTIONS_CLOSING = 64;
+// The cap when none is given: what the descriptor limit leaves beside the
+// program's other descriptors.
+size_t connection_cap_from_descriptor_limit();
+
 // An answer before it is queued on its connection.
 struct HttpReply {
     int status = 200;
@@ -69,6 +77,7 @@ struct PendingCall {
 // One request as the loop sees it between its calls.
 struct RequestState {
     Route route = Route::Page;
+    bool token_shown = false;
     size_t body_limit = 0;
     std::string body;
     std::shared_ptr<PendingCall> call;
@@ -116,11 +125,19 @@ struct SimPageServer::Impl {
     struct Tracked {
         int fd = -1;
         Clock::TimePoint started;
+        uint64_t arrival = 0;  // The order connections came in.
         bool arriving = true;
         bool cut = false;
+        bool token_shown = false;
     };
+    // The connections the server takes before it makes room.
+    size_t connection_cap = 0;
     std::mutex connections_mutex;
     std::map<MHD_Connection*, Tracked> connections;  // Guarded by connections_mutex.
+    // Those that have not shown the token, oldest first: the first to go.
+    std::map<uint64_t, MHD_Connection*> tokenless;  // Guarded by connections_mutex.
+    uint64_t arrivals = 0;                          // Guarded by connections_mutex.
+    size_t connections_cut = 0;                     // Guarded by connections_mutex.
 
     // What stop() must bring back before the loop ends: the streams, and the calls
     // from their start until their request completes.
@@ -174,6 +191,19 @@ struct SimPageServer::Impl {
     // answers when the next one falls due, none without a stream.
     std::optional<Clock::TimePoint> ping_quiet_streams(Clock::TimePoint now);
 
+    // --- connections (sim_page_connections.cpp) -----------------------------------
+
+    void on_connection(MHD_Connection* c, MHD_ConnectionNotificationCode code);
+    void note_token_shown(MHD_Connection* c);
+    void mark_arrived(MHD_Connection* c);
+    // Ends the connection: the loop sees the end of it and closes it.
+    // Requires: `connections_mutex` is held.
+    void cut_locked(Tracked& t);
+    // Cuts the oldest connections without the token until the live ones fit the
+    // cap again; `newcomer` is spared.
+    // Requires: `connections_mutex` is held.
+    void make_room_locked(MHD_Connection* newcomer);
+
     // --- the sweeper (sim_page_sweeper.cpp) ---------------------------------------
 
     // Cuts requests past their deadline and pings quiet streams; answers when the
@@ -188,8 +218,6 @@ struct SimPageServer::Impl {
     MHD_Result on_request(MHD_Connection* c, const char* url, const char* method,
                           const char* upload_data, size_t* upload_size, void** state);
     void on_completed(MHD_Connection* c, void** state);
-    void on_connection(MHD_Connection* c, MHD_ConnectionNotificationCode code);
-    void mark_arrived(MHD_Connection* c);
     HttpReply control_reply(MHD_Connection* c, std::string_view method, std::string_view path,
                             const RequestState& request) const;
 };
