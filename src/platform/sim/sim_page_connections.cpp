@@ -90,6 +90,19 @@ void SimPageServer::Impl::cut_locked(Tracked& t)
     tokenless.erase(t.arrival);
 }
 
+void SimPageServer::Impl::answer_and_cut(MHD_Connection* c, const HttpReply& reply)
+{
+    const std::string answer = raw_answer(reply);
+    std::lock_guard lock(connections_mutex);
+    const auto found = connections.find(c);
+    if (found == connections.end() || found->second.cut) return;
+    // The socket's buffer is empty between requests and takes a short answer
+    // whole; the cut sends it on its way before the loop closes the socket.
+    if (found->second.fd >= 0)
+        send(found->second.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    cut_locked(found->second);
+}
+
 void SimPageServer::Impl::make_room_locked(MHD_Connection* newcomer)
 {
     while (connections.size() - connections_cut > connection_cap) {

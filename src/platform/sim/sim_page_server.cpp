@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,21 +66,40 @@ HttpReply json_reply(int status, std::string json)
     return HttpReply{status, std::move(json), "application/json", {}};
 }
 
+namespace {
+
+bool names_framing(const HttpReply& reply)
+{
+    return std::any_of(reply.headers.begin(), reply.headers.end(),
+                       [](const auto& header) { return header.first == FRAME_POLICY; });
+}
+
+}  // namespace
+
 MHD_Result queue_reply(MHD_Connection* c, const HttpReply& reply)
 {
     MHD_Response* response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     MHD_add_response_header(response, "Content-Type", reply.type.c_str());
-    bool frames_named = false;
-    for (const auto& [k, v] : reply.headers) {
+    for (const auto& [k, v] : reply.headers)
         MHD_add_response_header(response, k.c_str(), v.c_str());
-        frames_named = frames_named || k == FRAME_POLICY;
-    }
-    if (!frames_named) add_frame_headers(response, false);
+    if (!names_framing(reply)) add_frame_headers(response, false);
     const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return queued;
+}
+
+std::string raw_answer(const HttpReply& reply)
+{
+    HttpReply framed = reply;
+    if (!names_framing(reply)) add_frame_headers(framed, false);
+    std::string out = fmt::format(
+        "HTTP/1.1 {} {}\r\nConnection: close\r\nContent-Type: {}\r\nContent-Length: {}\r\n",
+        reply.status, MHD_get_reason_phrase_for(static_cast<unsigned>(reply.status)), reply.type,
+        reply.body.size());
+    for (const auto& [k, v] : framed.headers) out += k + ": " + v + "\r\n";
+    return out + "\r\n" + reply.body;
 }
 
 const char* request_header(MHD_Connection* c, const char* name)
@@ -126,6 +146,10 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     if (!request) {
         request = new RequestState;
         *state = request;
+    }
+    if (request->answered_by_hand) return MHD_NO;
+    if (!request->admitted) {
+        request->admitted = true;
         auto refusal = admit(c, url, method, *request);
         if (request->token_shown) note_token_shown(c);
         if (refusal) return queue_reply(c, *refusal);
@@ -133,7 +157,10 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     }
     if (*upload_size != 0) {
         // Chunked bodies have no length up front: the limit holds as they arrive.
-        if (request->body.size() + *upload_size > request->body_limit) return MHD_NO;
+        if (request->body.size() + *upload_size > request->body_limit) {
+            answer_and_cut(c, text_reply(413, "the body is too large"));
+            return MHD_NO;
+        }
         request->body.append(upload_data, *upload_size);
         *upload_size = 0;
         return MHD_YES;
@@ -154,6 +181,22 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
         return queue_reply(c, page_reply(c, url));
     }
     return MHD_NO;
+}
+
+void* SimPageServer::Impl::on_address(MHD_Connection* c, const char* address)
+{
+    auto* request = new RequestState;
+    const std::string_view text(address);
+    const auto query = text.find('?');
+    const size_t parameters =
+        query == std::string_view::npos
+            ? 0
+            : 1 + static_cast<size_t>(std::count(text.begin() + query, text.end(), '&'));
+    if (text.size() > config.limits.max_address || parameters > config.limits.max_parameters) {
+        request->answered_by_hand = true;
+        answer_and_cut(c, text_reply(414, "the address is too long"));
+    }
+    return request;
 }
 
 void SimPageServer::Impl::on_completed(MHD_Connection* c, void** state)
@@ -181,6 +224,11 @@ MHD_Result access_trampoline(void* cls, MHD_Connection* c, const char* url, cons
 {
     return static_cast<SimPageServer::Impl*>(cls)->on_request(c, url, method, upload_data,
                                                               upload_size, state);
+}
+
+void* address_trampoline(void* cls, const char* address, MHD_Connection* c)
+{
+    return static_cast<SimPageServer::Impl*>(cls)->on_address(c, address);
 }
 
 void completed_trampoline(void* cls, MHD_Connection* c, void** state, MHD_RequestTerminationCode)
@@ -254,8 +302,9 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
         nullptr, access_trampoline, self, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned>(impl->connection_cap + CONNECTIONS_CLOSING),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT,
-        IDLE_TIMEOUT_S, MHD_OPTION_NOTIFY_COMPLETED, completed_trampoline, self,
-        MHD_OPTION_NOTIFY_CONNECTION, connection_trampoline, self, MHD_OPTION_END);
+        IDLE_TIMEOUT_S, MHD_OPTION_URI_LOG_CALLBACK, address_trampoline, self,
+        MHD_OPTION_NOTIFY_COMPLETED, completed_trampoline, self, MHD_OPTION_NOTIFY_CONNECTION,
+        connection_trampoline, self, MHD_OPTION_END);
     if (!impl->daemon) {
         close(fd);
         return fail("bind", "the page server could not start");

@@ -63,6 +63,9 @@ struct PageServerLimits {
     size_t max_streams = 32;
     // The request line and headers share this much memory per connection.
     size_t connection_memory = 32 * 1024;
+    // An address longer, or with more parameters, is answered 414.
+    size_t max_address = 8 * 1024;
+    size_t max_parameters = 64;
     size_t max_invoke_body = 1 << 20;
     size_t max_control_body = 64 * 1024;
     // From the first byte of a request to its last, on a connection that has

@@ -60,6 +60,8 @@ HttpReply text_reply(int status, std::string_view message);
 HttpReply json_reply(int status, std::string json);
 // Queues `reply` on the connection; one that names no framing forbids it.
 MHD_Result queue_reply(MHD_Connection* c, const HttpReply& reply);
+// `reply` as the bytes of a whole answer that closes its connection.
+std::string raw_answer(const HttpReply& reply);
 
 const char* request_header(MHD_Connection* c, const char* name);
 const char* request_query(MHD_Connection* c, const char* name);
@@ -77,7 +79,10 @@ struct PendingCall {
 // One request as the loop sees it between its calls.
 struct RequestState {
     Route route = Route::Page;
+    bool admitted = false;
     bool token_shown = false;
+    // Answered on the socket itself and cut: the loop has only to close it.
+    bool answered_by_hand = false;
     size_t body_limit = 0;
     std::string body;
     std::shared_ptr<PendingCall> call;
@@ -199,6 +204,11 @@ struct SimPageServer::Impl {
     // Ends the connection: the loop sees the end of it and closes it.
     // Requires: `connections_mutex` is held.
     void cut_locked(Tracked& t);
+    // Writes `reply` on the connection's socket itself, then cuts it: for what
+    // the loop can no longer answer. It takes an answer only before a body begins
+    // to arrive, and it never gets to answer an address whose parameters do not
+    // fit in the connection's memory.
+    void answer_and_cut(MHD_Connection* c, const HttpReply& reply);
     // Cuts the oldest connections without the token until the live ones fit the
     // cap again; `newcomer` is spared.
     // Requires: `connections_mutex` is held.
@@ -215,6 +225,8 @@ struct SimPageServer::Impl {
 
     // --- the loop's callbacks (sim_page_server.cpp) -------------------------------
 
+    // Sees the address of each request before the loop reads its parameters.
+    void* on_address(MHD_Connection* c, const char* address);
     MHD_Result on_request(MHD_Connection* c, const char* url, const char* method,
                           const char* upload_data, size_t* upload_size, void** state);
     void on_completed(MHD_Connection* c, void** state);

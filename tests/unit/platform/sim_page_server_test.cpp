@@ -89,6 +89,9 @@ public:
         addr.sin_port = htons(static_cast<uint16_t>(port));
         inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
         connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        // A server that neither reads nor closes fails a send instead of holding it.
+        timeval tv{5, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     }
     ~Peer() { close(fd_); }
     Peer(const Peer&) = delete;
@@ -457,36 +460,54 @@ TEST_F(PageServerTest, TheTokenIsCheckedBeforeAnyBodyIsRead)
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(PageServerTest, ABodyPastItsLimitLosesItsConnectionInEveryEncoding)
+// What is past a bound is answered, not met with a closed connection; a body is
+// never read on past its limit.
+TEST_F(PageServerTest, RequestsPastTheirBoundsAreAnsweredWithTheirStatus)
 {
-    // Chunked: no length up front; the connection goes once 1 MiB has arrived.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    const std::string head =
-        "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
-        "\r\nAuthorization: Bearer " + TOKEN + "\r\nTransfer-Encoding: chunked\r\n\r\n";
-    ASSERT_GT(send(fd, head.data(), head.size(), MSG_NOSIGNAL), 0);
+    const int port = server_->port();
+    const std::string host = "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string head = "POST /invoke HTTP/1.1" + host + "Authorization: Bearer " + TOKEN;
     const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
-    size_t sent = 0;
-    for (int i = 0; i < 1024; ++i) {  // up to 64 MiB
-        if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
-        sent += 0x10000;
+    const auto parameters = [](int n) {
+        std::string query;
+        for (int i = 0; i < n; ++i) query += (i ? "&p" : "?p") + std::to_string(i) + "=1";
+        return query;
+    };
+    struct Case {
+        const char* what;
+        std::string request;
+        // Sent after the request again and again, up to 64 MiB, while the server takes it.
+        std::string then;
+        int status;
+    };
+    const Case cases[] = {
+        {"a chunked body past 1 MiB", head + "\r\nTransfer-Encoding: chunked\r\n\r\n", chunk, 413},
+        {"a body whose length is past 1 MiB", head + "\r\nContent-Length: 67108864\r\n\r\n", chunk,
+         413},
+        {"1,000 parameters", "GET /panel.html" + parameters(1000) + " HTTP/1.1" + host + "\r\n", "",
+         414},
+        {"an address past 8 KiB",
+         "GET /panel.html?p=" + std::string(9000, 'a') + " HTTP/1.1" + host + "\r\n", "", 414},
+        {"64 parameters",
+         "GET /panel.html" + parameters(64) + " HTTP/1.1" + host +
+             "Accept-Encoding: identity\r\n\r\n",
+         "", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer(port);
+        ASSERT_TRUE(peer.say(c.request));
+        size_t sent = 0;
+        if (!c.then.empty()) {
+            while (sent < (size_t{64} << 20) && peer.say(c.then)) sent += c.then.size();
+            EXPECT_LT(sent, size_t{16} << 20) << "the server kept reading a body past its limit";
+        }
+        EXPECT_EQ(peer.answer_status(), c.status);
     }
-    close(fd);
-    EXPECT_LT(sent, size_t{16} << 20) << "the server kept reading a body past its limit";
     EXPECT_TRUE(calls().empty());
-
-    // With a length: refused from its headers.
-    const std::string long_one =
-        "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
-        "\r\nAuthorization: Bearer " + TOKEN + "\r\nContent-Length: 67108864\r\n\r\n";
-    EXPECT_EQ(status_of(raw_exchange(server_->port(), long_one)), 413);
+    auto res = post(R"({"cmd":"get_state"})", bearer());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(PageServerTest, RequestLinesAndHeadersAreBounded)
