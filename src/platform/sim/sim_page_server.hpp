@@ -20,9 +20,10 @@
 // One event loop serves every connection, so streams never hold up calls: a call
 // waits for its command without holding the loop, and a stream waits for events
 // the same way. Each part of a request is bounded before it is accepted: request
-// line and headers by the connection's memory, bodies by the route's limit in
-// every transfer encoding, the number of streams and connections, and the time a
-// whole request may take to arrive. The token is checked before any body is read;
+// line and headers by the connection's memory, the address by its length and its
+// number of parameters (414), bodies by the route's limit in every transfer
+// encoding (413), the number of streams and connections, and the time a whole
+// request may take to arrive. The token is checked before any body is read;
 // a connection that has not shown it gets a shorter deadline, and is the first
 // to go when the connections reach their cap.
 
