@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/file_replace.hpp"
+#include "platform/linux/linux_hosts_access.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
 namespace tamsel::platform {
@@ -68,18 +69,22 @@ Result<std::string> read_callers_file(const std::filesystem::path& file, uid_t c
     return bytes;
 }
 
-Result<void> write_hosts(const std::filesystem::path& temp, uid_t caller,
+// Written as the program writes it when it runs as root: a link at the path
+// stays a link, and the file behind it keeps its mode and owner. The caller
+// checked the file just before it asked; a change made after that is still
+// noticed up to the rename.
+Result<void> write_hosts(ProcessRunner& runner, const std::filesystem::path& temp, uid_t caller,
                          const WriteHelperTargets& targets)
 {
     auto bytes = read_callers_file(temp, caller);
     if (!bytes) return fail(bytes.error());
-    auto replaced = replace_file_or_copy_into(targets.hosts_file,
-                                              staged_hosts_path(targets.hosts_file), *bytes, 0644);
-    if (!replaced) return replaced;
-    // A copy into a bind-mounted file keeps the mode the file had.
-    if (chmod(targets.hosts_file.c_str(), 0644) != 0)
-        return fail(error_from_errno(targets.hosts_file.string(), errno));
-    return {};
+    LinuxHostsPaths paths;
+    paths.hosts_file = targets.hosts_file;
+    paths.rule_file = targets.rule_file;
+    const auto as_root = make_linux_hosts_access(runner, paths, "root", HostsPrivilege::Root);
+    auto read = as_root->read_hosts_file_in_pieces([](std::string_view) { return true; });
+    if (!read) return fail(read.error());
+    return as_root->write_hosts_file(*bytes, *read);
 }
 
 // The rule goes in under a name sudo skips (it has a dot), is checked there, and
@@ -126,7 +131,7 @@ int run_hosts_write_helper(ProcessRunner& runner, const std::vector<std::string>
         return 2;
     }
     const std::filesystem::path temp = args[1];
-    auto done = args[0] == WRITE_HELPER_WRITE_HOSTS ? write_hosts(temp, caller, targets)
+    auto done = args[0] == WRITE_HELPER_WRITE_HOSTS ? write_hosts(runner, temp, caller, targets)
                                                     : install_rule(runner, temp, caller, targets);
     if (!done) {
         std::fprintf(stderr, "tamsel-hosts-write: %s\n", done.error().text().c_str());

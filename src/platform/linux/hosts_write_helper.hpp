@@ -35,7 +35,8 @@ struct WriteHelperTargets {
 // The helper's command line, without the program's name:
 //   install-rule TEMP   installs the rule that lets the caller run the helper's
 //                       write-hosts TEMP with sudo (checked with visudo first)
-//   write-hosts TEMP    replaces the hosts file with TEMP's bytes (mode 0644)
+//   write-hosts TEMP    replaces the bytes of the hosts file with TEMP's: the
+//                       file behind a link at the path, keeping its mode and owner
 // TEMP must be an absolute path of a regular file of `caller` (pkexec's
 // PKEXEC_UID, or sudo's SUDO_UID), not a symbolic link, in a directory of
 // `caller` that nobody else may write. Says what failed

@@ -58,6 +58,7 @@ std::optional<HttpReply> SimPageServer::Impl::admit(MHD_Connection* c, std::stri
         origin && std::string_view(origin) != "http://" + std::string(host))
         return text_reply(403, "foreign origin");
 
+    request.token_shown = authorized(c);
     const bool get = method == "GET" || method == "HEAD";
     if (path == "/invoke") {
         request.route = Route::Invoke;
@@ -76,7 +77,7 @@ std::optional<HttpReply> SimPageServer::Impl::admit(MHD_Connection* c, std::stri
         request.route = Route::Page;
         if (!get) return text_reply(405, "method not allowed");
     }
-    if (request.route != Route::Page && !authorized(c))
+    if (request.route != Route::Page && !request.token_shown)
         return text_reply(401, "missing or wrong token");
     if (request.route == Route::Control) {
         const bool found = config.control && config.control->find(method, path);

@@ -3,10 +3,10 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,21 +66,40 @@ HttpReply json_reply(int status, std::string json)
     return HttpReply{status, std::move(json), "application/json", {}};
 }
 
+namespace {
+
+bool names_framing(const HttpReply& reply)
+{
+    return std::any_of(reply.headers.begin(), reply.headers.end(),
+                       [](const auto& header) { return header.first == FRAME_POLICY; });
+}
+
+}  // namespace
+
 MHD_Result queue_reply(MHD_Connection* c, const HttpReply& reply)
 {
     MHD_Response* response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     MHD_add_response_header(response, "Content-Type", reply.type.c_str());
-    bool frames_named = false;
-    for (const auto& [k, v] : reply.headers) {
+    for (const auto& [k, v] : reply.headers)
         MHD_add_response_header(response, k.c_str(), v.c_str());
-        frames_named = frames_named || k == FRAME_POLICY;
-    }
-    if (!frames_named) add_frame_headers(response, false);
+    if (!names_framing(reply)) add_frame_headers(response, false);
     const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return queued;
+}
+
+std::string raw_answer(const HttpReply& reply)
+{
+    HttpReply framed = reply;
+    if (!names_framing(reply)) add_frame_headers(framed, false);
+    std::string out = fmt::format(
+        "HTTP/1.1 {} {}\r\nConnection: close\r\nContent-Type: {}\r\nContent-Length: {}\r\n",
+        reply.status, MHD_get_reason_phrase_for(static_cast<unsigned>(reply.status)), reply.type,
+        reply.body.size());
+    for (const auto& [k, v] : framed.headers) out += k + ": " + v + "\r\n";
+    return out + "\r\n" + reply.body;
 }
 
 const char* request_header(MHD_Connection* c, const char* name)
@@ -127,12 +146,21 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     if (!request) {
         request = new RequestState;
         *state = request;
-        if (auto refusal = admit(c, url, method, *request)) return queue_reply(c, *refusal);
+    }
+    if (request->answered_by_hand) return MHD_NO;
+    if (!request->admitted) {
+        request->admitted = true;
+        auto refusal = admit(c, url, method, *request);
+        if (request->token_shown) note_token_shown(c);
+        if (refusal) return queue_reply(c, *refusal);
         return MHD_YES;
     }
     if (*upload_size != 0) {
         // Chunked bodies have no length up front: the limit holds as they arrive.
-        if (request->body.size() + *upload_size > request->body_limit) return MHD_NO;
+        if (request->body.size() + *upload_size > request->body_limit) {
+            answer_and_cut(c, text_reply(413, "the body is too large"));
+            return MHD_NO;
+        }
         request->body.append(upload_data, *upload_size);
         *upload_size = 0;
         return MHD_YES;
@@ -155,6 +183,22 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     return MHD_NO;
 }
 
+void* SimPageServer::Impl::on_address(MHD_Connection* c, const char* address)
+{
+    auto* request = new RequestState;
+    const std::string_view text(address);
+    const auto query = text.find('?');
+    const size_t parameters =
+        query == std::string_view::npos
+            ? 0
+            : 1 + static_cast<size_t>(std::count(text.begin() + query, text.end(), '&'));
+    if (text.size() > config.limits.max_address || parameters > config.limits.max_parameters) {
+        request->answered_by_hand = true;
+        answer_and_cut(c, text_reply(414, "the address is too long"));
+    }
+    return request;
+}
+
 void SimPageServer::Impl::on_completed(MHD_Connection* c, void** state)
 {
     auto* request = static_cast<RequestState*>(*state);
@@ -172,34 +216,6 @@ void SimPageServer::Impl::on_completed(MHD_Connection* c, void** state)
     sweeper_learns_of_a_deadline();
 }
 
-void SimPageServer::Impl::mark_arrived(MHD_Connection* c)
-{
-    std::lock_guard lock(connections_mutex);
-    if (auto found = connections.find(c); found != connections.end())
-        found->second.arriving = false;
-}
-
-void SimPageServer::Impl::on_connection(MHD_Connection* c, MHD_ConnectionNotificationCode code)
-{
-    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        const MHD_ConnectionInfo* info =
-            MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
-        const int fd = info ? info->connect_fd : -1;
-        // A page makes call after call on one connection: each answer goes out
-        // at once instead of waiting for the peer's acknowledgement.
-        int yes = 1;
-        if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        {
-            std::lock_guard lock(connections_mutex);
-            connections[c] = Tracked{fd, clock().monotonic_now(), true, false};
-        }
-        sweeper_learns_of_a_deadline();
-    } else {
-        std::lock_guard lock(connections_mutex);
-        connections.erase(c);
-    }
-}
-
 namespace {
 
 MHD_Result access_trampoline(void* cls, MHD_Connection* c, const char* url, const char* method,
@@ -208,6 +224,11 @@ MHD_Result access_trampoline(void* cls, MHD_Connection* c, const char* url, cons
 {
     return static_cast<SimPageServer::Impl*>(cls)->on_request(c, url, method, upload_data,
                                                               upload_size, state);
+}
+
+void* address_trampoline(void* cls, const char* address, MHD_Connection* c)
+{
+    return static_cast<SimPageServer::Impl*>(cls)->on_address(c, address);
 }
 
 void completed_trampoline(void* cls, MHD_Connection* c, void** state, MHD_RequestTerminationCode)
@@ -273,12 +294,15 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
     impl->host_name = fmt::format("localhost:{}", impl->port);
 
     const PageServerLimits& limits = impl->config.limits;
+    impl->connection_cap = limits.max_connections != 0 ? limits.max_connections
+                                                       : connection_cap_from_descriptor_limit();
     Impl* self = impl.get();
     impl->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
         nullptr, access_trampoline, self, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(limits.max_connections), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, IDLE_TIMEOUT_S,
+        static_cast<unsigned>(impl->connection_cap + CONNECTIONS_CLOSING),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT,
+        IDLE_TIMEOUT_S, MHD_OPTION_URI_LOG_CALLBACK, address_trampoline, self,
         MHD_OPTION_NOTIFY_COMPLETED, completed_trampoline, self, MHD_OPTION_NOTIFY_CONNECTION,
         connection_trampoline, self, MHD_OPTION_END);
     if (!impl->daemon) {

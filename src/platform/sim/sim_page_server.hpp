@@ -20,9 +20,12 @@
 // One event loop serves every connection, so streams never hold up calls: a call
 // waits for its command without holding the loop, and a stream waits for events
 // the same way. Each part of a request is bounded before it is accepted: request
-// line and headers by the connection's memory, bodies by the route's limit in
-// every transfer encoding, the number of streams and connections, and the time a
-// whole request may take to arrive. The token is checked before any body is read.
+// line and headers by the connection's memory, the address by its length and its
+// number of parameters (414), bodies by the route's limit in every transfer
+// encoding (413), the number of streams and connections, and the time a whole
+// request may take to arrive. The token is checked before any body is read;
+// a connection that has not shown it gets a shorter deadline, and is the first
+// to go when the connections reach their cap.
 
 #include <chrono>
 #include <functional>
@@ -55,14 +58,23 @@ using InvokeHandler = std::function<void(const std::string& cmd, const json::Val
 
 // The bounds of the bridge; the defaults are the program's.
 struct PageServerLimits {
-    size_t max_connections = 256;
+    // 0: as many as the descriptor limit leaves room for. At the cap, the oldest
+    // connections that have not shown the token are dropped to make room.
+    size_t max_connections = 0;
     size_t max_streams = 32;
     // The request line and headers share this much memory per connection.
     size_t connection_memory = 32 * 1024;
+    // An address longer, or with more parameters, is answered 414.
+    size_t max_address = 8 * 1024;
+    size_t max_parameters = 64;
     size_t max_invoke_body = 1 << 20;
     size_t max_control_body = 64 * 1024;
-    // From the first byte of a request to its last.
+    // From the first byte of a request to its last, on a connection that has
+    // shown the token.
     std::chrono::milliseconds request_deadline{10000};
+    // A connection that has not shown the token has this long for the request
+    // line and headers of each request: idle sockets cannot hold places for long.
+    std::chrono::milliseconds header_deadline{3000};
     // A comment line this often lets a stream notice a reader that went away.
     std::chrono::milliseconds keep_alive_every{10000};
 };

@@ -32,6 +32,14 @@ inline constexpr const char* SESSION_COOKIE = "tamsel_session";
 
 enum class Route { Invoke, Events, Notifications, Control, Page };
 
+// Connections cut to make room are closed by the loop a moment later; the loop
+// takes this many more than the cap meanwhile, so making room never turns the
+// newcomer away.
+inline constexpr size_t CONNECTIONS_CLOSING = 64;
+// The cap when none is given: what the descriptor limit leaves beside the
+// program's other descriptors.
+size_t connection_cap_from_descriptor_limit();
+
 // An answer before it is queued on its connection.
 struct HttpReply {
     int status = 200;
@@ -52,6 +60,8 @@ HttpReply text_reply(int status, std::string_view message);
 HttpReply json_reply(int status, std::string json);
 // Queues `reply` on the connection; one that names no framing forbids it.
 MHD_Result queue_reply(MHD_Connection* c, const HttpReply& reply);
+// `reply` as the bytes of a whole answer that closes its connection.
+std::string raw_answer(const HttpReply& reply);
 
 const char* request_header(MHD_Connection* c, const char* name);
 const char* request_query(MHD_Connection* c, const char* name);
@@ -69,6 +79,10 @@ struct PendingCall {
 // One request as the loop sees it between its calls.
 struct RequestState {
     Route route = Route::Page;
+    bool admitted = false;
+    bool token_shown = false;
+    // Answered on the socket itself and cut: the loop has only to close it.
+    bool answered_by_hand = false;
     size_t body_limit = 0;
     std::string body;
     std::shared_ptr<PendingCall> call;
@@ -116,11 +130,19 @@ struct SimPageServer::Impl {
     struct Tracked {
         int fd = -1;
         Clock::TimePoint started;
+        uint64_t arrival = 0;  // The order connections came in.
         bool arriving = true;
         bool cut = false;
+        bool token_shown = false;
     };
+    // The connections the server takes before it makes room.
+    size_t connection_cap = 0;
     std::mutex connections_mutex;
     std::map<MHD_Connection*, Tracked> connections;  // Guarded by connections_mutex.
+    // Those that have not shown the token, oldest first: the first to go.
+    std::map<uint64_t, MHD_Connection*> tokenless;  // Guarded by connections_mutex.
+    uint64_t arrivals = 0;                          // Guarded by connections_mutex.
+    size_t connections_cut = 0;                     // Guarded by connections_mutex.
 
     // What stop() must bring back before the loop ends: the streams, and the calls
     // from their start until their request completes.
@@ -174,6 +196,24 @@ struct SimPageServer::Impl {
     // answers when the next one falls due, none without a stream.
     std::optional<Clock::TimePoint> ping_quiet_streams(Clock::TimePoint now);
 
+    // --- connections (sim_page_connections.cpp) -----------------------------------
+
+    void on_connection(MHD_Connection* c, MHD_ConnectionNotificationCode code);
+    void note_token_shown(MHD_Connection* c);
+    void mark_arrived(MHD_Connection* c);
+    // Ends the connection: the loop sees the end of it and closes it.
+    // Requires: `connections_mutex` is held.
+    void cut_locked(Tracked& t);
+    // Writes `reply` on the connection's socket itself, then cuts it: for what
+    // the loop can no longer answer. It takes an answer only before a body begins
+    // to arrive, and it never gets to answer an address whose parameters do not
+    // fit in the connection's memory.
+    void answer_and_cut(MHD_Connection* c, const HttpReply& reply);
+    // Cuts the oldest connections without the token until the live ones fit the
+    // cap again; `newcomer` is spared.
+    // Requires: `connections_mutex` is held.
+    void make_room_locked(MHD_Connection* newcomer);
+
     // --- the sweeper (sim_page_sweeper.cpp) ---------------------------------------
 
     // Cuts requests past their deadline and pings quiet streams; answers when the
@@ -185,11 +225,11 @@ struct SimPageServer::Impl {
 
     // --- the loop's callbacks (sim_page_server.cpp) -------------------------------
 
+    // Sees the address of each request before the loop reads its parameters.
+    void* on_address(MHD_Connection* c, const char* address);
     MHD_Result on_request(MHD_Connection* c, const char* url, const char* method,
                           const char* upload_data, size_t* upload_size, void** state);
     void on_completed(MHD_Connection* c, void** state);
-    void on_connection(MHD_Connection* c, MHD_ConnectionNotificationCode code);
-    void mark_arrived(MHD_Connection* c);
     HttpReply control_reply(MHD_Connection* c, std::string_view method, std::string_view path,
                             const RequestState& request) const;
 };

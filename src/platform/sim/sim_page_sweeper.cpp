@@ -1,11 +1,11 @@
 // The sweeper: a thread of the page server that cuts requests still arriving
-// past their deadline and sends keep-alive lines on quiet streams. It sleeps on
-// the server's clock until the next of these falls due, and until the next
-// connection when none is open: a connected page, which hears from the program
-// every second, costs no wake-ups of its own.
+// past their deadline (the header deadline, on a connection without the token)
+// and sends keep-alive lines on quiet streams. It sleeps on the server's clock
+// until the next of these falls due, and until the next connection when none is
+// open: a connected page, which hears from the program every second, costs no
+// wake-ups of its own.
 
 #include <pthread.h>
-#include <sys/socket.h>
 
 #include "platform/sim/sim_page_server_impl.hpp"
 
@@ -22,14 +22,14 @@ std::optional<Clock::TimePoint> SimPageServer::Impl::sweep()
     };
     {
         // A request that has not fully arrived by its deadline loses its
-        // connection; the loop sees the end of it and closes it.
+        // connection; the deadline is short until the connection shows the token.
         std::lock_guard lock(connections_mutex);
         for (auto& [_, t] : connections) {
             if (!t.arriving || t.cut || t.fd < 0) continue;
-            const auto deadline = t.started + config.limits.request_deadline;
+            const auto deadline = t.started + (t.token_shown ? config.limits.request_deadline
+                                                             : config.limits.header_deadline);
             if (now > deadline) {
-                shutdown(t.fd, SHUT_RDWR);
-                t.cut = true;
+                cut_locked(t);
             } else {
                 due_at(deadline + 1ms);
             }

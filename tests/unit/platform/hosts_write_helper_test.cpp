@@ -78,9 +78,61 @@ TEST_F(WriteHelperTest, WritesTheHostsFileOnlyFromAFileOfTheCallersOwn)
         EXPECT_EQ(testing::read_file(targets_.hosts_file),
                   c.status == 0 ? "new hosts\n" : "127.0.0.1 localhost\n");
         if (c.status == 0) {
-            EXPECT_EQ(mode_of(targets_.hosts_file), 0644u);
+            EXPECT_EQ(mode_of(targets_.hosts_file), 0600u);  // as it was
         }
         EXPECT_FALSE(fs::exists(staged_hosts_path(targets_.hosts_file)));
+        EXPECT_TRUE(runner.calls().empty());
+    }
+}
+
+// Written as the program writes it as root: only the bytes change. A link stays
+// a link to the file it named, and the file keeps its mode and owner.
+TEST_F(WriteHelperTest, ReplacesOnlyTheBytesKeepingLinkModeAndOwner)
+{
+    constexpr uid_t NOBODY = 65534;
+    struct Case {
+        const char* what;
+        bool linked;
+        mode_t mode;
+        bool nobodys;
+    } cases[] = {
+        {"a file of mode 0640", false, 0640, false},
+        {"a link to the file", true, 0644, false},
+        {"nobody's file", false, 0644, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.nobodys && geteuid() != 0) continue;  // only root gives files away
+        testing::TempDir dir;
+        const fs::path real = dir.path() / "etc-real" / "hosts";
+        fs::create_directories(real.parent_path());
+        testing::write_file(real, "127.0.0.1 localhost\n");
+        ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+        if (c.nobodys) {
+            ASSERT_EQ(chown(real.c_str(), NOBODY, NOBODY), 0);
+        }
+        WriteHelperTargets targets = targets_;
+        targets.hosts_file = real;
+        if (c.linked) {
+            targets.hosts_file = dir.path() / "etc" / "hosts";
+            fs::create_directories(targets.hosts_file.parent_path());
+            fs::create_symlink(real, targets.hosts_file);
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(real.c_str(), &before), 0);
+        RecordingProcessRunner runner;
+
+        ASSERT_EQ(run_hosts_write_helper(runner, {"write-hosts", temp_.string()}, me_, targets), 0);
+
+        EXPECT_EQ(fs::is_symlink(targets.hosts_file), c.linked);
+        EXPECT_EQ(testing::read_file(real), "new hosts\n");
+        struct stat after {};
+        ASSERT_EQ(stat(real.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_FALSE(fs::exists(staged_hosts_path(real)));
+        EXPECT_FALSE(fs::exists(staged_hosts_path(targets.hosts_file)));
         EXPECT_TRUE(runner.calls().empty());
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,6 +78,70 @@ int status_of(const std::string& answer)
 {
     return answer.size() > 12 ? std::atoi(answer.substr(9, 3).c_str()) : -1;
 }
+
+// A connection of the test's own, written and read as raw bytes.
+class Peer {
+public:
+    explicit Peer(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        // A server that neither reads nor closes fails a send instead of holding it.
+        timeval tv{5, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
+    ~Peer() { close(fd_); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool connected() const { return connected_; }
+    bool say(const std::string& text)
+    {
+        return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(text.size());
+    }
+    // The status of the next answer; -1 if the connection ended or `wait` passed first.
+    int answer_status(std::chrono::milliseconds wait = std::chrono::seconds(5))
+    {
+        std::string answer;
+        const auto until = std::chrono::steady_clock::now() + wait;
+        char buf[4096];
+        while (std::chrono::steady_clock::now() < until) {
+            const auto head_end = answer.find("\r\n\r\n");
+            const auto length_at = answer.find("Content-Length: ");
+            if (head_end != std::string::npos && length_at != std::string::npos &&
+                answer.size() >= head_end + 4 + std::stoul(answer.substr(length_at + 16)))
+                return status_of(answer);
+            if (!readable_within(until)) break;
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            answer.append(buf, static_cast<size_t>(n));
+        }
+        return -1;
+    }
+    // Whether the server ends the connection within `wait`, sending nothing.
+    bool ended_within(std::chrono::milliseconds wait)
+    {
+        char buf[64];
+        return readable_within(std::chrono::steady_clock::now() + wait) &&
+               recv(fd_, buf, sizeof buf, 0) <= 0;
+    }
+
+private:
+    bool readable_within(std::chrono::steady_clock::time_point until)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        return poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) > 0;
+    }
+
+    int fd_;
+    bool connected_ = false;
+};
 
 struct Call {
     std::string cmd;
@@ -395,36 +460,54 @@ TEST_F(PageServerTest, TheTokenIsCheckedBeforeAnyBodyIsRead)
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(PageServerTest, ABodyPastItsLimitLosesItsConnectionInEveryEncoding)
+// What is past a bound is answered, not met with a closed connection; a body is
+// never read on past its limit.
+TEST_F(PageServerTest, RequestsPastTheirBoundsAreAnsweredWithTheirStatus)
 {
-    // Chunked: no length up front; the connection goes once 1 MiB has arrived.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(server_->port()));
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    const std::string head =
-        "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
-        "\r\nAuthorization: Bearer " + TOKEN + "\r\nTransfer-Encoding: chunked\r\n\r\n";
-    ASSERT_GT(send(fd, head.data(), head.size(), MSG_NOSIGNAL), 0);
+    const int port = server_->port();
+    const std::string host = "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string head = "POST /invoke HTTP/1.1" + host + "Authorization: Bearer " + TOKEN;
     const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
-    size_t sent = 0;
-    for (int i = 0; i < 1024; ++i) {  // up to 64 MiB
-        if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
-        sent += 0x10000;
+    const auto parameters = [](int n) {
+        std::string query;
+        for (int i = 0; i < n; ++i) query += (i ? "&p" : "?p") + std::to_string(i) + "=1";
+        return query;
+    };
+    struct Case {
+        const char* what;
+        std::string request;
+        // Sent after the request again and again, up to 64 MiB, while the server takes it.
+        std::string then;
+        int status;
+    };
+    const Case cases[] = {
+        {"a chunked body past 1 MiB", head + "\r\nTransfer-Encoding: chunked\r\n\r\n", chunk, 413},
+        {"a body whose length is past 1 MiB", head + "\r\nContent-Length: 67108864\r\n\r\n", chunk,
+         413},
+        {"1,000 parameters", "GET /panel.html" + parameters(1000) + " HTTP/1.1" + host + "\r\n", "",
+         414},
+        {"an address past 8 KiB",
+         "GET /panel.html?p=" + std::string(9000, 'a') + " HTTP/1.1" + host + "\r\n", "", 414},
+        {"64 parameters",
+         "GET /panel.html" + parameters(64) + " HTTP/1.1" + host +
+             "Accept-Encoding: identity\r\n\r\n",
+         "", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer(port);
+        ASSERT_TRUE(peer.say(c.request));
+        size_t sent = 0;
+        if (!c.then.empty()) {
+            while (sent < (size_t{64} << 20) && peer.say(c.then)) sent += c.then.size();
+            EXPECT_LT(sent, size_t{16} << 20) << "the server kept reading a body past its limit";
+        }
+        EXPECT_EQ(peer.answer_status(), c.status);
     }
-    close(fd);
-    EXPECT_LT(sent, size_t{16} << 20) << "the server kept reading a body past its limit";
     EXPECT_TRUE(calls().empty());
-
-    // With a length: refused from its headers.
-    const std::string long_one =
-        "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
-        "\r\nAuthorization: Bearer " + TOKEN + "\r\nContent-Length: 67108864\r\n\r\n";
-    EXPECT_EQ(status_of(raw_exchange(server_->port(), long_one)), 413);
+    auto res = post(R"({"cmd":"get_state"})", bearer());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(PageServerTest, RequestLinesAndHeadersAreBounded)
@@ -485,6 +568,83 @@ TEST_F(PageServerTest, ARequestThatArrivesTooSlowlyIsCutAtItsDeadline)
     EXPECT_EQ(status_of(raw_exchange(server_->port(), "GET /panel.html HTTP/1.1\r\n" + host +
                                                           "Accept-Encoding: identity\r\n\r\n")),
               200);
+}
+
+std::string invoke_request(int port, const std::string& token)
+{
+    const std::string body = R"({"cmd":"get_state"})";
+    return "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nAuthorization: Bearer " + token + "\r\nContent-Type: application/json" +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Any local process can open sockets and say nothing. They hold their places only
+// for the header deadline, and at the cap the oldest of them make room: a page
+// with the token is never shut out.
+TEST_F(PageServerTest, IdleSocketsPastTheCapNeverShutOutAClientWithTheToken)
+{
+    PageServerLimits limits;
+    limits.max_connections = 16;
+    start(limits);
+    const int port = server_->port();
+    Peer page(port);
+    ASSERT_TRUE(page.say(invoke_request(port, TOKEN)));
+    ASSERT_EQ(page.answer_status(), 200);
+
+    std::vector<std::unique_ptr<Peer>> idle;
+    for (int i = 0; i < 48; ++i) {
+        idle.push_back(std::make_unique<Peer>(port));
+        ASSERT_TRUE(idle.back()->connected()) << i;
+    }
+    // A connection that shows the token only in a page address counts as one that showed it.
+    Peer cookie_page(port);
+    ASSERT_TRUE(cookie_page.say("GET /panel.html?token=" + TOKEN + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(port) + "\r\n\r\n"));
+    ASSERT_EQ(cookie_page.answer_status(), 302);
+
+    // The kept-open connection with the token is kept, and a new one gets in.
+    ASSERT_TRUE(page.say(invoke_request(port, TOKEN)));
+    EXPECT_EQ(page.answer_status(), 200);
+    Peer newcomer(port);
+    ASSERT_TRUE(newcomer.say(invoke_request(port, TOKEN)));
+    EXPECT_EQ(newcomer.answer_status(), 200);
+    for (int i = 0; i < 3; ++i) {
+        Peer again(port);
+        ASSERT_TRUE(again.say(invoke_request(port, TOKEN)));
+        EXPECT_EQ(again.answer_status(), 200) << i;
+    }
+    ASSERT_TRUE(cookie_page.say(invoke_request(port, TOKEN)));
+    EXPECT_EQ(cookie_page.answer_status(), 200);
+
+    // The oldest idle sockets made the room; the newest still hold theirs.
+    EXPECT_TRUE(idle.front()->ended_within(std::chrono::seconds(5)));
+    EXPECT_FALSE(idle.back()->ended_within(std::chrono::milliseconds(100)));
+}
+
+TEST_F(PageServerTest, AConnectionWithoutTheTokenIsDroppedAtTheHeaderDeadline)
+{
+    const int port = server_->port();
+    const PageServerLimits limits;
+    Peer silent(port);
+    Peer slow(port);
+    ASSERT_TRUE(slow.say("GET /panel.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)));
+    // Served a page without the token, then idle.
+    Peer served(port);
+    ASSERT_TRUE(served.say("GET /panel.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\n\r\n"));
+    ASSERT_EQ(served.answer_status(), 200);
+    // With the token, then idle: the loop has taken every connection above by now.
+    Peer page(port);
+    ASSERT_TRUE(page.say(invoke_request(port, TOKEN)));
+    ASSERT_EQ(page.answer_status(), 200);
+
+    clock_.advance(limits.header_deadline + std::chrono::seconds(1));
+    ASSERT_LT(limits.header_deadline + std::chrono::seconds(1), limits.request_deadline);
+    EXPECT_TRUE(silent.ended_within(std::chrono::seconds(5)));
+    EXPECT_TRUE(slow.ended_within(std::chrono::seconds(5)));
+    EXPECT_TRUE(served.ended_within(std::chrono::seconds(5)));
+    ASSERT_TRUE(page.say(invoke_request(port, TOKEN)));
+    EXPECT_EQ(page.answer_status(), 200);
 }
 
 // An open stream due no keep-alive line for a long while lets the sweeper sleep

@@ -118,12 +118,32 @@ async function settle(page: Page): Promise<void> {
   await page.waitForTimeout(SETTLE_MS);
 }
 
+async function faultsNow(page: Page, label: string): Promise<string[]> {
+  const frame = frameOf(page, label);
+  const found: LayoutFault[] = [...(await frame.evaluate(probeLayout)), ...(await frame.evaluate(probeGlyphs))];
+  return found.map((f) => `${f.kind}: ${f.what}`);
+}
+
+/**
+ * The faults a person would see on a screen at rest: a fault is counted when a
+ * second look a moment later still finds it. A busy machine can leave a screen
+ * mid-change at the first look (a frame still moving in, a window still growing);
+ * what passes in that moment is only logged.
+ */
+async function steadyFaults(page: Page, label: string, name: string): Promise<string[]> {
+  const first = await faultsNow(page, label);
+  if (!first.length) return first;
+  await settle(page);
+  const second = new Set(await faultsNow(page, label));
+  const passing = first.filter((line) => !second.has(line));
+  if (passing.length) console.log(`${name}, gone at a second look:\n  ${passing.join("\n  ")}`);
+  return first.filter((line) => second.has(line));
+}
+
 /** The faults of one screen, and its picture. */
 async function look(page: Page, label: string, name: string, faults: Faults): Promise<void> {
   await settle(page);
-  const frame = frameOf(page, label);
-  const found: LayoutFault[] = [...(await frame.evaluate(probeLayout)), ...(await frame.evaluate(probeGlyphs))];
-  const lines = found.map((f) => `${f.kind}: ${f.what}`);
+  const lines = await steadyFaults(page, label, name);
   if (label === "panel") {
     // A screen taller than the window scrolls; its action stays in view.
     const action = await frameOf(page, label).evaluate(() => {

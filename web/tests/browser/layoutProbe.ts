@@ -23,7 +23,8 @@ export function probeLayout(): LayoutFault[] {
   const empty = (b: Box) => b.right - b.left <= 0 || b.bottom - b.top <= 0;
   const name = (el: Element): string => {
     const label = el.getAttribute("aria-label") ?? (el.textContent ?? "").trim();
-    const cls = typeof el.className === "string" && el.className ? `.${el.className.split(/\s+/)[0]}` : "";
+    const classes = el.getAttribute("class");
+    const cls = classes ? `.${classes.trim().split(/\s+/)[0]}` : "";
     return `<${el.tagName.toLowerCase()}${cls}> "${label.slice(0, 60)}"`;
   };
 
