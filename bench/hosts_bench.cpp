@@ -151,7 +151,8 @@ void BM_RenderKept(benchmark::State& state)
 }
 
 // The worker's write: the file's own lines kept as it is read in 64 KiB pieces,
-// then the kept permanent section and the timed sections joined to them.
+// then the kept permanent section and the timed sections put after them as the
+// pieces the file is written in.
 void BM_AssembleKept(benchmark::State& state)
 {
     require_domains(state);
@@ -165,10 +166,12 @@ void BM_AssembleKept(benchmark::State& state)
         for (size_t at = 0; at < current.size(); at += 65536)
             outside.take(std::string_view(current).substr(at, 65536));
         const std::string timed = render_timed_sections(plan.sections);
-        std::string text = join_hosts_text(
-            outside.finish(), ManagedText{renderer.permanent_section(plan.permanent), timed});
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
+        const std::string outside_lines = outside.finish();
+        const HostsTextPieces text = hosts_text_pieces(
+            outside_lines, ManagedText{renderer.permanent_section(plan.permanent), timed});
+        bytes = 0;
+        for (std::string_view piece : text.text()) bytes += piece.size();
+        benchmark::DoNotOptimize(text.pieces.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.SetLabel(label_for(state.range(0)));

@@ -67,9 +67,16 @@ uint32_t group_of(uint64_t hash)
     return static_cast<uint32_t>(hash >> (64 - std::bit_width(DomainList::NAME_GROUPS - 1)));
 }
 
+// Eight bytes a line: at a million domains the lines are two million, held twice.
 struct Keyed {
-    uint64_t hash;
+    uint32_t hash;  // the upper half of the key's hash
     uint32_t line;  // item * 2, + 1 for the "www." line
+
+    Keyed(uint64_t key_hash, uint32_t line_number)
+        : hash(static_cast<uint32_t>(key_hash >> 32)), line(line_number)
+    {
+    }
+    Keyed() = default;
 };
 
 // Calls mark(line) for every line whose name an earlier line has. The lines are grouped by the
@@ -80,7 +87,7 @@ void mark_repeats(std::vector<Keyed> lines, KeyOf&& key_of_line, Mark&& mark)
 {
     constexpr size_t GROUP = 4096;
     const int bits = lines.size() <= GROUP ? 0 : std::bit_width((lines.size() - 1) / GROUP);
-    const auto group_of = [bits](uint64_t hash) { return bits == 0 ? 0 : hash >> (64 - bits); };
+    const auto group_of = [bits](uint32_t hash) { return bits == 0 ? 0 : hash >> (32 - bits); };
 
     std::vector<Keyed> grouped;
     std::vector<size_t> starts((size_t{1} << bits) + 1, 0);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace tamsel {
@@ -30,23 +31,26 @@ Result<int> open_regular_file(const std::filesystem::path& path, struct stat& in
     return fd;
 }
 
-}  // namespace
-
-Result<std::string> read_whole_file(const std::filesystem::path& path, std::string buffer)
+// Reads the file at `path` to its end into the buffer `room(n)` answers: room
+// for at least n bytes holding the bytes read so far. Answers how many were read.
+template <typename Room>
+Result<size_t> read_to_end(const std::filesystem::path& path, Room&& room)
 {
     struct stat st {};
     auto opened = open_regular_file(path, st);
     if (!opened) return fail(std::move(opened).error());
     const int fd = *opened;
-    // Read straight into the string: sized from the file, grown only when the
-    // file grew meanwhile.
-    size_t size = 0;
-    if (st.st_size > 0) size = static_cast<size_t>(st.st_size);
-    buffer.resize(size + 1);
+    // Sized from the file, grown only when the file grew meanwhile; one byte
+    // more, so that a read meeting the end tells it.
+    size_t capacity = (st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
+    char* buffer = room(capacity);
     size_t filled = 0;
     for (;;) {
-        if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (filled == capacity) {
+            capacity *= 2;
+            buffer = room(capacity);
+        }
+        const ssize_t n = ::read(fd, buffer + filled, capacity - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             auto error = error_from_errno(path.string(), errno);
@@ -57,8 +61,39 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::stri
         filled += static_cast<size_t>(n);
     }
     ::close(fd);
-    buffer.resize(filled);
+    return filled;
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::string buffer)
+{
+    // Read straight into the string.
+    auto filled = read_to_end(path, [&buffer](size_t capacity) {
+        buffer.resize(capacity);
+        return buffer.data();
+    });
+    if (!filled) return fail(std::move(filled).error());
+    buffer.resize(*filled);
     return buffer;
+}
+
+Result<PaddedBytes> read_whole_file_padded(const std::filesystem::path& path, size_t padding)
+{
+    PaddedBytes bytes;
+    size_t held = 0;
+    // Not zeroed first: every byte up to the end of the file is read over.
+    auto filled = read_to_end(path, [&](size_t capacity) {
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity + padding);
+        if (held > 0) std::memcpy(larger.get(), bytes.data.get(), held);
+        bytes.data = std::move(larger);
+        held = capacity;
+        return bytes.data.get();
+    });
+    if (!filled) return fail(std::move(filled).error());
+    bytes.size = *filled;
+    std::memset(bytes.data.get() + bytes.size, 0, padding);
+    return bytes;
 }
 
 Result<FileStamp> read_file_in_pieces(const std::filesystem::path& path,

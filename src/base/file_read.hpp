@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,21 @@ inline constexpr std::string_view FILE_NOT_FOUND = "not_found";
 // time, so no new file-sized allocation is made.
 [[nodiscard]] Result<std::string> read_whole_file(const std::filesystem::path& path,
                                                   std::string buffer = {});
+
+// A file's bytes followed by room that a reader working in wide blocks may read
+// past their end (a JSON parser does).
+struct PaddedBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+
+    std::string_view view() const { return {data.get(), size}; }
+};
+
+// Every byte of the file at `path`, read straight into a buffer with `padding`
+// zero bytes after them, so that a parser needing them reads the bytes in place
+// instead of copying them first. Errors as read_whole_file.
+[[nodiscard]] Result<PaddedBytes> read_whole_file_padded(const std::filesystem::path& path,
+                                                         size_t padding);
 
 // Every byte of the file at `path`, handed to `take` in order in pieces of at most
 // 64 KiB read into one small buffer, so a large file is read without a buffer of

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "base/try.hpp"
@@ -28,15 +30,41 @@ Result<int> open_fresh_file(const std::filesystem::path& path, mode_t mode)
 
 Result<void> write_all(int fd, std::string_view context, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    return write_all(fd, context, TextPieces(&bytes, 1));
+}
+
+Result<void> write_all(int fd, std::string_view context, TextPieces pieces)
+{
+    // Where the writing stands: piece `at`, of which `done` bytes are written.
+    size_t at = 0;
+    size_t done = 0;
+    for (;;) {
+        std::array<iovec, 64> batch{};
+        size_t count = 0;
+        for (size_t i = at; i < pieces.size() && count < batch.size(); ++i) {
+            const std::string_view rest = pieces[i].substr(i == at ? done : 0);
+            if (rest.empty()) continue;
+            batch[count++] = {const_cast<char*>(rest.data()), rest.size()};
+        }
+        if (count == 0) return {};
+        const ssize_t n = ::writev(fd, batch.data(), static_cast<int>(count));
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(error_from_errno(context, errno));
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
+        // A write may stop anywhere, in the middle of a piece too.
+        size_t written = static_cast<size_t>(n);
+        while (at < pieces.size()) {
+            const size_t left = pieces[at].size() - done;
+            if (written < left) {
+                done += written;
+                break;
+            }
+            written -= left;
+            ++at;
+            done = 0;
+        }
     }
-    return {};
 }
 
 Result<void> sync_directory(const std::filesystem::path& dir)
@@ -52,7 +80,7 @@ Result<void> sync_directory(const std::filesystem::path& dir)
 
 namespace {
 
-Result<void> write_shaped_file(const std::filesystem::path& path, std::string_view bytes,
+Result<void> write_shaped_file(const std::filesystem::path& path, TextPieces bytes,
                                const ReplaceOptions& shape)
 {
     const int fd = TAMSEL_TRY(open_fresh_file(path, shape.mode));
@@ -77,7 +105,7 @@ Result<void> write_fresh_file(const std::filesystem::path& path, std::string_vie
 {
     ReplaceOptions shape;
     shape.mode = mode;
-    return write_shaped_file(path, bytes, shape);
+    return write_shaped_file(path, TextPieces(&bytes, 1), shape);
 }
 
 Result<void> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
@@ -95,7 +123,7 @@ Result<void> replace_file(const std::filesystem::path& target, const std::filesy
 
 namespace {
 
-Result<void> copy_into(const std::filesystem::path& target, std::string_view bytes)
+Result<void> copy_into(const std::filesystem::path& target, TextPieces bytes)
 {
     // Without waiting: a FIFO at the path must not hold the writer for ever.
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -119,6 +147,13 @@ Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
 
 Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
                                        const std::filesystem::path& temp, std::string_view bytes,
+                                       const ReplaceOptions& options)
+{
+    return replace_file_or_copy_into(target, temp, TextPieces(&bytes, 1), options);
+}
+
+Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
+                                       const std::filesystem::path& temp, TextPieces bytes,
                                        const ReplaceOptions& options)
 {
     auto written = write_shaped_file(temp, bytes, options);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "base/text_pieces.hpp"
 
 namespace tamsel {
 
@@ -26,6 +27,8 @@ namespace tamsel {
 // Writes every byte, retrying after interruptions; `context` names the file in
 // the error.
 [[nodiscard]] Result<void> write_all(int fd, std::string_view context, std::string_view bytes);
+// The same for a text in pieces, written with as few calls as the pieces allow.
+[[nodiscard]] Result<void> write_all(int fd, std::string_view context, TextPieces pieces);
 
 // Flushes the directory itself, so that a rename in it survives a power cut.
 [[nodiscard]] Result<void> sync_directory(const std::filesystem::path& dir);
@@ -71,6 +74,10 @@ struct ReplaceOptions {
 [[nodiscard]] Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
                                                      const std::filesystem::path& temp,
                                                      std::string_view bytes,
+                                                     const ReplaceOptions& options);
+[[nodiscard]] Result<void> replace_file_or_copy_into(const std::filesystem::path& target,
+                                                     const std::filesystem::path& temp,
+                                                     TextPieces pieces,
                                                      const ReplaceOptions& options);
 
 // The file a symbolic link at `path` names, so that a replacement keeps the link

@@ -194,11 +194,17 @@ std::optional<simdjson::dom::element> only_member(simdjson::dom::element root, s
     return found;
 }
 
-std::optional<ValueAndStrings> parse_fast(std::string_view text, std::string_view apart)
+static_assert(JSON_PADDING >= simdjson::SIMDJSON_PADDING);
+
+// `padded`: JSON_PADDING readable bytes follow the text.
+std::optional<ValueAndStrings> parse_fast(std::string_view text, bool padded,
+                                          std::string_view apart)
 {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    // Without padding the parser copies the text into a padded buffer first.
+    if (parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
     ValueAndStrings out;
     const auto member = apart.empty() ? std::nullopt : only_member(root, apart);
     if (member) out.strings = packed_strings(*member);
@@ -230,14 +236,24 @@ Result<Value> parse_slow(std::string_view text)
     return result;
 }
 
+Result<ValueAndStrings> parse_apart(std::string_view text, bool padded, std::string_view key)
+{
+    if (auto parsed = parse_fast(text, padded, key)) return std::move(*parsed);
+    auto value = parse_slow(text);
+    if (!value) return tl::unexpected(std::move(value).error());
+    return ValueAndStrings{std::move(*value), std::nullopt};
+}
+
 }  // namespace
 
 Result<ValueAndStrings> parse_json_apart(std::string_view text, std::string_view key)
 {
-    if (auto parsed = parse_fast(text, key)) return std::move(*parsed);
-    auto value = parse_slow(text);
-    if (!value) return tl::unexpected(std::move(value).error());
-    return ValueAndStrings{std::move(*value), std::nullopt};
+    return parse_apart(text, false, key);
+}
+
+Result<ValueAndStrings> parse_json_apart(PaddedText text, std::string_view key)
+{
+    return parse_apart(text.text, true, key);
 }
 
 Result<Value> parse_json(std::string_view text)
@@ -245,7 +261,7 @@ Result<Value> parse_json(std::string_view text)
     // Anything the fast reader refuses (a syntax error, a number beyond 64 bits,
     // deep nesting) goes through the reader that reports line and column and
     // reads such numbers as floating point.
-    if (auto parsed = parse_fast(text, {})) return std::move(parsed->value);
+    if (auto parsed = parse_fast(text, false, {})) return std::move(parsed->value);
     return parse_slow(text);
 }
 

@@ -19,11 +19,22 @@ struct ValueAndStrings {
     std::optional<PackedStrings> strings;
 };
 
+// The bytes a parser may read past the end of its text, in wide blocks.
+inline constexpr size_t JSON_PADDING = 64;
+
+// A text followed by JSON_PADDING bytes that may be read (their values do not
+// matter): the parser reads it in place instead of copying it into a padded
+// buffer of its own first.
+struct PaddedText {
+    std::string_view text;
+};
+
 // Parses as parse_json does, but when the value is an object with exactly one
 // member `key` and that member is an array of strings, the strings go into
 // `strings` and the member reads as an empty array: a list of a million
 // domains would otherwise first become a million values. Otherwise the value
 // is whole and `strings` empty, and readers report its faults as they would.
 [[nodiscard]] Result<ValueAndStrings> parse_json_apart(std::string_view text, std::string_view key);
+[[nodiscard]] Result<ValueAndStrings> parse_json_apart(PaddedText text, std::string_view key);
 
 }  // namespace tamsel::json

@@ -91,13 +91,15 @@ std::chrono::milliseconds Engine::tick()
     {
         auto data = app_.lock_data();
         outcome = rules_.apply(*data, now);
+        // Sent every tick, changed or not: the worker keeps only the newest. Sent
+        // before the save, so that the hosts file is written while the state is:
+        // with a large list the save takes as long as the write.
+        send(std::move(outcome.plan));
         if (outcome.effects.data_changed) state::save_state(app_.data_dir(), *data);
         if (outcome.effects.snapshot) snapshot = state::build_snapshot(app_, *data, now);
     }
     const TickEffects& effects = outcome.effects;
 
-    // Sent every tick, changed or not: the worker keeps only the newest.
-    send(std::move(outcome.plan));
     ports_.events.emit("tick", tick_payload(now, outcome));
     update_tray_title(tray_text(outcome.focus, outcome.block_remaining_sec));
     if (snapshot) ports_.events.emit("state_changed", state::write_snapshot(*snapshot));

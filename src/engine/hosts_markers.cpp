@@ -245,13 +245,15 @@ SplitHosts split_managed_sections(std::string_view text)
     return split;
 }
 
-std::string join_hosts_text(std::string outside, ManagedText managed)
+HostsTextPieces hosts_text_pieces(std::string_view outside, ManagedText managed)
 {
-    outside.reserve(outside.size() + managed.size() + 1);
-    if (!outside.empty() && outside.back() != '\n') outside += '\n';
-    outside += managed.permanent;
-    outside += managed.timed;
-    return outside;
+    const bool ends_open = !outside.empty() && outside.back() != '\n';
+    return {{outside, ends_open ? "\n" : "", managed.permanent, managed.timed}};
+}
+
+std::string join_hosts_text(std::string_view outside, ManagedText managed)
+{
+    return joined(hosts_text_pieces(outside, managed).text());
 }
 
 }  // namespace tamsel::engine

@@ -4,8 +4,11 @@
 // between marker lines; every other line belongs to the user and the system and
 // is kept as it is (each kept line ending with a line feed).
 
+#include <array>
 #include <string>
 #include <string_view>
+
+#include "base/text_pieces.hpp"
 
 namespace tamsel::engine {
 
@@ -82,7 +85,18 @@ private:
     std::string tail_;
 };
 
-// The new file text from the outside lines already cut out and the managed text.
-std::string join_hosts_text(std::string outside, ManagedText managed);
+// The new file text from the outside lines already cut out and the managed
+// text, as the pieces it is written in, one after another: the outside lines, a
+// line feed when the last of them has none, the permanent section, the timed
+// sections. Holds views into its arguments.
+struct HostsTextPieces {
+    std::array<std::string_view, 4> pieces;
+
+    TextPieces text() const { return pieces; }
+};
+HostsTextPieces hosts_text_pieces(std::string_view outside, ManagedText managed);
+
+// The same text joined into one.
+std::string join_hosts_text(std::string_view outside, ManagedText managed);
 
 }  // namespace tamsel::engine

@@ -149,9 +149,11 @@ void HostsWorker::write(const HostsPlan& plan)
             record_failure(read.error(), plan);
             return;
         }
-        const std::string text = join_hosts_text(
-            outside.finish(), ManagedText{renderer_.permanent_section(plan.permanent), timed});
-        auto written = access_.write_hosts_file(text, *read);
+        // Written in pieces: the permanent section is not copied again.
+        const std::string outside_lines = outside.finish();
+        const HostsTextPieces text = hosts_text_pieces(
+            outside_lines, ManagedText{renderer_.permanent_section(plan.permanent), timed});
+        auto written = access_.write_hosts_file(text.text(), *read);
         if (written) {
             wrote(plan, std::move(timed));
             return;

@@ -6,6 +6,7 @@
 
 #include "base/file_stamp.hpp"
 #include "base/result.hpp"
+#include "base/text_pieces.hpp"
 
 namespace tamsel::platform {
 
@@ -56,8 +57,13 @@ public:
     // `read` is the stamp the text was made from: when the file no longer has it
     // just before the replacement, nothing is replaced and the error's code is
     // HOSTS_CHANGED.
-    [[nodiscard]] virtual Result<void> write_hosts_file(std::string_view text,
-                                                        const FileStamp& read) = 0;
+    // The text comes in pieces, written as if joined: the program's sections of
+    // a large list are not copied into one text with the user's lines first.
+    [[nodiscard]] virtual Result<void> write_hosts_file(TextPieces text, const FileStamp& read) = 0;
+    [[nodiscard]] Result<void> write_hosts_file(std::string_view text, const FileStamp& read)
+    {
+        return write_hosts_file(TextPieces(&text, 1), read);
+    }
 
     // Asks the resolver to forget cached answers, with privileges when the rule
     // is installed. Best effort: the outcome is not reported.

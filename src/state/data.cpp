@@ -17,10 +17,10 @@ Data default_data()
     return data;
 }
 
-Result<Data> read_data(std::string_view bytes)
+namespace {
+
+Result<Data> read_parsed(Result<json::ValueAndStrings> parsed)
 {
-    // The adult-site list goes from the parser straight into its packed form.
-    auto parsed = json::parse_json_apart(bytes, "adult_domains");
     if (!parsed) return tl::unexpected(std::move(parsed).error());
     const json::Value& value = parsed->value;
     // The file is always an object; an array form is for records inside other values.
@@ -28,6 +28,21 @@ Result<Data> read_data(std::string_view bytes)
     auto data = record::from_value<Data>(value);
     if (data && parsed->strings) data->adult_domains = DomainList(std::move(*parsed->strings));
     return data;
+}
+
+// The adult-site list goes from the parser straight into its packed form.
+constexpr std::string_view APART = "adult_domains";
+
+}  // namespace
+
+Result<Data> read_data(std::string_view bytes)
+{
+    return read_parsed(json::parse_json_apart(bytes, APART));
+}
+
+Result<Data> read_data(json::PaddedText bytes)
+{
+    return read_parsed(json::parse_json_apart(bytes, APART));
 }
 
 void write_data(const Data& data, std::string& out)

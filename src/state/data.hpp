@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/domain_list.hpp"
+#include "base/json_parse_apart.hpp"
 #include "base/record.hpp"
 #include "base/result.hpp"
 #include "state/alarm_records.hpp"
@@ -85,6 +86,8 @@ Data default_data();
 // made for this read; damage inside a lenient key costs only that key or element.
 // An error names what was wrong and where (a line and column, or the key path).
 [[nodiscard]] Result<Data> read_data(std::string_view bytes);
+// The same, read in place from a text followed by JSON_PADDING readable bytes.
+[[nodiscard]] Result<Data> read_data(json::PaddedText bytes);
 
 // Appends the file form of the record to `out`: pretty, two blanks per level, no
 // final newline.

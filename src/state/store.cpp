@@ -12,8 +12,8 @@
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/log.hpp"
-#include "base/text_case.hpp"
 #include "base/record.hpp"
+#include "base/text_case.hpp"
 #include "base/try.hpp"
 #include "state/change_queue.hpp"
 #include "state/corrected_clock.hpp"
@@ -32,8 +32,7 @@ constexpr size_t SPILL_BYTES = 256 * 1024;
 
 Result<void> write_state(const std::filesystem::path& data_dir, const Data& data)
 {
-    if (auto made = make_data_dir(data_dir); !made)
-        return made;
+    if (auto made = make_data_dir(data_dir); !made) return made;
 
     auto temp = (data_dir / TEMP_FILE).string();
     const int fd = TAMSEL_TRY(open_fresh_file(temp, DATA_FILE_MODE));
@@ -45,16 +44,13 @@ Result<void> write_state(const std::filesystem::path& data_dir, const Data& data
     buffer.reserve(SPILL_BYTES + 4096);
     json::TextWriter writer(buffer, true);
     writer.set_spill(SPILL_BYTES, [&](std::string_view chunk) {
-        if (written)
-            written = write_all(fd, temp, chunk);
+        if (written) written = write_all(fd, temp, chunk);
     });
     write_data(data, writer);
     writer.flush();
     // The data must be on stable storage before the rename makes it state.json.
-    if (written && ::fsync(fd) != 0)
-        written = tl::unexpected(error_from_errno(temp, errno));
-    if (::close(fd) != 0 && written)
-        written = tl::unexpected(error_from_errno(temp, errno));
+    if (written && ::fsync(fd) != 0) written = tl::unexpected(error_from_errno(temp, errno));
+    if (::close(fd) != 0 && written) written = tl::unexpected(error_from_errno(temp, errno));
     // A half-written temporary file would only take space on a disk that may be full.
     if (!written) {
         ::unlink(temp.c_str());
@@ -75,12 +71,9 @@ namespace {
 
 void fold_task_lists(Data& data)
 {
-    if (data.lists.empty())
-        data.lists.push_back(default_task_list());
-    if (data.lists.size() > 1)
-        std::stable_sort(data.lists.begin(), data.lists.end(), list_order);
-    if (data.lists.size() == 1 && data.lists.front().name == DEFAULT_LIST_NAME)
-        return;
+    if (data.lists.empty()) data.lists.push_back(default_task_list());
+    if (data.lists.size() > 1) std::stable_sort(data.lists.begin(), data.lists.end(), list_order);
+    if (data.lists.size() == 1 && data.lists.front().name == DEFAULT_LIST_NAME) return;
 
     std::string stamp = now_rfc3339();
     for (size_t i = 1; i < data.lists.size(); ++i) {
@@ -94,8 +87,7 @@ void fold_task_lists(Data& data)
     queue_change(data, "list", kept.id, record::to_value(kept), stamp, false);
 
     for (Task& task : data.tasks) {
-        if (task.list_id == kept.id)
-            continue;
+        if (task.list_id == kept.id) continue;
         task.list_id = kept.id;
         task.updated_at = stamp;
         queue_change(data, "task", task.id, record::to_value(task), stamp, false);
@@ -113,34 +105,34 @@ Error save_failed(const Error& cause)
 void save_state(const std::filesystem::path& data_dir, const Data& data)
 {
     auto saved = write_state(data_dir, data);
-    if (!saved)
-        log::error(log::TARGET_STATE, "saving state failed: {}", saved.error().message);
+    if (!saved) log::error(log::TARGET_STATE, "saving state failed: {}", saved.error().message);
 }
 
 void repair_data(Data& data)
 {
     fold_task_lists(data);
     for (Lock& lock : data.locks) {
-        if (lock.kind != "focus" && lock.kind != "quick")
-            lock.kind = "quick";
+        if (lock.kind != "focus" && lock.kind != "quick") lock.kind = "quick";
     }
-    std::erase_if(data.pending, [](const Change& c) {
-        return c.kind == "lock_plan" || c.kind == "lock_block";
-    });
+    std::erase_if(data.pending,
+                  [](const Change& c) { return c.kind == "lock_plan" || c.kind == "lock_block"; });
     data.version = DATA_VERSION;
 }
 
 Data load_state(const std::filesystem::path& data_dir)
 {
     auto path = data_dir / STATE_FILE;
-    auto bytes = read_whole_file(path);
+    // Padded for the parser, which then reads the bytes where they are.
+    auto bytes = read_whole_file_padded(path, json::JSON_PADDING);
     if (!bytes && bytes.error().code == FILE_NOT_FOUND) return default_data();
     // A file that is there but cannot be read (no permission, a directory, an I/O
     // error) is the user's state all the same: it is moved aside like a damaged
     // one, so that the first save cannot rename over it.
-    auto data = bytes ? read_data(*bytes) : Result<Data>(fail(bytes.error()));
+    auto data =
+        bytes ? read_data(json::PaddedText{bytes->view()}) : Result<Data>(fail(bytes.error()));
     if (!data) {
-        log::error(log::TARGET_STORE, "state.json unreadable ({}); starting fresh and keeping a backup",
+        log::error(log::TARGET_STORE,
+                   "state.json unreadable ({}); starting fresh and keeping a backup",
                    excerpt(data.error().message));
         std::error_code ec;
         std::filesystem::rename(path, data_dir / CORRUPT_FILE, ec);  // a failure leaves it in place

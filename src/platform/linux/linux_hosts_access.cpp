@@ -142,7 +142,8 @@ public:
         return {};
     }
 
-    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override
+    using HostsAccess::write_hosts_file;
+    Result<void> write_hosts_file(TextPieces text, const FileStamp& read) override
     {
         if (privilege_ == HostsPrivilege::Root) return write_as_root(text, read);
         if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text)) {
@@ -188,7 +189,7 @@ private:
 
     // The file a link at the path names is replaced, so the link stays a link,
     // and the new file keeps the mode and owner the old one had.
-    Result<void> write_as_root(std::string_view text, const FileStamp& read)
+    Result<void> write_as_root(TextPieces text, const FileStamp& read)
     {
         const auto target = file_behind(paths_.hosts_file);
         ReplaceOptions options = keeping_shape_of(target, 0644);

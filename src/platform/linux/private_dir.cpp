@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/file_replace.hpp"
 #include "base/home_dir.hpp"
 
 namespace tamsel::platform {
@@ -54,7 +55,7 @@ std::filesystem::path private_temp_dir()
 }
 
 Result<void> write_private_file(const std::filesystem::path& directory, std::string_view name,
-                                std::string_view text)
+                                TextPieces text)
 {
     auto made = make_directories(directory);
     if (!made) return made;
@@ -74,14 +75,7 @@ Result<void> write_private_file(const std::filesystem::path& directory, std::str
     Fd file(openat(dir.get(), file_name.c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) return fail(error_from_errno(path, errno));
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(file.get(), text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(error_from_errno(path, errno));
-        written += static_cast<size_t>(n);
-    }
-    return {};
+    return write_all(file.get(), path, text);
 }
 
 }  // namespace tamsel::platform

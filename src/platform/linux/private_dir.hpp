@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/text_pieces.hpp"
 
 namespace tamsel::platform {
 
@@ -20,6 +21,11 @@ std::filesystem::path private_temp_dir();
 // symbolic link) owned by the user with no access for others; a file or link
 // already at the name is removed first, so only this write's content is there.
 [[nodiscard]] Result<void> write_private_file(const std::filesystem::path& directory,
-                                              std::string_view name, std::string_view text);
+                                              std::string_view name, TextPieces text);
+[[nodiscard]] inline Result<void> write_private_file(const std::filesystem::path& directory,
+                                                     std::string_view name, std::string_view text)
+{
+    return write_private_file(directory, name, TextPieces(&text, 1));
+}
 
 }  // namespace tamsel::platform

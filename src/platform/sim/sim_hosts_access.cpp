@@ -71,7 +71,7 @@ Result<void> SimHostsAccess::install_sudoers_rule()
     return {};
 }
 
-Result<void> SimHostsAccess::write_hosts_file(std::string_view text, const FileStamp& read)
+Result<void> SimHostsAccess::write_hosts_file(TextPieces text, const FileStamp& read)
 {
     record({"write_hosts_file", hosts_file_.string()});
     std::lock_guard guard(mutex_);

@@ -33,7 +33,8 @@ public:
         const std::function<bool(std::string_view)>& take) override;
     bool hosts_helper_installed() override;
     Result<void> install_sudoers_rule() override;
-    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override;
+    using HostsAccess::write_hosts_file;
+    Result<void> write_hosts_file(TextPieces text, const FileStamp& read) override;
     void flush_dns_cache(bool rule_installed) override;
 
     void set_rule_installed(bool installed);

@@ -1,12 +1,16 @@
 #include "base/file_replace.hpp"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "base/file_read.hpp"
 #include "support/testing.hpp"
@@ -116,6 +120,25 @@ TEST(FileRead, MissingFileHasItsOwnCode)
     EXPECT_EQ(*again, std::string(100000, 'x'));
 }
 
+// Read for a parser that reads past the end: every byte, then the padding zeroed.
+TEST(FileRead, PaddedHoldsEveryByteFollowedByZeroedPadding)
+{
+    TempDir dir;
+    for (const std::string& text : {std::string(), std::string("{}"), std::string(100000, 'x')}) {
+        write_file(dir.path() / "f", text);
+        auto read = read_whole_file_padded(dir.path() / "f", 64);
+        ASSERT_OK(read);
+        EXPECT_EQ(read->view(), text);
+        EXPECT_EQ(std::string_view(read->data.get() + read->size, 64), std::string(64, '\0'));
+    }
+    auto missing = read_whole_file_padded(dir.path() / "none", 64);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, FILE_NOT_FOUND);
+    auto directory = read_whole_file_padded(dir.path(), 64);
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().code, "io");
+}
+
 TEST(FileRead, InPiecesHandsOverEveryByteInOrderAndStopsWhenAsked)
 {
     TempDir dir;
@@ -148,6 +171,83 @@ TEST(FileRead, InPiecesHandsOverEveryByteInOrderAndStopsWhenAsked)
     auto directory = read_file_in_pieces(dir.path(), ignore);
     ASSERT_FALSE(directory);
     EXPECT_EQ(directory.error().code, "io");
+}
+
+// A text in pieces lands as the pieces joined, whatever their layout: empty
+// pieces, more pieces than one call takes, a large piece among small ones.
+TEST(FileReplace, PiecesAreWrittenAsTheirJoinedText)
+{
+    const std::string large(1 << 20, 'L');
+    std::vector<std::string> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(std::string(static_cast<size_t>(i % 7), 'a' + i % 26));
+    const struct Layout {
+        const char* name;
+        std::vector<std::string_view> pieces;
+    } layouts[] = {
+        {"none", {}},
+        {"one empty", {""}},
+        {"empties around", {"", "a\n", "", "", "b\n", ""}},
+        {"large among small", {"127.0.0.1 localhost\n", "\n", large, "# end\n"}},
+        {"more than one call takes", {many.begin(), many.end()}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TempDir dir;
+        const fs::path target = dir.path() / "hosts";
+        write_file(target, "old\n");
+        ASSERT_OK(replace_file_or_copy_into(target, dir.path() / ".hosts.tmp",
+                                            TextPieces(layout.pieces), ReplaceOptions{}));
+        EXPECT_EQ(read_file(target), joined(layout.pieces));
+    }
+}
+
+void no_op(int) {}
+
+// A write cut short by a signal stops anywhere, in the middle of a piece too;
+// the rest still follows in order. The pipe's reader is slow, so the writer
+// waits in the middle of its calls and the signals cut them.
+TEST(FileReplace, PiecesCutShortByASignalAreWrittenOnWhereTheyStopped)
+{
+    struct sigaction action {};
+    action.sa_handler = no_op;  // no SA_RESTART: a waiting write comes back short
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &before), 0);
+
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) texts.push_back(std::string(1000 + i * 37, 'a' + i % 26));
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::atomic<bool> writing = true;
+    const pthread_t writer = ::pthread_self();
+    std::thread interrupter([&] {
+        while (writing.load()) {
+            ::pthread_kill(writer, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<size_t>(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    auto written = write_all(ends[1], "pipe", TextPieces(pieces));
+    writing = false;
+    interrupter.join();
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    ::sigaction(SIGUSR1, &before, nullptr);
+
+    ASSERT_OK(written);
+    EXPECT_EQ(received, joined(pieces));
 }
 
 // A file bind-mounted over the target cannot be renamed over (EBUSY): only

@@ -86,6 +86,13 @@ TEST(JsonParse, TakesTheStringsOfOneMemberApartOnlyWhenTheyAreAllThere)
         auto parsed = parse_json_apart(c.text, "list");
         ASSERT_OK(whole);
         ASSERT_OK(parsed);
+        // Read in place from a padded text, it reads the same.
+        const std::string padded = c.text + std::string(JSON_PADDING, '\0');
+        auto in_place = parse_json_apart(
+            PaddedText{std::string_view(padded).substr(0, padded.size() - JSON_PADDING)}, "list");
+        ASSERT_OK(in_place);
+        EXPECT_EQ(in_place->value, parsed->value);
+        EXPECT_EQ(in_place->strings, parsed->strings);
         ASSERT_EQ(parsed->strings.has_value(), c.apart);
         if (!c.apart) {
             EXPECT_EQ(parsed->value, *whole);
@@ -102,9 +109,15 @@ TEST(JsonParse, TakesTheStringsOfOneMemberApartOnlyWhenTheyAreAllThere)
         EXPECT_EQ(std::vector<std::string>(parsed->strings->begin(), parsed->strings->end()),
                   strings);
     }
-    auto bad = parse_json_apart("{\"list\": [\"x.com\",]}", "list");
+    const std::string faulty = "{\"list\": [\"x.com\",]}";
+    auto bad = parse_json_apart(faulty, "list");
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().text(), parse_json("{\"list\": [\"x.com\",]}").error().text());
+    EXPECT_EQ(bad.error().text(), parse_json(faulty).error().text());
+    const std::string padded = faulty + std::string(JSON_PADDING, '\0');
+    auto bad_in_place =
+        parse_json_apart(PaddedText{std::string_view(padded.data(), faulty.size())}, "list");
+    ASSERT_FALSE(bad_in_place);
+    EXPECT_EQ(bad_in_place.error().text(), bad.error().text());
 }
 
 TEST(JsonWrite, PrettyFormMatchesTheFileForm)

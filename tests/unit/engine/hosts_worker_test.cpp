@@ -321,7 +321,7 @@ public:
     }
     bool hosts_helper_installed() override { return inner_.hosts_helper_installed(); }
     Result<void> install_sudoers_rule() override { return inner_.install_sudoers_rule(); }
-    Result<void> write_hosts_file(std::string_view text, const FileStamp& read) override
+    Result<void> write_hosts_file(TextPieces text, const FileStamp& read) override
     {
         if (appended_.size() < static_cast<size_t>(appends_)) {
             appended_.push_back("10.0.0." + std::to_string(appended_.size() + 20) + " added\n");
