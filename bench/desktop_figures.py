@@ -5,8 +5,8 @@
           the panel loaded and shown;
   paint   the time from the tray's Activate to the panel's first painted pixels,
           warm (the panel was shown before and hidden again), median of runs;
-  idle    CPU time per second with the panel hidden, beside tamsel-sim idling in
-          the same run.
+  idle    CPU time per second with the panel shown and with it hidden, per
+          process, beside tamsel-sim idling in the same run.
 
 Run on a display with a session bus of its own, from the source tree:
 
@@ -151,6 +151,29 @@ def idle_ms_per_s(pid, seconds):
     return (cpu_seconds(descendants(pid)) - before) * 1000 / seconds
 
 
+def idle_by_process(pid, seconds):
+    """{process name: CPU ms/s} of `pid` and the processes below it over `seconds`."""
+    def by_name():
+        out = {}
+        for p in descendants(pid):
+            try:
+                with open(f"/proc/{p}/comm") as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            out[name] = out.get(name, 0) + cpu_seconds([p])
+        return out
+
+    before = by_name()
+    time.sleep(seconds)
+    after = by_name()
+    return {name: (after[name] - before.get(name, 0)) * 1000 / seconds for name in after}
+
+
+def per_process(figures):
+    return ", ".join(f"{name} {ms:.1f}" for name, ms in sorted(figures.items()) if ms >= 0.05)
+
+
 class BusActivation:
     """Shows the panel as a second start does; hides it with Escape, as a user would."""
 
@@ -252,11 +275,17 @@ def main():
             time.sleep(0.3)
 
         paint_load.append(load())
+        # The last run left the panel shown: idle with it open, nothing happening.
+        time.sleep(3)
+        shown_load = [load()]
+        shown_idle = idle_by_process(program.pid, IDLE_SECONDS)
+        shown_load.append(load())
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: not visible("Tamsel"), 10, "the panel to hide")
         time.sleep(3)
         idle_load = [load()]
-        desktop_idle = idle_ms_per_s(program.pid, IDLE_SECONDS)
+        hidden_idle = idle_by_process(program.pid, IDLE_SECONDS)
+        desktop_idle = sum(hidden_idle.values())
         idle_load.append(load())
     except BaseException:
         with open(errors) as f:
@@ -284,9 +313,12 @@ def main():
     print(f"paint   Activate -> panel first paint, warm: median {statistics.median(warm):.0f} ms, "
           f"min {min(warm):.0f}, max {max(warm):.0f} over {len(warm)} (goal < 150); cold {cold_ms:.0f} ms; "
           f"{' -> '.join(paint_load)}")
+    print(f"idle    CPU with the panel shown: tamsel {sum(shown_idle.values()):.2f} ms/s; {' -> '.join(shown_load)}")
+    print(f"        {per_process(shown_idle)}")
     print(f"idle    CPU with the panel hidden: tamsel {desktop_idle:.2f} ms/s, tamsel-sim {sim_idle:.2f} ms/s, "
           f"difference {desktop_idle - sim_idle:+.2f} ms/s (goal within 0.5); "
           f"tamsel {' -> '.join(idle_load[:2])}, tamsel-sim {' -> '.join(idle_load[2:])}")
+    print(f"        {per_process(hidden_idle)}")
 
 
 if __name__ == "__main__":

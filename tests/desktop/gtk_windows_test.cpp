@@ -131,21 +131,30 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
         if (s.cmd == "err") errors.insert(s.args.find("text")->as_string());
     EXPECT_EQ(errors, (std::set<std::string>{"invalid: nope", "Command drop not found"}));
 
-    // Events from another thread reach the page through its entry.
+    // Events from another thread reach the page through its entry. The window is
+    // hidden: the per-second tick waits, and only the latest one comes as it shows.
     std::thread([&] {
         EXPECT_TRUE(windows_->emit_to("banner", "navigate", R"({"route":"today"})"));
-        windows_->events().emit("tick", R"({"now":"x","list":["a\u2028b"]})");
+        windows_->events().emit("tick", R"({"now":"1"})");
+        windows_->events().emit("tick", R"({"now":"2","list":["a\u2028b"]})");
+        windows_->events().emit("state_changed", R"({"list":["a\u2028b"]})");
         auto missing = windows_->emit_to("panel", "navigate", "{}");
         ASSERT_FALSE(missing);
         EXPECT_EQ(missing.error().text(), "window: window panel not found");
     }).join();
     ASSERT_TRUE(pump_until([&] { return count("event") == 2; }));
-    std::vector<std::string> events;
-    for (const Seen& s : seen)
-        if (s.cmd == "event") events.push_back(json::to_compact_sorted(s.args));
-    EXPECT_EQ(events, (std::vector<std::string>{
-                          R"({"e":"navigate","p":{"route":"today"}})",
-                          "{\"e\":\"tick\",\"p\":{\"list\":[\"a\u2028b\"],\"now\":\"x\"}}"}));
+    auto events = [&] {
+        std::vector<std::string> texts;
+        for (const Seen& s : seen)
+            if (s.cmd == "event") texts.push_back(json::to_compact_sorted(s.args));
+        return texts;
+    };
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            R"({"e":"navigate","p":{"route":"today"}})",
+                            "{\"e\":\"state_changed\",\"p\":{\"list\":[\"a\u2028b\"]}}"}));
+    ASSERT_TRUE(windows_->show("banner"));
+    ASSERT_TRUE(pump_until([&] { return count("event") == 3; }));
+    EXPECT_EQ(events().back(), "{\"e\":\"tick\",\"p\":{\"list\":[\"a\u2028b\"],\"now\":\"2\"}}");
 }
 
 TEST_F(GtkWindowsTest, EveryOperationOnAMissingLabelFailsWithTheWindowCode)

@@ -19,7 +19,7 @@ import unittest
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import Program, eventually, window_geometry, window_viewable  # noqa: E402
-from webdriver import start_quick_block_in_panel  # noqa: E402
+from webdriver import Driver, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
 SCREEN_WIDTH = 1280
@@ -103,6 +103,43 @@ class Tray(unittest.TestCase):
         eventually(lambda: window_viewable("Tamsel"), 20, "the panel on the blocked screen")
         time.sleep(1)
         self.assertTrue(program.running(), program.errors())
+
+    def test_a_hidden_panel_gets_no_ticks_and_the_latest_as_it_shows_again(self):
+        program, tray = self.start(env={"TAMSEL_AUTOMATION": "1"})
+        tray.ask(cmd="activate", x=0, y=0)
+        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), 30,
+                            "the program's inspector")
+        self.addCleanup(driver.stop)
+        session = driver.session()
+        self.addCleanup(session.close)
+        session.switch_to_title("Tamsel")
+        # The page records each tick it is handed: when it came, and the time it carries.
+        self.assertTrue(session.script(
+            "const deliver = window.__tamselEvent; window.__ticks = [];"
+            "window.__tamselEvent = (name, payload) => {"
+            "  if (name === 'tick') window.__ticks.push([Date.now(), Date.parse(payload.now)]);"
+            "  return deliver(name, payload); };"
+            "return typeof deliver === 'function';"))
+
+        def ticks():
+            return session.script("return window.__ticks")
+        eventually(lambda: len(ticks()) >= 2, 10, "ticks while shown")
+
+        tray.ask(cmd="activate", x=0, y=0)
+        eventually(lambda: not window_viewable("Tamsel"), 10, "the panel to hide")
+        time.sleep(0.5)
+        hidden = len(ticks())
+        time.sleep(3)
+        self.assertEqual(len(ticks()), hidden, "ticks reached the hidden panel")
+
+        # Shown again, it gets the latest tick at once: one sent while it was hidden.
+        shown_at = time.time() * 1000
+        tray.ask(cmd="activate", x=0, y=0)
+        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        first = eventually(lambda: (ticks()[hidden:] or [None])[0], 10, "a tick after showing")
+        self.assertLess(first[1], shown_at)
+        self.assertGreater(first[1], shown_at - 2000)
 
     def test_without_a_tray_host_the_panel_shows_at_start(self):
         program, _ = self.start(host=False)

@@ -4,7 +4,9 @@
 // read from /proc/<pid>/task/*/schedstat over a window, per second of wall time.
 //
 // Scenes: a blank page; the panel page with its window shown (the mascot moves);
-// the same page loaded while its window is hidden (the mascot rests).
+// the same page loaded while its window is hidden (the mascot rests); the
+// simulated desktop with the panel shown, where the page is framed over the
+// wallpaper and its glass frosts what lies under it.
 // With --pages DIR the pages come from DIR (a `vite build` output) instead of
 // the program's embedded ones, so two builds of the pages can be compared on
 // one program.
@@ -148,6 +150,14 @@ async function main() {
     await page.waitForSelector(".tm-guide .quib", { state: "attached", timeout: 20000 });
     await scene("panel, window hidden");
 
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.goto(new URL(`/?token=${sim.token}`, sim.url).toString());
+    const panelFrame = page.frameLocator('iframe.window[data-label="panel"]');
+    await panelFrame.locator(".tm-guide .quib").waitFor({ state: "attached", timeout: 20000 });
+    await page.locator("#tray-icon").click();
+    await page.locator('iframe.window[data-label="panel"]:not(.hidden)').waitFor({ timeout: 20000 });
+    await scene("desktop, panel shown");
+
     await page.goto("about:blank");
     await scene("blank page again");
 
@@ -156,7 +166,7 @@ async function main() {
     console.log(`${"".padEnd(30)}${"renderer".padStart(8)}${"gpu".padStart(8)}${"r+g".padStart(8)}${"browser".padStart(8)}${"other".padStart(8)}`);
     for (const [name, cpu] of scenes) console.log(row(name, cpu));
     // The quieter of the two blank pages is the floor.
-    const blank = [scenes[0][1], scenes[3][1]].reduce((a, b) => (a.renderer + a.gpu <= b.renderer + b.gpu ? a : b));
+    const blank = [scenes[0][1], scenes[4][1]].reduce((a, b) => (a.renderer + a.gpu <= b.renderer + b.gpu ? a : b));
     const shown = scenes[1][1];
     console.log(
       `panel shown against the blank page: renderer ${(shown.renderer - blank.renderer).toFixed(1)} ms/s more ` +

@@ -120,8 +120,10 @@ public:
 
     Result<void> show(std::string_view label) override
     {
-        return with_window(label, [](NativeWindow& w) -> Result<void> {
+        return with_window(label, [this](NativeWindow& w) -> Result<void> {
+            const bool was_hidden = !gtk_widget_get_visible(w.window);
             gtk_widget_show(w.window);
+            if (was_hidden) catch_up(w);
             if (w.options.focus_on_show) present(w.window);
             return {};
         });
@@ -279,10 +281,19 @@ public:
         main_.post([this, label = std::move(label), script = std::move(script)] {
             for (auto& [name, native] : windows_) {
                 if (label && *label != name) continue;
-                webkit_web_view_evaluate_javascript(native->view, script.c_str(),
-                                                    gssize(script.size()), nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr);
+                run_script(*native, script);
             }
+        });
+    }
+
+    // Hands `script`, the latest of `event`, to the pages of the shown windows
+    // only, and keeps it for each hidden one to get as it is shown; any thread.
+    void post_to_shown(std::string event, std::string script)
+    {
+        main_.post([this, event = std::move(event), script = std::move(script)]() mutable {
+            for (auto& [name, native] : windows_)
+                if (gtk_widget_get_visible(native->window)) run_script(*native, script);
+            latest_for_shown_[std::move(event)] = std::move(script);
         });
     }
 
@@ -399,6 +410,18 @@ private:
             gtk_window_present_with_time(GTK_WINDOW(window), gdk_x11_get_server_time(native));
         else
             gtk_window_present(GTK_WINDOW(window));
+    }
+
+    static void run_script(NativeWindow& w, const std::string& script)
+    {
+        webkit_web_view_evaluate_javascript(w.view, script.c_str(), gssize(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // A window being shown gets what its page missed while hidden. Main thread.
+    void catch_up(NativeWindow& w)
+    {
+        for (const auto& [event, script] : latest_for_shown_) run_script(w, script);
     }
 
     static void deliver(NativeWindow* w, WindowEvent event)
@@ -537,13 +560,24 @@ private:
     WebKitSettings* settings_ = nullptr;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+    // The latest script of each event that only shown pages get. Main thread only.
+    std::map<std::string, std::string, std::less<>> latest_for_shown_;
     std::mutex labels_mutex_;
     std::set<std::string, std::less<>> labels_;  // Guarded by labels_mutex_.
 };
 
+// The per-second tick matters only to a page on screen, and each one says all
+// the last one did: a hidden window's page gets none until it is shown, and then
+// the latest at once. A page that runs a script for every tick in every hidden
+// window keeps the web process busy for nothing.
+constexpr std::string_view SHOWN_PAGES_EVENT = "tick";
+
 void PageEvents::emit(std::string_view event, std::string_view payload_json)
 {
-    windows_.post_script(std::nullopt, event_script(event, payload_json));
+    if (event == SHOWN_PAGES_EVENT)
+        windows_.post_to_shown(std::string(event), event_script(event, payload_json));
+    else
+        windows_.post_script(std::nullopt, event_script(event, payload_json));
 }
 
 // Pages that are not there miss the event, as the port allows.

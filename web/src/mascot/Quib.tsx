@@ -1,5 +1,6 @@
 // Quib, the mascot: a padlock with a face, arms and legs, drawn inline. The
-// banner, the strip and the panel share it; quib.css moves it per pose.
+// banner, the strip and the panel share it; quib.css moves it per pose, except
+// for the slow endless blink and bob, which useSlowMovements paces.
 //
 // Every part that moves is a layer of its own: a box holding its own small
 // vector drawing, all drawn in the same 120 x 150 units and stacked in drawing
@@ -7,8 +8,9 @@
 // painting the drawing again on every frame; a moving part inside one drawing
 // would be painted anew on every frame. Parts that move together (the figure,
 // the torso) are boxes that hold the layers of their parts.
-import type { CSSProperties, ReactNode } from "react";
+import { useRef, type CSSProperties, type ReactNode, type Ref } from "react";
 import "./quib.css";
+import { useSlowMovements } from "./useSlowMovements";
 
 export type QuibPose = "wave" | "idle" | "celebrate" | "dance" | "run" | "sit" | "sad" | "unlock";
 
@@ -43,11 +45,24 @@ const FACES: Record<QuibPose, { eyes: Eyes; mouth: Mouth }> = {
 const EYES_MIDDLE: Record<Eyes, number> = { open: 82, lids: 81, happy: 80 };
 const MOUTH_MIDDLE: Record<Mouth, number> = { smile: 99.75, open: 99.5, frown: 100.5 };
 
+/** The poses in which the whole figure bobs. */
+const BOBBING: ReadonlySet<QuibPose> = new Set(["idle", "sit", "wave", "unlock"]);
+
 /** One part: a box of the drawing's size holding the part's own drawing. */
-function Layer({ part, origin, children }: { part: string; origin?: [number, number]; children: ReactNode }) {
+function Layer({
+  part,
+  origin,
+  box,
+  children,
+}: {
+  part: string;
+  origin?: [number, number];
+  box?: Ref<HTMLSpanElement>;
+  children: ReactNode;
+}) {
   const style: CSSProperties | undefined = origin ? { transformOrigin: `${origin[0]}px ${origin[1]}px` } : undefined;
   return (
-    <span className={`quib-layer ${part}`} style={style}>
+    <span className={`quib-layer ${part}`} style={style} ref={box}>
       <svg width={UNITS} height={UNITS * 1.25} viewBox="0 0 120 150" overflow="visible" focusable="false">
         {children}
       </svg>
@@ -56,8 +71,12 @@ function Layer({ part, origin, children }: { part: string; origin?: [number, num
 }
 
 /** A box of the drawing's size that moves the layers it holds together. */
-function Group({ part, children }: { part: string; children: ReactNode }) {
-  return <span className={`quib-layer ${part}`}>{children}</span>;
+function Group({ part, box, children }: { part: string; box?: Ref<HTMLSpanElement>; children: ReactNode }) {
+  return (
+    <span className={`quib-layer ${part}`} ref={box}>
+      {children}
+    </span>
+  );
 }
 
 function EyesPart({ eyes, body }: { eyes: Eyes; body: string }) {
@@ -105,6 +124,9 @@ const CONFETTI: Array<[number, number, string | null]> = [
 
 export function Quib({ pose = "idle", size = 96, color = "#F2762E", talking = false, className }: QuibProps) {
   const face = FACES[pose] ?? FACES.idle;
+  const eyes = useRef<HTMLSpanElement>(null);
+  const figure = useRef<HTMLSpanElement>(null);
+  useSlowMovements(eyes, figure, BOBBING.has(pose));
   const classes = ["quib", `pose-${pose}`, talking ? "is-talking" : "", className ?? ""]
     .filter(Boolean)
     .join(" ");
@@ -123,7 +145,7 @@ export function Quib({ pose = "idle", size = 96, color = "#F2762E", talking = fa
               <path d={d} stroke={DARK} strokeWidth={3} strokeLinecap="round" opacity={0.5} />
             </Layer>
           ))}
-        <Group part="quib-figure">
+        <Group part="quib-figure" box={figure}>
           <Layer part="quib-leg quib-leg-left">
             <path d="M46 121 v15" stroke={GREY} strokeWidth={5} strokeLinecap="round" />
             <ellipse cx={44} cy={138} rx={6.5} ry={3.6} fill={GREY} />
@@ -152,7 +174,7 @@ export function Quib({ pose = "idle", size = 96, color = "#F2762E", talking = fa
                 <path d="M60 112 v4" stroke={DARK} strokeWidth={2.2} />
               </g>
             </Layer>
-            <Layer part="quib-eyes" origin={[60, EYES_MIDDLE[face.eyes]]}>
+            <Layer part="quib-eyes" origin={[60, EYES_MIDDLE[face.eyes]]} box={eyes}>
               <EyesPart eyes={face.eyes} body={color} />
             </Layer>
             <Layer part="quib-mouth" origin={[60, MOUTH_MIDDLE[face.mouth]]}>

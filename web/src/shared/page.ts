@@ -15,6 +15,15 @@ export function markPreview(): void {
   document.documentElement.classList.add("tm-preview");
 }
 
+/**
+ * Marks a page that another page frames (the simulated desktop shows each window
+ * so, over its wallpaper): only there, and in the preview, does anything lie
+ * under the page's frosted cards.
+ */
+export function markFramed(): void {
+  if (window.parent !== window) document.documentElement.classList.add("tm-framed");
+}
+
 const WINDOW_HIDDEN = "tm-window-hidden";
 
 /**
@@ -32,9 +41,10 @@ function followVisibility(): void {
   follow();
 }
 
-/** Every page's start: mark the preview, follow the window's visibility, render the top component in strict mode. */
+/** Every page's start: mark the preview or a framed page, follow the window's visibility, render the top component in strict mode. */
 export function startPage(Top: ComponentType): void {
   markPreview();
+  markFramed();
   followVisibility();
   const element = document.getElementById("root");
   if (!element) throw new Error("the page has no element #root");

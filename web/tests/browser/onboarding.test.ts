@@ -109,7 +109,16 @@ describe("onboarding", () => {
     await ob.getByText("Your computer will ask you to confirm each one.").waitFor({ timeout: DEADLINE_MS });
     await ob.getByRole("button", { name: "Notifications: allowed" }).waitFor({ timeout: DEADLINE_MS });
     await ob.getByRole("button", { name: "Skip for now" }).waitFor({ timeout: DEADLINE_MS });
-    // Every "Allow" is a pill at least 44 px high.
+    // Every "Allow" is a pill at least 44 px high, measured once the rows have
+    // slid in: a box part way along a move has a rounded, fractional height.
+    await ob.locator("body").evaluate(() =>
+      Promise.all(
+        document
+          .getAnimations()
+          .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
+          .map((a) => a.finished),
+      ),
+    );
     const allows = await ob.getByRole("button", { name: /^Allow / }).all();
     expect(allows).toHaveLength(2);
     for (const allow of allows) {

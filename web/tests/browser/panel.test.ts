@@ -36,45 +36,60 @@ function setSizeCalls(page: Page): Array<{ width: number; height: number }> {
   return calls;
 }
 
-/** The play state of each of the guide mascot's running movements. */
-function mascotMovements(page: Page): Promise<string[]> {
+/** The guide mascot's blink and bob as they stand: the eyes' and the figure's transforms. */
+function mascotPose(page: Page): Promise<string> {
   return page.evaluate(() =>
-    [...document.querySelectorAll(".tm-guide .quib .quib-layer")].flatMap((layer) =>
-      layer.getAnimations().map((a) => a.playState),
-    ),
+    [".quib-eyes", ".quib-figure"]
+      .map((part) => (document.querySelector(`.tm-guide ${part}`) as HTMLElement).style.transform || "none")
+      .join(" | "),
   );
 }
 
+/** The distinct poses the guide mascot shows over `ms`. */
+async function posesOver(page: Page, ms: number): Promise<Set<string>> {
+  const poses = new Set<string>();
+  for (const end = Date.now() + ms; Date.now() < end; ) {
+    poses.add(await mascotPose(page));
+    await new Promise((resolve) => setTimeout(resolve, 40));
+  }
+  return poses;
+}
+
 describe("panel frame", () => {
-  it("moves its mascot by composited layers while shown, and rests it while its window is hidden", async () => {
+  it("moves its mascot by composited layers while shown, a few poses a second, and rests it while hidden", async () => {
     const app = await startWithoutPlanner();
     // Loaded while its window is hidden, the mascot rests from the start.
     await app.open();
     await waitForRoute(app.page, "today");
-    await expect.poll(() => mascotMovements(app.page), { timeout: DEADLINE_MS }).toEqual(["paused", "paused"]);
+    expect((await posesOver(app.page, 2600)).size).toBe(1);
 
     // The tray icon shows the window; the page learns it as it gains the focus.
     await app.sim.request("/control/tray/click", { method: "POST", body: "{}" });
     await app.page.evaluate(() => window.dispatchEvent(new Event("focus")));
-    await expect.poll(() => mascotMovements(app.page), { timeout: DEADLINE_MS }).toEqual(["running", "running"]);
-    // Only transform moves, and on boxes of their own (blink and bob).
-    const moved = await app.page.evaluate(() =>
-      [...document.querySelectorAll(".tm-guide .quib-layer")].flatMap((layer) =>
-        layer.getAnimations().map((a) => ({
-          tag: layer.tagName,
-          properties: [...new Set(((a.effect as KeyframeEffect).getKeyframes()).flatMap((k) => Object.keys(k)))]
-            .filter((key) => !["offset", "computedOffset", "easing", "composite"].includes(key)),
-        })),
-      ),
+    // Shown, it bobs (2.4 s) and blinks (4 s): several poses within one blink.
+    const shown = await posesOver(app.page, 4300);
+    expect(shown.size).toBeGreaterThanOrEqual(4);
+    const joined = [...shown].join(" ");
+    expect(joined).toMatch(/translateY\(-3px\)/);
+    expect(joined).toMatch(/scaleY\(0\.\d+\)/);
+    // No animation runs on it: nothing is drawn again between poses. The moving
+    // parts are boxes of their own that move by transform alone.
+    const parts = await app.page.evaluate(() =>
+      [".quib-eyes", ".quib-figure"].map((part) => {
+        const box = document.querySelector(`.tm-guide ${part}`) as HTMLElement;
+        return { tag: box.tagName, layer: getComputedStyle(box).willChange };
+      }),
     );
-    expect(moved).toEqual([
-      { tag: "SPAN", properties: ["transform"] },
-      { tag: "SPAN", properties: ["transform"] },
+    expect(parts).toEqual([
+      { tag: "SPAN", layer: "transform" },
+      { tag: "SPAN", layer: "transform" },
     ]);
+    expect(await app.page.evaluate(() => document.querySelector(".tm-guide .quib")!.getAnimations({ subtree: true }).length)).toBe(0);
 
-    // Losing the focus hides the panel: the mascot rests again.
+    // Losing the focus hides the panel: the mascot rests again where it stands.
     await app.page.evaluate(() => window.dispatchEvent(new Event("blur")));
-    await expect.poll(() => mascotMovements(app.page), { timeout: DEADLINE_MS }).toEqual(["paused", "paused"]);
+    await expect.poll(() => app.page.evaluate(() => document.documentElement.classList.contains("tm-window-hidden"))).toBe(true);
+    expect((await posesOver(app.page, 2600)).size).toBe(1);
   });
 
   it("loads the Snapshot and opens on the route it calls for", async () => {
