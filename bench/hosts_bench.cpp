@@ -185,7 +185,7 @@ void BM_Recheck(benchmark::State& state)
     const HostsPlan plan = plan_for(state.range(0));
     const std::string current = file_for(plan);
     ManagedRenderer renderer;
-    const std::string& permanent = renderer.permanent_section(plan.permanent);
+    const std::string_view permanent = renderer.permanent_section(plan.permanent);
     const std::string timed = render_timed_sections(plan.sections);
     for (auto _ : state) {
         const bool same = managed_text_equals(current, ManagedText{permanent, timed});

@@ -79,17 +79,19 @@ struct Keyed {
     Keyed() = default;
 };
 
+using KeyedLines = std::vector<Keyed, LargeAllocator<Keyed>>;
+
 // Calls mark(line) for every line whose name an earlier line has. The lines are grouped by the
 // top bits of their hash, in order, and each group goes through a table that
 // fits the cache: one table for a million names would miss it on every probe.
 template <typename KeyOf, typename Mark>
-void mark_repeats(std::vector<Keyed> lines, KeyOf&& key_of_line, Mark&& mark)
+void mark_repeats(KeyedLines lines, KeyOf&& key_of_line, Mark&& mark)
 {
     constexpr size_t GROUP = 4096;
     const int bits = lines.size() <= GROUP ? 0 : std::bit_width((lines.size() - 1) / GROUP);
     const auto group_of = [bits](uint32_t hash) { return bits == 0 ? 0 : hash >> (32 - bits); };
 
-    std::vector<Keyed> grouped;
+    KeyedLines grouped;
     std::vector<size_t> starts((size_t{1} << bits) + 1, 0);
     if (bits == 0) {
         grouped = std::move(lines);
@@ -152,7 +154,7 @@ DomainList::Buffer::Buffer(PackedStrings list) : items(std::move(list)), facts(i
         return std::string_view(renamed[renamed_at++].second);
     };
 
-    std::vector<Keyed> lines;
+    KeyedLines lines;
     lines.reserve(items.size() * 2);
     for (size_t i = 0; i < items.size(); ++i) {
         if (!(facts[i] & HOST)) continue;

@@ -38,7 +38,7 @@ class DomainList {
         std::string_view host_name(size_t i) const;
 
         PackedStrings items;
-        std::vector<uint32_t> facts;  // one per item, see above
+        std::vector<uint32_t, LargeAllocator<uint32_t>> facts;  // one per item, see above
         // The host names that differ from their items' texts, by item, in item order.
         std::vector<std::pair<uint32_t, std::string>> renamed;
         size_t line_bytes = 0;

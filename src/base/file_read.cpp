@@ -82,17 +82,16 @@ Result<PaddedBytes> read_whole_file_padded(const std::filesystem::path& path, si
 {
     PaddedBytes bytes;
     size_t held = 0;
-    // Not zeroed first: every byte up to the end of the file is read over.
+    // A fresh mapping reads as zeros: the padding needs no clearing.
     auto filled = read_to_end(path, [&](size_t capacity) {
-        auto larger = std::make_unique_for_overwrite<char[]>(capacity + padding);
-        if (held > 0) std::memcpy(larger.get(), bytes.data.get(), held);
-        bytes.data = std::move(larger);
+        LargeBuffer larger(capacity + padding);
+        if (held > 0) std::memcpy(larger.data(), bytes.buffer.data(), held);
+        bytes.buffer = std::move(larger);
         held = capacity;
-        return bytes.data.get();
+        return bytes.buffer.data();
     });
     if (!filled) return fail(std::move(filled).error());
     bytes.size = *filled;
-    std::memset(bytes.data.get() + bytes.size, 0, padding);
     return bytes;
 }
 

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/file_stamp.hpp"
+#include "base/large_buffer.hpp"
 #include "base/result.hpp"
 
 namespace tamsel {
@@ -28,10 +28,10 @@ inline constexpr std::string_view FILE_NOT_FOUND = "not_found";
 // A file's bytes followed by room that a reader working in wide blocks may read
 // past their end (a JSON parser does).
 struct PaddedBytes {
-    std::unique_ptr<char[]> data;
+    LargeBuffer buffer;  // the bytes, then the room
     size_t size = 0;
 
-    std::string_view view() const { return {data.get(), size}; }
+    std::string_view view() const { return {buffer.data(), size}; }
 };
 
 // Every byte of the file at `path`, read straight into a buffer with `padding`

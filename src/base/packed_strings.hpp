@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_buffer.hpp"
+
 namespace tamsel {
 
 // A list of strings kept as one text and the offset where each ends: a million
@@ -144,8 +146,9 @@ public:
     }
 
 private:
-    std::string text_;
-    std::vector<uint32_t> ends_;
+    // A million domains take tens of megabytes, filled as soon as they are made.
+    std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> text_;
+    std::vector<uint32_t, LargeAllocator<uint32_t>> ends_;
 };
 
 }  // namespace tamsel

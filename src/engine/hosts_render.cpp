@@ -23,9 +23,10 @@ constexpr std::string_view WWW = "www.";
 // text, each followed by its line feed once written; the set keeps their
 // offsets, so growing the text never invalidates it. Slots are 8 bytes because
 // the probes are cache misses on long lists.
+template <typename Text>
 class NameSet {
 public:
-    NameSet(const std::string& text, size_t expected) : text_(text)
+    NameSet(const Text& text, size_t expected) : text_(text)
     {
         size_t capacity = 16;
         while (capacity < expected + expected / 2) capacity *= 2;
@@ -78,14 +79,15 @@ private:
         }
     }
 
-    const std::string& text_;
+    const Text& text_;
     std::vector<Slot> slots_;
     size_t used_ = 0;
 };
 
 // Appends "0.0.0.0 <www><name>\n" unless the name was already written; answers
 // whether it was written.
-bool append_line(std::string& out, NameSet& written, std::string_view www, std::string_view name)
+template <typename Text>
+bool append_line(Text& out, NameSet<Text>& written, std::string_view www, std::string_view name)
 {
     const size_t line_start = out.size();
     out += LINE_PREFIX;
@@ -102,11 +104,10 @@ bool append_line(std::string& out, NameSet& written, std::string_view www, std::
 
 // The lines of each domain `for_each_domain` visits; `count` is how many it visits
 // at most. Calls `wrote(name)` with the name of each line written.
-template <typename ForEachDomain, typename Wrote>
-void render_domain_lines(std::string& out, size_t count, ForEachDomain&& for_each_domain,
-                         Wrote&& wrote)
+template <typename Text, typename ForEachDomain, typename Wrote>
+void render_domain_lines(Text& out, size_t count, ForEachDomain&& for_each_domain, Wrote&& wrote)
 {
-    NameSet written(out, count * 2);
+    NameSet<Text> written(out, count * 2);
     std::string name;
     for_each_domain([&](std::string_view domain) {
         name.clear();
@@ -183,13 +184,14 @@ private:
 // room made beforehand would be zeroed first. The loop filling it holds where
 // the next line goes: were that a member, any byte stored through a char*
 // could be writing it, and it would be read back after every store.
+template <typename Text>
 class LineBuffer {
 public:
     static constexpr size_t SIZE = 8192;
     // Past SIZE, what the stores of one host's lines may touch.
     static constexpr size_t SLACK = 128;
 
-    explicit LineBuffer(std::string& out) : out_(out) {}
+    explicit LineBuffer(Text& out) : out_(out) {}
     LineBuffer(const LineBuffer&) = delete;
     LineBuffer& operator=(const LineBuffer&) = delete;
 
@@ -208,16 +210,16 @@ public:
         return at;
     }
 
-    std::string& text() { return out_; }
+    Text& text() { return out_; }
 
 private:
-    std::string& out_;
+    Text& out_;
     char bytes_[SIZE + SLACK];
 };
 
 constexpr std::string_view WWW_PREFIX = "0.0.0.0 www.";
 static_assert(LINE_PREFIX.size() + WWW_PREFIX.size() + 2 * (DomainList::PADDING + 1) <=
-              LineBuffer::SLACK);
+              LineBuffer<std::string>::SLACK);
 
 // Stores "0.0.0.0 <name>\n" and "0.0.0.0 www.<name>\n" of a padded host at
 // `at`, each kept when asked; answers where the next line goes. The name is
@@ -244,7 +246,8 @@ static_assert(LINE_PREFIX.size() + WWW_PREFIX.size() + 2 * (DomainList::PADDING 
 // The lines of domain i of the adult list, for a domain the loop below does
 // not write itself; answers where the next line goes. Out of line, so that
 // the loop keeps its domain in registers.
-[[gnu::noinline]] char* put_adult_host(LineBuffer& lines, char* at,
+template <typename Text>
+[[gnu::noinline]] char* put_adult_host(LineBuffer<Text>& lines, char* at,
                                        const state::PermanentDomains& permanent,
                                        ContestedNames& contested, size_t i)
 {
@@ -261,7 +264,7 @@ static_assert(LINE_PREFIX.size() + WWW_PREFIX.size() + 2 * (DomainList::PADDING 
     if (host.padded) return put_padded(at, host.name, keep_name, keep_www);
     // Any length: straight into the text.
     at = lines.spill(at);
-    std::string& out = lines.text();
+    Text& out = lines.text();
     for (const auto& [line, prefix] : {std::pair{keep_name, LINE_PREFIX}, {keep_www, WWW_PREFIX}}) {
         if (!line) continue;
         out += prefix;
@@ -274,11 +277,12 @@ static_assert(LINE_PREFIX.size() + WWW_PREFIX.size() + 2 * (DomainList::PADDING 
 // The adult list's lines: its facts tell which names repeat, so no name is
 // looked up unless `contested` may hold it. They take at most line_bytes():
 // a contested name is written at most once, and only names the list writes.
-void append_adult_lines(std::string& out, const state::PermanentDomains& permanent,
+template <typename Text>
+void append_adult_lines(Text& out, const state::PermanentDomains& permanent,
                         ContestedNames& contested)
 {
     const DomainList& adult = permanent.adult;
-    LineBuffer lines(out);
+    LineBuffer<Text> lines(out);
     char* at = lines.start();
     adult.for_each_host([&](size_t i, const DomainList::Host& host) {
         if (host.padded && !contested.may_hold(host)) [[likely]]
@@ -290,7 +294,8 @@ void append_adult_lines(std::string& out, const state::PermanentDomains& permane
     lines.spill(at);
 }
 
-void append_permanent_section(std::string& out, const state::PermanentDomains& permanent)
+template <typename Text>
+void append_permanent_section(Text& out, const state::PermanentDomains& permanent)
 {
     if (permanent.empty()) return;
     const auto each_forever = [&](auto&& visit) {
@@ -317,7 +322,8 @@ void append_permanent_section(std::string& out, const state::PermanentDomains& p
     out += '\n';
 }
 
-void append_timed_sections(std::string& out, const std::vector<HostsSection>& sections)
+template <typename Text>
+void append_timed_sections(Text& out, const std::vector<HostsSection>& sections)
 {
     for (const HostsSection& section : sections) {
         const auto each = [&](auto&& visit) {
@@ -354,14 +360,14 @@ std::string render_timed_sections(const std::vector<HostsSection>& sections)
     return out;
 }
 
-const std::string& ManagedRenderer::permanent_section(const state::PermanentDomains& permanent)
+std::string_view ManagedRenderer::permanent_section(const state::PermanentDomains& permanent)
 {
     // Plans of an unchanged list share its parts, so this is mostly pointer comparisons.
     if (!rendered_for_ || !(*rendered_for_ == permanent)) {
         // The old text goes first, so two renderings are never held at once.
         rendered_for_.reset();
-        permanent_text_ = std::string();
-        permanent_text_ = render_permanent_section(permanent);
+        permanent_text_ = SectionText();
+        append_permanent_section(permanent_text_, permanent);
         rendered_for_ = permanent;
     }
     return permanent_text_;

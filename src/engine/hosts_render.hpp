@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/large_buffer.hpp"
 #include "engine/hosts_plan.hpp"
 
 namespace tamsel::engine {
@@ -28,11 +30,14 @@ class ManagedRenderer {
 public:
     // The permanent section for `permanent`, rendered again only when it differs
     // from the list of the last call. Valid until the next call.
-    const std::string& permanent_section(const state::PermanentDomains& permanent);
+    std::string_view permanent_section(const state::PermanentDomains& permanent);
 
 private:
+    // Tens of megabytes at a million domains, written as soon as they are made.
+    using SectionText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
+
     std::optional<state::PermanentDomains> rendered_for_;
-    std::string permanent_text_;
+    SectionText permanent_text_;
 };
 
 }  // namespace tamsel::engine

@@ -10,7 +10,8 @@ std::string render_managed_sections(const state::PermanentDomains& permanent,
 
 std::string render_kept(ManagedRenderer& renderer, const HostsPlan& plan)
 {
-    return renderer.permanent_section(plan.permanent) + render_timed_sections(plan.sections);
+    return std::string(renderer.permanent_section(plan.permanent)) +
+           render_timed_sections(plan.sections);
 }
 
 bool managed_text_equals(std::string_view text, std::string_view managed)

@@ -1,5 +1,6 @@
 #include "base/domain_list.hpp"
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -48,6 +49,32 @@ TEST(PackedStrings, HoldsWhatAPlainListHolds)
     PackedStrings whole;
     whole.push_back("a.example");
     EXPECT_FALSE(recut == whole);
+}
+
+// Past a few megabytes the text and its offsets move into blocks of their own,
+// and back to the heap when they shrink; what they hold moves with them.
+TEST(PackedStrings, KeepsItsStringsWhileItsBuffersGrowLargeAndShrink)
+{
+    PackedStrings packed;
+    const auto item = [](size_t i) { return "site" + std::to_string(i) + ".example"; };
+    constexpr size_t COUNT = 700000;  // offsets past 2 MiB, text past 9 MiB
+    for (size_t i = 0; i < COUNT; ++i) packed.push_back(item(i));
+    packed.shrink_to_fit();
+    ASSERT_EQ(packed.size(), COUNT);
+    for (size_t i = 0; i < COUNT; i += 9973) EXPECT_EQ(packed[i], item(i)) << i;
+    EXPECT_EQ(packed.back(), item(COUNT - 1));
+
+    PackedStrings copy = packed;
+    EXPECT_TRUE(copy == packed);
+    PackedStrings few;
+    for (size_t i = 0; i < 3; ++i) few.push_back(packed[i]);
+    few.shrink_to_fit();
+    packed = few;  // the large blocks go back
+    EXPECT_EQ(Strings(packed.begin(), packed.end()), (Strings{item(0), item(1), item(2)}));
+
+    const LargeBuffer buffer(LARGE_BUFFER_BYTES + 1);
+    EXPECT_EQ(std::count(buffer.data(), buffer.data() + buffer.size(), '\0'),
+              static_cast<std::ptrdiff_t>(buffer.size()));
 }
 
 TEST(DomainList, ListsEqualAndCopiesShare)

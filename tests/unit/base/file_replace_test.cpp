@@ -129,7 +129,7 @@ TEST(FileRead, PaddedHoldsEveryByteFollowedByZeroedPadding)
         auto read = read_whole_file_padded(dir.path() / "f", 64);
         ASSERT_OK(read);
         EXPECT_EQ(read->view(), text);
-        EXPECT_EQ(std::string_view(read->data.get() + read->size, 64), std::string(64, '\0'));
+        EXPECT_EQ(std::string_view(read->buffer.data() + read->size, 64), std::string(64, '\0'));
     }
     auto missing = read_whole_file_padded(dir.path() / "none", 64);
     ASSERT_FALSE(missing);
