@@ -227,8 +227,11 @@ class TrayHost:
 def program_env(root):
     data = os.path.join(root, "data")
     os.makedirs(data, exist_ok=True)
+    # Today's plan is made, so the panel opens on Today (where the mascot bobs and
+    # blinks), not on the day planner (where it waves), as a panel left open does.
+    today = {"date": time.strftime("%Y-%m-%d"), "skipped": True}
     with open(os.path.join(data, "state.json"), "w") as f:
-        json.dump({"onboarding_done": True}, f)
+        json.dump({"onboarding_done": True, "day_plans": [today]}, f)
     return dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
                 HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"))
 

@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -236,8 +237,78 @@ Result<Value> parse_slow(std::string_view text)
     return result;
 }
 
+// The strings of the array that is the member `key` of the root object, taken
+// straight from the text, and the text with that array replaced by "[]". A list
+// of a million strings would otherwise fill the parser's document with a
+// million entries and copies first. The array is checked here (strings, commas,
+// brackets; the reader of the whole text checked every string's bytes), and
+// parse_fast checks the rest: a text that is not JSON stays so with a
+// well-formed array replaced. Nothing when the look finds no such member, an
+// element is no string or a string holds an escape: the text is then read
+// whole. Requires: JSON_PADDING readable bytes after `text`.
+struct WithoutList {
+    PackedStrings strings;
+    std::string rest;
+};
+
+std::optional<WithoutList> cut_out_list(std::string_view text, std::string_view key)
+{
+    namespace od = simdjson::ondemand;
+    od::parser parser;
+    od::document document;
+    od::object root;
+    if (parser.iterate(text.data(), text.size(), text.size() + JSON_PADDING).get(document) ||
+        document.get_object().get(root))
+        return std::nullopt;
+    for (auto found : root) {
+        od::field member;
+        std::string_view name;
+        if (std::move(found).get(member) || member.unescaped_key().get(name)) return std::nullopt;
+        if (name != key) continue;  // its value is passed over
+        od::value& value = member.value();
+        const std::string_view token = value.raw_json_token();
+        od::array array;
+        size_t count = 0;
+        if (value.get_array().get(array) || array.count_elements().get(count)) return std::nullopt;
+        const char* const start = token.data();
+        const char* const text_end = text.data() + text.size();
+        WithoutList out;
+        // The strings take fewer bytes than the rest of the text.
+        out.strings.reserve(count, static_cast<size_t>(text_end - start));
+        for (auto element : array) {
+            od::raw_json_string raw;
+            if (element.get_raw_json_string().get(raw)) return std::nullopt;
+            const char* const begin = raw.raw();
+            const auto* end = static_cast<const char*>(
+                std::memchr(begin, '"', static_cast<size_t>(text_end - begin)));
+            if (end == nullptr) return std::nullopt;
+            const std::string_view string(begin, static_cast<size_t>(end - begin));
+            if (string.find('\\') != std::string_view::npos) return std::nullopt;
+            out.strings.push_back(string);
+        }
+        // The iteration stands on what follows the array: a comma or the end of the object.
+        const char* after = nullptr;
+        if (document.current_location().get(after) || (*after != ',' && *after != '}'))
+            return std::nullopt;
+        out.rest.reserve(text.size() - static_cast<size_t>(after - start) + 2);
+        out.rest.append(text.data(), start);
+        out.rest += "[]";
+        out.rest.append(after, text_end);
+        return out;
+    }
+    return std::nullopt;
+}
+
 Result<ValueAndStrings> parse_apart(std::string_view text, bool padded, std::string_view key)
 {
+    if (padded && !key.empty()) {
+        if (auto cut = cut_out_list(text, key)) {
+            // The member must be there once in what is left, as in the whole text.
+            auto rest = parse_fast(cut->rest, false, key);
+            if (rest && rest->strings)
+                return ValueAndStrings{std::move(rest->value), std::move(cut->strings)};
+        }
+    }
     if (auto parsed = parse_fast(text, padded, key)) return std::move(*parsed);
     auto value = parse_slow(text);
     if (!value) return tl::unexpected(std::move(value).error());

@@ -120,6 +120,51 @@ TEST(JsonParse, TakesTheStringsOfOneMemberApartOnlyWhenTheyAreAllThere)
     EXPECT_EQ(bad_in_place.error().text(), bad.error().text());
 }
 
+// Read in place, the list is cut out of the text and the rest read apart; a
+// text read so must come to what the whole reading makes of it, value, list and
+// fault alike, wherever the fault or the list sits.
+TEST(JsonParse, InPlaceReadsAsTheWholeTextReads)
+{
+    const std::string cases[] = {
+        R"({"list": ["a.com", "b.com"]})",
+        "{\n  \"a\": {\"x\": [1, 2.5, null]},\n  \"list\": [\n    \"a.com\",\n    \"b.com\"\n  "
+        "],\n  \"b\": true\n}",
+        R"({"list": [], "b": 1})",
+        R"({"li\u0073t": ["a.com"]})",
+        R"({"list": ["a.com"], "list": ["b.com"]})",
+        R"({"other": 1, "list": ["a.com"], "list": 2})",
+        R"({"list": ["a\"b", "c.com"]})",
+        R"({"list": ["a.com", 1]})",
+        R"({"a": [1 2], "list": ["a.com"]})",
+        R"({"a": [}, "list": ["a.com"]})",
+        R"({"list": ["a.com"] "b": 1})",
+        R"({"list": ["a.com",], "b": 1})",
+        R"({"list": ["a.com" "b.com"]})",
+        R"({"list": ["a.com"], "b": tru})",
+        R"({"list": ["a.com"]} trailing)",
+        R"({"list": ["a.com"])",
+        R"({"list": ["a.com")",
+        "{\"list\": [\"a\x01.com\"]}",
+        "{\"list\": [\"a\xff.com\"]}",
+        R"({"list": ["a.com"], "n": 18446744073709551616})",
+        R"(["a.com"])",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const std::string padded = text + std::string(JSON_PADDING, '\0');
+        auto whole = parse_json_apart(text, "list");
+        auto in_place =
+            parse_json_apart(PaddedText{std::string_view(padded.data(), text.size())}, "list");
+        ASSERT_EQ(bool(in_place), bool(whole));
+        if (!whole) {
+            EXPECT_EQ(in_place.error().text(), whole.error().text());
+            continue;
+        }
+        EXPECT_EQ(in_place->value, whole->value);
+        EXPECT_EQ(in_place->strings, whole->strings);
+    }
+}
+
 TEST(JsonWrite, PrettyFormMatchesTheFileForm)
 {
     auto v =
