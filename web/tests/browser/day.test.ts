@@ -32,6 +32,33 @@ async function addTask(page: Page, title: string): Promise<void> {
   await expect.poll(() => field.inputValue(), { timeout: DEADLINE_MS }).toBe("");
 }
 
+/**
+ * The tabs that a click at their centre would miss at some moment of the
+ * mascot's movements: each running animation is held at a tenth of its cycle
+ * after another, and the page is asked what lies under each tab's centre.
+ */
+async function tabsCoveredWhileTheMascotMoves(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const missed = new Set<string>();
+    const moving = document.getAnimations();
+    for (const animation of moving) animation.pause();
+    for (let step = 0; step < 10; step++) {
+      for (const animation of moving) {
+        const timing = animation.effect?.getComputedTiming();
+        const cycle = typeof timing?.duration === "number" ? timing.duration : 0;
+        animation.currentTime = (cycle * step) / 10;
+      }
+      for (const tab of document.querySelectorAll<HTMLElement>('[role="tab"]')) {
+        const r = tab.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        if (!hit || !tab.contains(hit)) missed.add(`${tab.textContent} at ${step}/10 under <${hit?.tagName}>`);
+      }
+    }
+    for (const animation of moving) animation.play();
+    return [...missed];
+  });
+}
+
 async function shot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: `${artifactsDir()}/screen-${name}.png` });
 }
@@ -156,6 +183,7 @@ describe("a working day", () => {
     await page.locator("#tm-more-min").fill("300");
     await page.locator(".tm-action", { hasText: "Add more time" }).waitFor({ timeout: DEADLINE_MS });
     expect(await page.locator(".tm-action").isDisabled()).toBe(true);
+    expect(await tabsCoveredWhileTheMascotMoves(page)).toEqual([]);
     await page.getByRole("tab", { name: "Next task" }).click();
     expect(await page.getByText("Starts Answer mail (25m). Your block stays on.").count()).toBe(1);
     await shot(page, "recap");
