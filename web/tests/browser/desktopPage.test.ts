@@ -33,6 +33,9 @@ function focusedWindow(page: Page): Promise<string | null> {
   });
 }
 
+// How long after showing the panel the program ignores its loss of focus, with a margin.
+const FOCUS_LOSS_GRACE_MS = 400;
+
 describe("the simulated desktop", () => {
   it("keeps the keyboard out of hidden windows and gives it to a window as it shows", async () => {
     const app = await startApp({ state: { onboarding_done: true } });
@@ -48,7 +51,10 @@ describe("the simulated desktop", () => {
     expect(await windowFrame(page, "panel").locator("body").evaluate(() => document.hasFocus())).toBe(true);
 
     // A click on the desktop hides it: its page lets go of the keyboard, and
-    // neither Tab nor a click where it lay reaches it.
+    // neither Tab nor a click where it lay reaches it. The program ignores a loss
+    // of focus in the first quarter second after showing the panel (the tray
+    // click's own), so the click comes after that, as a person's would.
+    await page.waitForTimeout(FOCUS_LOSS_GRACE_MS);
     await page.mouse.click(300, 700);
     await expect.poll(async () => (await windowOf(sim, "panel"))?.visible, { timeout: DEADLINE_MS }).toBe(false);
     await expect.poll(() => focusedWindow(page), { timeout: DEADLINE_MS }).toBe(null);
