@@ -1,6 +1,8 @@
 #include "app/program.hpp"
 
+#include <exception>
 #include <mutex>
+#include <thread>
 
 #include "app/app_config.hpp"
 #include "app/framework_commands.hpp"
@@ -96,6 +98,16 @@ Result<std::unique_ptr<Program>> Program::create(DesktopPorts ports, StartupConf
     if (config.hosts_path.empty()) return fail("invalid", "the program needs a hosts file");
     // Loading stamps repairs with the time: the clock comes first.
     state::install_clock(&ports.clock);
+    // The zone database is read on first use, a directory of files that takes
+    // milliseconds, and the engine's first tick needs it before it hands the
+    // hosts file its plan: it is read while the state loads. A failure here is
+    // met again, and told, where the zone is used.
+    std::jthread zone_read([] {
+        try {
+            state::local_zone();
+        } catch (const std::exception&) {
+        }
+    });
     auto loaded = TAMSEL_TRY(shell::load_app_state(config));
     auto parts = std::make_unique<Parts>(std::move(ports), std::move(config), std::move(loaded));
     if (auto complete = parts->dispatcher.complete(); !complete) return fail(complete.error());

@@ -81,48 +81,55 @@ struct Keyed {
 
 using KeyedLines = std::vector<Keyed, LargeAllocator<Keyed>>;
 
-// Calls mark(line) for every line whose name an earlier line has. The lines are grouped by the
-// top bits of their hash, in order, and each group goes through a table that
-// fits the cache: one table for a million names would miss it on every probe.
+// Calls mark(line) for every line whose name an earlier line has. The lines are
+// grouped by the top bits of their hash, in place, and each group goes through a
+// table that fits the cache: one table for a million names would miss it on
+// every probe. Grouping in place leaves a group's lines in no particular order,
+// so of two lines of one name the table keeps the earlier.
 template <typename KeyOf, typename Mark>
-void mark_repeats(KeyedLines lines, KeyOf&& key_of_line, Mark&& mark)
+void mark_repeats(KeyedLines& lines, KeyOf&& key_of_line, Mark&& mark)
 {
     constexpr size_t GROUP = 4096;
     const int bits = lines.size() <= GROUP ? 0 : std::bit_width((lines.size() - 1) / GROUP);
     const auto group_of = [bits](uint32_t hash) { return bits == 0 ? 0 : hash >> (32 - bits); };
 
-    KeyedLines grouped;
-    std::vector<size_t> starts((size_t{1} << bits) + 1, 0);
-    if (bits == 0) {
-        grouped = std::move(lines);
-        starts[1] = grouped.size();
-    } else {
-        for (const Keyed& line : lines) ++starts[group_of(line.hash) + 1];
-        for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
-        std::vector<size_t> next(starts.begin(), starts.end() - 1);
-        grouped.resize(lines.size());
-        for (const Keyed& line : lines) grouped[next[group_of(line.hash)]++] = line;
-        lines = {};
+    const size_t groups = size_t{1} << bits;
+    std::vector<size_t> starts(groups + 1, 0);
+    for (const Keyed& line : lines) ++starts[group_of(line.hash) + 1];
+    for (size_t g = 1; g <= groups; ++g) starts[g] += starts[g - 1];
+    // Each line is moved once, straight to the next free place of its group.
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (size_t g = 0; g < groups; ++g) {
+        while (next[g] < starts[g + 1]) {
+            Keyed line = lines[next[g]];
+            for (size_t home = group_of(line.hash); home != g; home = group_of(line.hash))
+                std::swap(line, lines[next[home]++]);
+            lines[next[g]++] = line;
+        }
     }
 
     std::vector<uint32_t> slots;  // index in the group + 1; 0 is empty
-    for (size_t g = 0; g + 1 < starts.size(); ++g) {
+    for (size_t g = 0; g < groups; ++g) {
         const size_t first = starts[g], count = starts[g + 1] - first;
         if (count < 2) continue;
         const size_t size = std::bit_ceil(count * 2);
         slots.assign(size, 0);
         const size_t mask = size - 1;
         for (size_t i = 0; i < count; ++i) {
-            const Keyed& line = grouped[first + i];
+            const Keyed& line = lines[first + i];
             for (size_t s = line.hash & mask;; s = (s + 1) & mask) {
                 if (slots[s] == 0) {
                     slots[s] = static_cast<uint32_t>(i + 1);
                     break;
                 }
-                const Keyed& earlier = grouped[first + slots[s] - 1];
-                if (earlier.hash == line.hash &&
-                    key_of_line(earlier.line) == key_of_line(line.line)) {
-                    mark(line.line);
+                const Keyed& kept = lines[first + slots[s] - 1];
+                if (kept.hash == line.hash && key_of_line(kept.line) == key_of_line(line.line)) {
+                    if (line.line < kept.line) {
+                        mark(kept.line);
+                        slots[s] = static_cast<uint32_t>(i + 1);
+                    } else {
+                        mark(line.line);
+                    }
                     break;
                 }
             }
@@ -132,61 +139,56 @@ void mark_repeats(KeyedLines lines, KeyOf&& key_of_line, Mark&& mark)
 
 }  // namespace
 
-DomainList::Buffer::Buffer(PackedStrings list) : items(std::move(list)), facts(items.size(), 0)
+DomainList::Buffer::Buffer(PackedStrings list) : items(std::move(list))
 {
-    std::string name;
-    const std::string_view text = items.text();
-    for (size_t i = 0; i < items.size(); ++i) {
-        const std::string_view item = items[i];
-        if (is_plain_host_name(item)) {
-            const auto begin = static_cast<size_t>(item.data() - text.data());
-            const bool padded = item.size() <= PADDING && text.size() - begin >= PADDING;
-            facts[i] = HOST | (padded ? PADDED : 0);
-        } else {
-            name.clear();
-            if (!append_host_name(name, item)) continue;
-            facts[i] = HOST | RENAMED;
-            renamed.emplace_back(static_cast<uint32_t>(i), name);
-        }
-    }
-    auto name_of = [&, renamed_at = size_t{0}](size_t i) mutable {
-        if (!(facts[i] & RENAMED)) return items[i];
-        return std::string_view(renamed[renamed_at++].second);
-    };
-
+    // One walk over the items: each is told a host name or not, and its lines'
+    // keys are hashed while its bytes are at hand. The bytes of every line are
+    // counted here; repeated lines are taken off as they are found.
+    facts.resize(items.size());
     KeyedLines lines;
     lines.reserve(items.size() * 2);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!(facts[i] & HOST)) continue;
-        const std::string_view host = name_of(i);
+    std::string name;
+    const std::string_view text = items.text();
+    items.for_each([&](size_t i, std::string_view item) {
+        uint32_t fact = HOST;
+        std::string_view host = item;
+        if (is_plain_host_name(item)) {
+            const auto begin = static_cast<size_t>(item.data() - text.data());
+            if (item.size() <= PADDING && text.size() - begin >= PADDING) fact |= PADDED;
+        } else {
+            name.clear();
+            if (!append_host_name(name, item)) {
+                facts[i] = 0;
+                return;
+            }
+            fact |= RENAMED;
+            renamed.emplace_back(static_cast<uint32_t>(i), name);
+            host = name;
+        }
         // Both lines' keys are "www." keys of one name but for the line of a
         // name not starting with "www.": the group is of that "www." key.
         uint64_t www_key_hash = hash_key(key_of(host, false));
         lines.push_back({www_key_hash, static_cast<uint32_t>(i * 2)});
+        line_bytes += LINE_OVERHEAD + host.size();
         if (!host.starts_with(WWW)) {
-            facts[i] |= WWW_LINE;
+            fact |= WWW_LINE;
             www_key_hash = hash_key(key_of(host, true));
             lines.push_back({www_key_hash, static_cast<uint32_t>(i * 2 + 1)});
+            line_bytes += LINE_OVERHEAD + WWW.size() + host.size();
         }
-        facts[i] |= group_of(www_key_hash) << GROUP_SHIFT;
-    }
+        facts[i] = fact | group_of(www_key_hash) << GROUP_SHIFT;
+    });
     renamed.shrink_to_fit();
 
     const auto key_of_line = [this](uint32_t line) {
         return key_of(host_name(line / 2), line % 2 == 1);
     };
-    mark_repeats(std::move(lines), key_of_line, [this](uint32_t line) {
-        facts[line / 2] |= line % 2 == 0 ? NAME_REPEATS : WWW_REPEATS;
+    mark_repeats(lines, key_of_line, [this](uint32_t line) {
+        const size_t i = line / 2;
+        const bool www = line % 2 == 1;
+        facts[i] |= www ? WWW_REPEATS : NAME_REPEATS;
+        line_bytes -= LINE_OVERHEAD + (www ? WWW.size() : 0) + host_name(i).size();
     });
-
-    for (size_t i = 0; i < items.size(); ++i) {
-        const uint32_t fact = facts[i];
-        if (!(fact & HOST)) continue;
-        const size_t length = host_name(i).size();
-        if (!(fact & NAME_REPEATS)) line_bytes += LINE_OVERHEAD + length;
-        if ((fact & WWW_LINE) && !(fact & WWW_REPEATS))
-            line_bytes += LINE_OVERHEAD + WWW.size() + length;
-    }
 }
 
 uint32_t DomainList::name_group(std::string_view line_name)

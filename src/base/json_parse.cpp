@@ -4,6 +4,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -237,75 +239,156 @@ Result<Value> parse_slow(std::string_view text)
     return result;
 }
 
-// The strings of the array that is the member `key` of the root object, taken
-// straight from the text, and the text with that array replaced by "[]". A list
-// of a million strings would otherwise fill the parser's document with a
-// million entries and copies first. The array is checked here (strings, commas,
-// brackets; the reader of the whole text checked every string's bytes), and
-// parse_fast checks the rest: a text that is not JSON stays so with a
-// well-formed array replaced. Nothing when the look finds no such member, an
-// element is no string or a string holds an escape: the text is then read
-// whole. Requires: JSON_PADDING readable bytes after `text`.
-struct WithoutList {
-    PackedStrings strings;
-    std::string rest;
-};
+// Cutting the list out of the text (cut_out_list): a list of a million strings
+// would otherwise fill a parser's document, or its index of the whole text, with
+// millions of entries first. The members before it are only passed over, as far
+// as telling where each ends; the parser of the rest checks them.
 
-std::optional<WithoutList> cut_out_list(std::string_view text, std::string_view key)
+bool is_space(char c)
 {
-    namespace od = simdjson::ondemand;
-    od::parser parser;
-    od::document document;
-    od::object root;
-    if (parser.iterate(text.data(), text.size(), text.size() + JSON_PADDING).get(document) ||
-        document.get_object().get(root))
-        return std::nullopt;
-    for (auto found : root) {
-        od::field member;
-        std::string_view name;
-        if (std::move(found).get(member) || member.unescaped_key().get(name)) return std::nullopt;
-        if (name != key) continue;  // its value is passed over
-        od::value& value = member.value();
-        const std::string_view token = value.raw_json_token();
-        od::array array;
-        size_t count = 0;
-        if (value.get_array().get(array) || array.count_elements().get(count)) return std::nullopt;
-        const char* const start = token.data();
-        const char* const text_end = text.data() + text.size();
-        WithoutList out;
-        // The strings take fewer bytes than the rest of the text.
-        out.strings.reserve(count, static_cast<size_t>(text_end - start));
-        for (auto element : array) {
-            od::raw_json_string raw;
-            if (element.get_raw_json_string().get(raw)) return std::nullopt;
-            const char* const begin = raw.raw();
-            const auto* end = static_cast<const char*>(
-                std::memchr(begin, '"', static_cast<size_t>(text_end - begin)));
-            if (end == nullptr) return std::nullopt;
-            const std::string_view string(begin, static_cast<size_t>(end - begin));
-            if (string.find('\\') != std::string_view::npos) return std::nullopt;
-            out.strings.push_back(string);
-        }
-        // The iteration stands on what follows the array: a comma or the end of the object.
-        const char* after = nullptr;
-        if (document.current_location().get(after) || (*after != ',' && *after != '}'))
-            return std::nullopt;
-        out.rest.reserve(text.size() - static_cast<size_t>(after - start) + 2);
-        out.rest.append(text.data(), start);
-        out.rest += "[]";
-        out.rest.append(after, text_end);
-        return out;
-    }
-    return std::nullopt;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+const char* skip_space(const char* p, const char* end)
+{
+    while (p < end && is_space(*p)) ++p;
+    return p;
+}
+
+// Past the string whose opening quote is at `p`; null when it does not end.
+const char* skip_string(const char* p, const char* end)
+{
+    for (++p; p < end; ++p) {
+        if (*p == '"') return p + 1;
+        if (*p == '\\') ++p;
+    }
+    return nullptr;
+}
+
+// Past the value at `p`, as far as the next member is concerned; null when a
+// string or container does not end.
+const char* skip_value(const char* p, const char* end)
+{
+    if (p < end && *p == '"') return skip_string(p, end);
+    if (p < end && *p != '{' && *p != '[') {
+        while (p < end && !is_space(*p) && *p != ',' && *p != '}' && *p != ']') ++p;
+        return p;
+    }
+    size_t depth = 0;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            p = skip_string(p, end);
+            if (p == nullptr) return nullptr;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return p + 1;
+        }
+        ++p;
+    }
+    return nullptr;
+}
+
+// What a byte inside a string of the list is to the reader.
+enum StringByte : uint8_t { PLAIN, QUOTE, REFUSED, HIGH };
+
+constexpr std::array<uint8_t, 256> STRING_BYTES = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 0; c < 0x20; ++c) kinds[c] = REFUSED;  // not allowed unescaped
+    kinds['\\'] = REFUSED;                              // an escape: read whole
+    kinds['"'] = QUOTE;
+    for (int c = 0x80; c < 0x100; ++c) kinds[c] = HIGH;  // must be UTF-8
+    return kinds;
+}();
+
+// The list whose opening bracket should be at `p`, cut out of `text`.
+std::optional<ListCut> cut_list_at(std::string_view text, const char* p)
+{
+    const char* const end = text.data() + text.size();
+    const char* const start = p;
+    if (p == end || *p != '[') return std::nullopt;
+    ListCut out;
+    // Room for the most strings that fit: each takes two quotes and a comma.
+    const auto room = static_cast<size_t>(end - start);
+    out.strings.reserve(room / 3 + 1, room);
+    p = skip_space(p + 1, end);
+    if (p < end && *p == ']') {
+        ++p;
+    } else {
+        for (;;) {
+            if (p == end || *p != '"') return std::nullopt;
+            const char* const string = ++p;
+            bool high = false;
+            for (;; ++p) {
+                if (p == end) return std::nullopt;
+                const uint8_t kind = STRING_BYTES[static_cast<unsigned char>(*p)];
+                if (kind == PLAIN) [[likely]]
+                    continue;
+                if (kind == QUOTE) break;
+                if (kind == REFUSED) return std::nullopt;
+                high = true;
+            }
+            const std::string_view item(string, static_cast<size_t>(p - string));
+            if (high && !simdjson::validate_utf8(item.data(), item.size())) return std::nullopt;
+            out.strings.push_back(item);
+            p = skip_space(p + 1, end);
+            if (p == end) return std::nullopt;
+            if (*p == ']') {
+                ++p;
+                break;
+            }
+            if (*p != ',') return std::nullopt;
+            p = skip_space(p + 1, end);
+        }
+    }
+    out.rest.reserve(text.size() - static_cast<size_t>(p - start) + 2);
+    out.rest.append(text.data(), start);
+    out.rest += "[]";
+    out.rest.append(p, end);
+    return out;
+}
+
+}  // namespace
+
+std::optional<ListCut> cut_out_list(std::string_view text, std::string_view key)
+{
+    const char* const end = text.data() + text.size();
+    const char* p = skip_space(text.data(), end);
+    if (p == end || *p != '{') return std::nullopt;
+    for (++p;;) {
+        p = skip_space(p, end);
+        if (p == end || *p != '"') return std::nullopt;
+        const char* const name = p + 1;
+        p = skip_string(p, end);
+        if (p == nullptr) return std::nullopt;
+        const std::string_view raw(name, static_cast<size_t>(p - 1 - name));
+        // A key with an escape might read as `key`: the whole reading tells.
+        if (raw.find('\\') != std::string_view::npos) return std::nullopt;
+        p = skip_space(p, end);
+        if (p == end || *p != ':') return std::nullopt;
+        p = skip_space(p + 1, end);
+        if (raw == key) return cut_list_at(text, p);
+        p = skip_value(p, end);
+        if (p == nullptr) return std::nullopt;
+        p = skip_space(p, end);
+        if (p == end || *p != ',') return std::nullopt;
+        ++p;
+    }
+}
+
+namespace {
 
 Result<ValueAndStrings> parse_apart(std::string_view text, bool padded, std::string_view key)
 {
     if (padded && !key.empty()) {
         if (auto cut = cut_out_list(text, key)) {
-            // The member must be there once in what is left, as in the whole text.
+            // The member must be there once in what is left, as in the whole text,
+            // and be the empty list put in its place.
             auto rest = parse_fast(cut->rest, false, key);
-            if (rest && rest->strings)
+            if (rest && rest->strings && rest->strings->empty())
                 return ValueAndStrings{std::move(rest->value), std::move(cut->strings)};
         }
     }

@@ -4,6 +4,7 @@
 // with the adult-site list.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/json_value.hpp"
@@ -28,6 +29,18 @@ inline constexpr size_t JSON_PADDING = 64;
 struct PaddedText {
     std::string_view text;
 };
+
+// The strings of the array that is the member `key` of the root object `text`,
+// and `text` with that array replaced by "[]", so that the rest reads as a small
+// value. Nothing when no such member is found before a fault, the member is no
+// array of strings, one of its strings holds an escape or is no JSON string, or a
+// key before it holds an escape. Only the array is checked: the rest may still be
+// no JSON.
+struct ListCut {
+    PackedStrings strings;
+    std::string rest;
+};
+[[nodiscard]] std::optional<ListCut> cut_out_list(std::string_view text, std::string_view key);
 
 // Parses as parse_json does, but when the value is an object with exactly one
 // member `key` and that member is an array of strings, the strings go into

@@ -1,3 +1,7 @@
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "base/json_parse.hpp"
 #include "base/json_parse_apart.hpp"
 #include "base/json_writer.hpp"
@@ -120,6 +124,51 @@ TEST(JsonParse, TakesTheStringsOfOneMemberApartOnlyWhenTheyAreAllThere)
     EXPECT_EQ(bad_in_place.error().text(), bad.error().text());
 }
 
+// The list is cut out where it is the root object's member, whatever comes
+// before it; anything the cut cannot take as it is (an escape, a non-string, bytes
+// that are no UTF-8, a key that may be escaped) leaves the text to the whole
+// reading.
+TEST(JsonParse, CutsTheListOutOfTheRootObjectOnly)
+{
+    using Strings = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        std::optional<Strings> strings;  // none: not cut
+        std::string rest;
+    } cases[] = {
+        {R"({"a": {"list": [1]}, "list": ["a.com", "b.com"], "z": 2})", Strings{"a.com", "b.com"},
+         R"({"a": {"list": [1]}, "list": [], "z": 2})"},
+        {R"({"a": "x\"list\": [", "list": ["a.com"]})", Strings{"a.com"},
+         R"({"a": "x\"list\": [", "list": []})"},
+        {R"({"a": ["]", "}", {"b": "{"}], "list": [ ], "z": 1})", Strings{},
+         R"({"a": ["]", "}", {"b": "{"}], "list": [], "z": 1})"},
+        {" {\"b\":null,\"n\": -1.5e3,\"list\" : [ \"a.com\" ,\n\"b.com\" ] , \"c\" : false }",
+         Strings{"a.com", "b.com"}, " {\"b\":null,\"n\": -1.5e3,\"list\" : [] , \"c\" : false }"},
+        {"{\"list\": [\"\xc3\xbc.com\", \"\x7f\"]}", Strings{"\xc3\xbc.com", "\x7f"},
+         R"({"list": []})"},
+        {R"({"list": ["a\"b"]})", std::nullopt, ""},
+        {R"({"list": ["a.com", 1]})", std::nullopt, ""},
+        {R"({"list": "a.com"})", std::nullopt, ""},
+        {R"({"li\u0073t": ["a.com"]})", std::nullopt, ""},
+        {"{\"list\": [\"\xc0\xaf.com\"]}", std::nullopt, ""},
+        {"{\"list\": [\"a\x01\"]}", std::nullopt, ""},
+        {R"({"list": ["a.com" "b.com"]})", std::nullopt, ""},
+        {R"({"list": ["a.com",]})", std::nullopt, ""},
+        {R"({"list": ["a.com")", std::nullopt, ""},
+        {R"({"other": ["a.com"]})", std::nullopt, ""},
+        {R"({"a": "open, "list": ["a.com"]})", std::nullopt, ""},
+        {R"(["a.com"])", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto cut = cut_out_list(c.text, "list");
+        ASSERT_EQ(cut.has_value(), c.strings.has_value());
+        if (!cut) continue;
+        EXPECT_EQ(Strings(cut->strings.begin(), cut->strings.end()), *c.strings);
+        EXPECT_EQ(cut->rest, c.rest);
+    }
+}
+
 // Read in place, the list is cut out of the text and the rest read apart; a
 // text read so must come to what the whole reading makes of it, value, list and
 // fault alike, wherever the fault or the list sits.
@@ -148,6 +197,19 @@ TEST(JsonParse, InPlaceReadsAsTheWholeTextReads)
         "{\"list\": [\"a\xff.com\"]}",
         R"({"list": ["a.com"], "n": 18446744073709551616})",
         R"(["a.com"])",
+        R"({"a": {"list": [1]}, "list": ["a.com"]})",
+        R"({"a": "x\"list\": [", "list": ["a.com"]})",
+        R"({"a": ["]", "}", {"b": "{"}], "list": ["a.com"], "z": {"list": 2}})",
+        " \n{ \"a\" : -1.5e3 , \"b\":null,\"list\" : [ \"a.com\" ,\n\"b.com\" ] , \"c\" : false "
+        "}\t",
+        "{\"list\": [\"\xc3\xbc.com\", \"b\x7f.com\"]}",
+        "{\"list\": [\"\xc0\xaf.com\"]}",
+        R"({"list": "a.com"})",
+        R"({"list": [ ]})",
+        R"({"a": [1, 2}, "list": ["a.com"]})",
+        R"({"a": "open, "list": ["a.com"]})",
+        R"({"x\"y": 1, "list": ["a.com"]})",
+        R"({"list": ["a.com"], "b": [1, {"c": "]"}]})",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
