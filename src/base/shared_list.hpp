@@ -96,7 +96,7 @@ private:
     struct Buffer {
         explicit Buffer(List list) : items(std::move(list)) {}
         List items;
-        TextMemo texts;
+        TextMemo<> texts;
     };
 
     static const std::shared_ptr<Buffer>& empty_buffer()
