@@ -1,8 +1,6 @@
-// The time the screens read: the native `tick` while it arrives, else the page's
-// clock. A hidden window's page gets no tick and needs no clock: nothing of it is
-// drawn, and a tick comes as it is shown again.
+// The time the screens read: the native `tick` while it arrives, else the page's clock.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { windowMarkedHidden, type TickPayload } from "../shared";
+import type { TickPayload } from "../shared";
 import type { Tick } from "./screen";
 
 export const TICK_STALE_MS = 1500;
@@ -32,7 +30,7 @@ export function useTick(): [Tick, (payload: TickPayload) => void] {
 
   useEffect(() => {
     const timer = setInterval(() => {
-      if (performance.now() - lastTickAt.current > TICK_STALE_MS && !windowMarkedHidden()) {
+      if (performance.now() - lastTickAt.current > TICK_STALE_MS) {
         // The remaining seconds keep their last values.
         setTick((t) => ({ ...t, nowMs: Date.now() }));
       }

@@ -13,7 +13,7 @@ export { previewCommands, makePreviewCommands } from "./preview";
 export { sampleSnapshot, DEFAULT_SOCIAL_SITES } from "./sampleData";
 export { errorCode, errorDetail, errorText } from "./errors";
 export { newId, nowIso } from "./ids";
-export { previewParam, markPreview, markWindowHidden, windowMarkedHidden, startPage } from "./page";
+export { previewParam, markPreview, markWindowHidden, startPage } from "./page";
 export type * from "./types";
 
 /** The commands a page calls: the native side in the app, the sample state in a browser. */

@@ -35,11 +35,6 @@ export function markWindowHidden(hidden: boolean): void {
   document.documentElement.classList.toggle(WINDOW_HIDDEN, hidden);
 }
 
-/** Whether the page counts its window as hidden now. */
-export function windowMarkedHidden(): boolean {
-  return document.documentElement.classList.contains(WINDOW_HIDDEN);
-}
-
 function followVisibility(): void {
   const follow = () => markWindowHidden(document.visibilityState === "hidden");
   document.addEventListener("visibilitychange", follow);
