@@ -29,6 +29,20 @@ std::vector<T> sorted_copy(const std::vector<T>& list, Less less)
     return out;
 }
 
+bool task_before(const Task& a, const Task& b)
+{
+    if (a.sort_order != b.sort_order) return a.sort_order < b.sort_order;
+    return a.title < b.title;
+}
+
+// Tasks are added at the end of the order, so the stored list is nearly always in
+// page order already and is shared rather than copied.
+SharedList<Task> in_page_order(const SharedList<Task>& tasks)
+{
+    if (std::is_sorted(tasks.begin(), tasks.end(), task_before)) return tasks;
+    return sorted_copy(tasks.list(), task_before);
+}
+
 Account account_of(const Data& data, bool online)
 {
     const AccountData& a = data.account;
@@ -87,10 +101,7 @@ Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
     s.today = format_day(today);
     Instant week_ago = now - LOCKS_SHOWN_FOR;
 
-    s.tasks = sorted_copy(data.tasks.list(), [](const Task& a, const Task& b) {
-        if (a.sort_order != b.sort_order) return a.sort_order < b.sort_order;
-        return a.title < b.title;
-    });
+    s.tasks = in_page_order(data.tasks);
     for (const auto& task : s.tasks) {
         if (task.status != "done") {
             s.next_task_id = task.id;

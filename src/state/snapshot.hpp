@@ -70,7 +70,9 @@ struct Snapshot {
     bool onboarding_done = false;
     Settings settings;
     std::vector<TaskList> lists;
-    std::vector<Task> tasks;
+    // In page order. Usually the stored list itself, already in that order: then
+    // the Snapshot shares it, and with it the text kept for it.
+    SharedList<Task> tasks;
     std::optional<std::string> next_task_id;
     std::vector<Schedule> schedules;
     std::vector<Lock> locks;
