@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "desktop_session.hpp"
@@ -109,6 +110,22 @@ private:
     xcb_window_t root_;
 };
 
+// posix_spawn returns once the child has its new memory, which can be a moment
+// before the kernel gives it the program's name: until then its name is still
+// the test's own.
+bool takes_name(pid_t pid, const std::string& name)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string comm;
+        std::getline(in, comm);
+        if (comm == name) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
 TEST(EwmhDesktop, TheFrontAppIsTheActiveWindowsClassElseItsProcessName)
 {
     PrivateDisplay display;
@@ -116,6 +133,7 @@ TEST(EwmhDesktop, TheFrontAppIsTheActiveWindowsClassElseItsProcessName)
     FakeWindowManager wm;
     ChildProcess sleeper({"/bin/sleep", "30"});
     ASSERT_TRUE(sleeper.started());
+    ASSERT_TRUE(takes_name(sleeper.pid(), "sleep"));
     const auto pid = static_cast<uint32_t>(sleeper.pid());
 
     auto desktop = open_ewmh_desktop("");
@@ -158,6 +176,8 @@ TEST(EwmhDesktop, ActivationAsksForTheAppsTopmostWindow)
     ASSERT_TRUE(display.ready());
     FakeWindowManager wm;
     ChildProcess sleeper({"/bin/sleep", "30"});
+    ASSERT_TRUE(sleeper.started());
+    ASSERT_TRUE(takes_name(sleeper.pid(), "sleep"));
     const auto pid = static_cast<uint32_t>(sleeper.pid());
     const xcb_window_t editor_old = wm.window("gedit", "Gedit", 0);
     const xcb_window_t browser = wm.window("Navigator", "Firefox-esr", 0);

@@ -38,6 +38,8 @@ export function useScreenSwap(body: RefObject<HTMLElement>): ScreenSwap {
   useEffect(() => {
     const next = nav.current;
     if (next.name === shown.name) {
+      // Back on the shown screen before its fade ended: it stays, faded in.
+      setLeaving(false);
       if (next !== shown) setShown(next);
       return;
     }

@@ -193,10 +193,16 @@ describe("the pages as a person sees them", () => {
       // The planner was shown today: the panel opens where it is sent.
       const { today } = (await sim.invoke("get_state")) as { today: string };
       await page.addInitScript((day: string) => localStorage.setItem("tm.planner.seen", day), today);
+      // The panel's page listens before it is sent anywhere: a route sent before
+      // that would be lost, and it would open where it starts (the schedule's
+      // block, while the clock is inside it).
+      const listening = page.waitForResponse((r) => r.url().includes("/events?window=panel"), { timeout: DEADLINE_MS });
       await openDesktop(app);
       await page.locator('iframe.window[data-label="panel"]').waitFor({ state: "attached", timeout: DEADLINE_MS });
       await watchPanelHeight(page);
       const panel = windowFrame(page, "panel");
+      await listening;
+      await panel.locator(".tm-screen").waitFor({ state: "attached", timeout: DEADLINE_MS });
 
       for (const route of PLAIN_ROUTES) {
         await panelRoute(app, route);
