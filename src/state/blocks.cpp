@@ -109,6 +109,8 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
     const Day today = local_day(now);
     const Releases releases(data);
     std::vector<BlockEntry> entries;
+    // Each schedule has a window or two a day, for three days.
+    entries.reserve(data.locks.size() + 6 * data.schedules.size());
 
     for (const auto& lock : data.locks) {
         auto start = parse_instant(lock.starts_at);
@@ -121,6 +123,7 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
     const date::sys_days today_days{today};
     for (int offset = -1; offset <= 1; ++offset) {
         const Day day{today_days + date::days{offset}};
+        const DayInstants instants(day);
         for (const auto& schedule : data.schedules) {
             auto windows = schedule_windows(schedule, day);
             if (windows.empty()) continue;
@@ -129,7 +132,7 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
                 std::string id = schedule_block_id(schedule.id, w.start, day);
                 auto release = releases.of(id);
                 add_entry(entries, release, std::move(id), std::string(BLOCK_KIND_SCHEDULE), label,
-                          window_instant(day, w.start), window_instant(day, w.end));
+                          instants.at(w.start), instants.at(w.end));
             }
         }
     }

@@ -17,6 +17,19 @@ void add_if_readable(std::vector<MinuteWindow>& out, std::string_view start, std
     if (s && e) out.push_back({*s, *e});
 }
 
+// Appends `value` in decimal with at least `width` digits, zero-padded in front.
+void append_padded(std::string& out, uint32_t value, size_t width)
+{
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (count < width) out.append(width - count, '0');
+    while (count > 0) out += digits[--count];
+}
+
 // Converts a local time that exists once or twice; nothing when it does not exist.
 std::optional<Instant> existing_local_time(const date::time_zone& zone,
                                            date::local_time<std::chrono::milliseconds> local)
@@ -77,9 +90,48 @@ Instant window_instant(Day day, uint32_t minute)
     return Instant{local.time_since_epoch()};
 }
 
+DayInstants::DayInstants(Day day) : day_(day)
+{
+    // Two days on either side is more than any two offsets of one zone differ by, so
+    // no other period can also hold these local times.
+    constexpr auto MARGIN = date::days{2};
+    const date::local_seconds midnight{date::local_days{day}};
+    const auto info = local_zone()->get_info(midnight);
+    if (info.result != date::local_info::unique) return;
+    const date::sys_seconds from{midnight.time_since_epoch() - info.first.offset};
+    if (info.first.begin <= from - MARGIN && from + date::days{2} + MARGIN <= info.first.end)
+        offset_ = info.first.offset;
+}
+
+Instant DayInstants::at(uint32_t minute) const
+{
+    if (!offset_ || minute >= 2 * MINUTES_PER_DAY) return window_instant(day_, minute);
+    const date::local_time<std::chrono::milliseconds> local =
+        date::local_days{day_} + std::chrono::minutes{minute};
+    return Instant{local.time_since_epoch()} - *offset_;
+}
+
 std::string schedule_block_id(std::string_view schedule_id, uint32_t start_minute, Day day)
 {
-    return fmt::format("{}:{}:{}", schedule_id, format_hhmm(start_minute), format_day(day));
+    const int year = static_cast<int>(day.year());
+    if (year < 0)
+        return fmt::format("{}:{}:{}", schedule_id, format_hhmm(start_minute), format_day(day));
+    // Put together by hand: one is made for every schedule window each time the
+    // blocks are worked out, and formatting cost more than the rest of that work.
+    std::string id;
+    id.reserve(schedule_id.size() + 18);
+    id.append(schedule_id);
+    id += ':';
+    append_padded(id, start_minute / 60, 2);
+    id += ':';
+    append_padded(id, start_minute % 60, 2);
+    id += ':';
+    append_padded(id, static_cast<uint32_t>(year), 4);
+    id += '-';
+    append_padded(id, static_cast<unsigned>(day.month()), 2);
+    id += '-';
+    append_padded(id, static_cast<unsigned>(day.day()), 2);
+    return id;
 }
 
 std::vector<std::pair<std::string, std::string>> schedule_day_ranges(
