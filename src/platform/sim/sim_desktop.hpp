@@ -17,6 +17,7 @@
 
 #include "platform/events.hpp"
 #include "platform/sim/control_routes.hpp"
+#include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_launch_at_login.hpp"
 #include "platform/sim/sim_main_loop.hpp"
 #include "platform/sim/sim_screens.hpp"
@@ -26,8 +27,14 @@
 namespace tamsel::platform::sim {
 
 struct SimDesktop {
-    // `events` carries what is emitted to a window to its pages.
-    explicit SimDesktop(EventSink& events) : windows(events) {}
+    // `events` carries what is emitted to a window to its pages, and learns which
+    // windows are hidden.
+    explicit SimDesktop(SimEventStreams& events) : windows(events)
+    {
+        windows.set_hidden_listener([&events](std::string_view label, bool hidden) {
+            events.set_window_hidden(label, hidden);
+        });
+    }
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
