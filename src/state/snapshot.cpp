@@ -93,6 +93,12 @@ FocusState focus_state_of(const FocusRun& run, Instant now)
 
 Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
 {
+    return build_snapshot(state, data, now, block_windows(data, now));
+}
+
+Snapshot build_snapshot(AppState& state, const Data& data, Instant now,
+                        const std::vector<BlockWindow>& windows)
+{
     Snapshot s;
     bool online = state.lock_sync_timers()->online;
     s.dry_run = state.dry_run();
@@ -128,7 +134,6 @@ Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
         if (!ends || *ends > week_ago) s.locks.push_back(lock);
     }
 
-    const auto windows = block_windows(data, now);
     if (auto window = block_window_at(windows, now)) {
         s.active_blocks = active_blocks_at(window->entries, now);
         s.block_stretch = stretch_of(*window, data);
