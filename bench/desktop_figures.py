@@ -10,7 +10,10 @@
 
 Run on a display with a session bus of its own, from the source tree:
 
-    tests/desktop/on-display /usr/bin/python3 bench/desktop_figures.py build
+    tests/desktop/on-display /usr/bin/python3 bench/desktop_figures.py build [--planner]
+
+With --planner no plan is made for today, so the panel shows the day planner,
+where the mascot waves, instead of Today.
 
 The tray host is the tests' fake one (tests/desktop/fakes/fake_tray_host.py);
 where it is missing, the panel is shown by the application's own Activate on the
@@ -28,7 +31,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
+PLANNER = "--planner" in sys.argv[1:]
+BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
 TAMSEL = os.environ.get("TAMSEL_PROGRAM", os.path.join(BUILD, "src", "app", "tamsel"))
 TAMSEL_SIM = os.environ.get("TAMSEL_SIM", os.path.join(BUILD, "src", "app", "tamsel-sim"))
 FAKE_TRAY = os.path.join(ROOT, "tests", "desktop", "fakes", "fake_tray_host.py")
@@ -228,10 +233,11 @@ def program_env(root):
     data = os.path.join(root, "data")
     os.makedirs(data, exist_ok=True)
     # Today's plan is made, so the panel opens on Today (where the mascot bobs and
-    # blinks), not on the day planner (where it waves), as a panel left open does.
+    # blinks), not on the day planner (where it waves), as a panel left open does;
+    # with --planner it is not.
     today = {"date": time.strftime("%Y-%m-%d"), "skipped": True}
     with open(os.path.join(data, "state.json"), "w") as f:
-        json.dump({"onboarding_done": True, "day_plans": [today]}, f)
+        json.dump({"onboarding_done": True, "day_plans": [] if PLANNER else [today]}, f)
     return dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
                 HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"))
 
@@ -316,7 +322,7 @@ def main():
     print(f"paint   Activate -> panel first paint, warm: median {statistics.median(warm):.0f} ms, "
           f"min {min(warm):.0f}, max {max(warm):.0f} over {len(warm)} (goal < 150); cold {cold_ms:.0f} ms; "
           f"{' -> '.join(paint_load)}")
-    print(f"idle    CPU with the panel shown: tamsel {sum(shown_idle.values()):.2f} ms/s; {' -> '.join(shown_load)}")
+    print(f"idle    CPU with the panel shown{' on the day planner' if PLANNER else ''}: tamsel {sum(shown_idle.values()):.2f} ms/s; {' -> '.join(shown_load)}")
     print(f"        {per_process(shown_idle)}")
     print(f"idle    CPU with the panel hidden: tamsel {desktop_idle:.2f} ms/s, tamsel-sim {sim_idle:.2f} ms/s, "
           f"difference {desktop_idle - sim_idle:+.2f} ms/s (goal within 0.5); "

@@ -1,6 +1,6 @@
 // Quib, the mascot: a padlock with a face, arms and legs, drawn inline. The
 // banner, the strip and the panel share it; quib.css moves it per pose, except
-// for the slow endless blink and bob, which useSlowMovements paces.
+// for the endless blink, bob and wave, which useSlowMovements paces.
 //
 // Every part that moves is a layer of its own: a box holding its own small
 // vector drawing, all drawn in the same 120 x 150 units and stacked in drawing
@@ -126,7 +126,8 @@ export function Quib({ pose = "idle", size = 96, color = "#F2762E", talking = fa
   const face = FACES[pose] ?? FACES.idle;
   const eyes = useRef<HTMLSpanElement>(null);
   const figure = useRef<HTMLSpanElement>(null);
-  useSlowMovements(eyes, figure, BOBBING.has(pose));
+  const arm = useRef<HTMLSpanElement>(null);
+  useSlowMovements(eyes, figure, BOBBING.has(pose), arm, pose === "wave");
   const classes = ["quib", `pose-${pose}`, talking ? "is-talking" : "", className ?? ""]
     .filter(Boolean)
     .join(" ");
@@ -161,7 +162,7 @@ export function Quib({ pose = "idle", size = 96, color = "#F2762E", talking = fa
             <Layer part="quib-arm quib-arm-left">
               <path d="M22 92 Q11 98 9 109" fill="none" stroke={GREY} strokeWidth={5} strokeLinecap="round" />
             </Layer>
-            <Layer part="quib-arm quib-arm-right">
+            <Layer part="quib-arm quib-arm-right" box={arm}>
               <path d="M98 92 Q109 98 111 109" fill="none" stroke={GREY} strokeWidth={5} strokeLinecap="round" />
             </Layer>
             <Layer part="quib-body">

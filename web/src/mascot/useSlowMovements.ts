@@ -1,6 +1,6 @@
-// The blink (every pose) and the bob (some poses), paced by pacedMotion: they
-// move while the window is shown and motion is welcome, rest where they are
-// while the window is hidden, and stand still with reduced motion.
+// The blink (every pose), the bob (some poses) and the wave, paced by
+// pacedMotion: they move while the window is shown and motion is welcome, rest
+// where they are while the window is hidden, and stand still with reduced motion.
 import { useEffect, type RefObject } from "react";
 import { EASE_IN_OUT, Pacer, stepsOf, type Movement, type Track } from "./pacedMotion";
 
@@ -28,20 +28,46 @@ export const BOB: Movement = {
   easing: EASE_IN_OUT,
 };
 
+/** Wave: the right arm, raised, swings 45 degrees further up and back in 1.1 s. */
+export const WAVE: Movement = {
+  periodMs: 1100,
+  keyframes: [
+    { at: 0, value: -100 },
+    { at: 0.5, value: -145 },
+    { at: 1, value: -100 },
+  ],
+  easing: EASE_IN_OUT,
+};
+
 /**
  * The poses shown, the same for every mascot whatever its size: the figure in
  * steps of 1 unit (a third of its rise: a third of a pixel at the panel's guide),
- * the eyes in steps of 30 % of their height, at most 30 poses a second.
+ * the eyes in steps of 30 % of their height, the arm in quarters of its swing
+ * (about 3 px at the hand of the planner's mascot: nine poses a wave, where a
+ * style animation drew some sixty frames), at most 30 poses a second.
  */
 const MIN_GAP_MS = 1000 / 30;
 const BLINK_STEPS = stepsOf(BLINK, 0.3, MIN_GAP_MS);
 const BOB_STEPS = stepsOf(BOB, 1, MIN_GAP_MS);
+export const WAVE_STEPS = stepsOf(WAVE, 45 / 4, MIN_GAP_MS);
+
+/** The waving arm's transform at a pose; its resting pose is the style sheet's. */
+export function waveTransform(value: number): string {
+  return value === WAVE.keyframes[0].value ? "" : `rotate(${value.toFixed(2)}deg)`;
+}
 
 const HIDDEN_CLASS = "tm-window-hidden";
 const REDUCED_MOTION = "(prefers-reduced-motion: reduce)";
 
-/** The blink's track and, with a figure, the bob's. */
-export function slowTracks(eyes: HTMLElement, figure: HTMLElement | null): Track[] {
+/** The parts that move: the eyes always, the figure when it bobs, the arm when it waves. */
+export interface SlowParts {
+  eyes: HTMLElement;
+  figure: HTMLElement | null;
+  arm: HTMLElement | null;
+}
+
+/** The blink's track and, with a figure, the bob's, and with an arm, the wave's. */
+export function slowTracks({ eyes, figure, arm }: SlowParts): Track[] {
   const tracks: Track[] = [
     {
       periodMs: BLINK.periodMs,
@@ -56,15 +82,25 @@ export function slowTracks(eyes: HTMLElement, figure: HTMLElement | null): Track
       show: (value) => (figure.style.transform = value === 0 ? "" : `translateY(${value.toFixed(2)}px)`),
     });
   }
+  if (arm) {
+    tracks.push({ periodMs: WAVE.periodMs, steps: WAVE_STEPS, show: (value) => (arm.style.transform = waveTransform(value)) });
+  }
   return tracks;
 }
 
-export function useSlowMovements(eyes: RefObject<HTMLElement>, figure: RefObject<HTMLElement>, bobs: boolean): void {
+export function useSlowMovements(
+  eyes: RefObject<HTMLElement>,
+  figure: RefObject<HTMLElement>,
+  bobs: boolean,
+  arm: RefObject<HTMLElement>,
+  waves: boolean,
+): void {
   useEffect(() => {
     const eyesPart = eyes.current;
     const figurePart = bobs ? figure.current : null;
+    const armPart = waves ? arm.current : null;
     if (!eyesPart) return;
-    const pacer = new Pacer(slowTracks(eyesPart, figurePart));
+    const pacer = new Pacer(slowTracks({ eyes: eyesPart, figure: figurePart, arm: armPart }));
     const reduced = window.matchMedia?.(REDUCED_MOTION);
     const root = document.documentElement;
     const follow = () => {
@@ -81,6 +117,7 @@ export function useSlowMovements(eyes: RefObject<HTMLElement>, figure: RefObject
       reduced?.removeEventListener?.("change", follow);
       eyesPart.style.transform = "";
       if (figurePart) figurePart.style.transform = "";
+      if (armPart) armPart.style.transform = "";
     };
-  }, [eyes, figure, bobs]);
+  }, [eyes, figure, bobs, arm, waves]);
 }

@@ -3,6 +3,7 @@
 import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import { WAVE_STEPS, waveTransform } from "../../src/mascot/useSlowMovements";
 import { artifactsDir } from "./browser";
 import { startApp, useBrowser, type App } from "./harness";
 
@@ -32,31 +33,40 @@ async function addTask(page: Page, title: string): Promise<void> {
   await expect.poll(() => field.inputValue(), { timeout: DEADLINE_MS }).toBe("");
 }
 
+/** The poses of a waving arm, which the mascot paces itself instead of a running animation. */
+const WAVE_POSES = WAVE_STEPS.map((step) => waveTransform(step.value));
+
 /**
  * The tabs that a click at their centre would miss at some moment of the
- * mascot's movements: each running animation is held at a tenth of its cycle
- * after another, and the page is asked what lies under each tab's centre.
+ * mascot's movements: each running animation is held at moments spread over its
+ * cycle, each waving arm is put in each of its poses, and the page is asked what
+ * lies under each tab's centre.
  */
 async function tabsCoveredWhileTheMascotMoves(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
+  return page.evaluate((wavePoses) => {
     const missed = new Set<string>();
     const moving = document.getAnimations();
     for (const animation of moving) animation.pause();
-    for (let step = 0; step < 10; step++) {
+    const arms = [...document.querySelectorAll<HTMLElement>(".quib.pose-wave .quib-arm-right")];
+    const kept = arms.map((arm) => arm.style.transform);
+    const moments = Math.max(10, wavePoses.length);
+    for (let step = 0; step < moments; step++) {
       for (const animation of moving) {
         const timing = animation.effect?.getComputedTiming();
         const cycle = typeof timing?.duration === "number" ? timing.duration : 0;
-        animation.currentTime = (cycle * step) / 10;
+        animation.currentTime = (cycle * step) / moments;
       }
+      for (const arm of arms) arm.style.transform = wavePoses[step % wavePoses.length];
       for (const tab of document.querySelectorAll<HTMLElement>('[role="tab"]')) {
         const r = tab.getBoundingClientRect();
         const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-        if (!hit || !tab.contains(hit)) missed.add(`${tab.textContent} at ${step}/10 under <${hit?.tagName}>`);
+        if (!hit || !tab.contains(hit)) missed.add(`${tab.textContent} at ${step}/${moments} under <${hit?.tagName}>`);
       }
     }
+    arms.forEach((arm, i) => (arm.style.transform = kept[i]));
     for (const animation of moving) animation.play();
     return [...missed];
-  });
+  }, WAVE_POSES);
 }
 
 async function shot(page: Page, name: string): Promise<void> {

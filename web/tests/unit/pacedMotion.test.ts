@@ -3,7 +3,7 @@
 // on one timer that rests while stopped.
 import { describe, expect, it } from "vitest";
 import { EASE_IN_OUT, Pacer, stepsOf, valueAt, type PacerClock, type Track } from "../../src/mascot/pacedMotion";
-import { BLINK, BOB } from "../../src/mascot/useSlowMovements";
+import { BLINK, BOB, WAVE } from "../../src/mascot/useSlowMovements";
 
 describe("a movement's poses", () => {
   it("follow the style's in-out curve through the keyframes", () => {
@@ -22,6 +22,7 @@ describe("a movement's poses", () => {
     ["bob", BOB, 1],
     ["bob in finer steps", BOB, 0.5],
     ["blink", BLINK, 0.3],
+    ["wave", WAVE, 45 / 4],
   ] as const)("%s: few poses, each near the movement, both extremes shown", (_, movement, quantum) => {
     const minGap = 1000 / 30;
     const steps = stepsOf(movement, quantum, minGap);

@@ -3,8 +3,9 @@
 // poses carry.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { Quib, type QuibPose } from "../../src/mascot/Quib";
+import { WAVE, WAVE_STEPS, waveTransform } from "../../src/mascot/useSlowMovements";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -63,6 +64,35 @@ describe("Quib", () => {
     const plain = draw(<Quib />);
     expect([plain.style.width, plain.getAttribute("class")]).toEqual(["96px", "quib pose-idle"]);
     expect(plain.querySelector(".quib-body rect")!.getAttribute("fill")).toBe("#F2762E");
+  });
+
+  it("waves its raised arm through its poses, and gives the arm back to the style sheet with another pose", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance", "Date"] });
+    try {
+      const container = document.createElement("div");
+      const root = createRoot(container);
+      act(() => root.render(<Quib pose="wave" />));
+      const arm = () => container.querySelector<HTMLElement>(".quib-arm-right")!;
+      const seen = new Set<string>();
+      // Over a whole wave and a little more, looked at far oftener than poses come.
+      for (let ms = 0; ms < WAVE.periodMs + 200; ms += 10) {
+        act(() => vi.advanceTimersByTime(10));
+        seen.add(arm().style.transform);
+      }
+      expect(seen).toEqual(new Set(WAVE_STEPS.map((step) => waveTransform(step.value))));
+      expect(seen).toContain("rotate(-145.00deg)");
+      expect(seen).toContain("");
+      // Celebrating, the style sheet raises both arms: nothing of the wave stays,
+      // even when the pose changes mid-wave.
+      while (arm().style.transform === "") act(() => vi.advanceTimersByTime(10));
+      act(() => root.render(<Quib pose="celebrate" />));
+      expect(arm().style.transform).toBe("");
+      act(() => vi.advanceTimersByTime(WAVE.periodMs));
+      expect(arm().style.transform).toBe("");
+      act(() => root.unmount());
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("moves every part as a layer of its own, each turning around its joint", () => {
