@@ -235,6 +235,8 @@ struct Codec<SharedList<T>> {
 // A domain list reads as a sequence of texts; its text is kept like a shared list's.
 template <>
 struct Codec<DomainList> {
+    static constexpr size_t KEPT_TEXT_SPILL = 64 * 1024;
+
     static Result<DomainList> read(const Value& v)
     {
         if (!v.is_array())
@@ -259,12 +261,18 @@ struct Codec<DomainList> {
         if constexpr (std::is_same_v<W, json::TextWriter>) {
             const uint32_t form = w.form();
             auto text = list.text(form, [form](const PackedStrings& items) {
-                // Sized once, as a shared list's text is.
-                std::string out;
+                // Sized once, as a shared list's text is, and in memory for large
+                // buffers: tens of megabytes written as soon as they are made.
+                LargeText out;
                 const bool pretty = form % 2 == 1;
                 out.reserve(3 + form + items.bytes() + items.size() * (pretty ? 5 + form : 3));
-                json::TextWriter fresh = json::TextWriter::in_form(out, form);
+                // Written through a small buffer that stays in the cache.
+                std::string buffer;
+                buffer.reserve(KEPT_TEXT_SPILL + 1024);
+                json::TextWriter fresh = json::TextWriter::in_form(buffer, form);
+                fresh.set_spill(KEPT_TEXT_SPILL, [&out](std::string_view piece) { out += piece; });
                 write_items(fresh, items);
+                fresh.flush();
                 if (out.capacity() > out.size() + out.size() / 8) out.shrink_to_fit();
                 return out;
             });

@@ -42,7 +42,7 @@ class DomainList {
         // The host names that differ from their items' texts, by item, in item order.
         std::vector<std::pair<uint32_t, std::string>> renamed;
         size_t line_bytes = 0;
-        TextMemo texts;
+        TextMemo<LargeText> texts;
     };
 
 public:
@@ -101,10 +101,10 @@ public:
     void clear() { *this = DomainList(); }
 
     // The text of the list in form `form` (a number the caller gives each way of
-    // writing), made with make(const PackedStrings&) -> std::string the first time
+    // writing), made with make(const PackedStrings&) -> LargeText the first time
     // any copy sharing this buffer asks, and kept with the buffer.
     template <typename Make>
-    std::shared_ptr<const std::string> text(uint32_t form, Make&& make) const
+    std::shared_ptr<const LargeText> text(uint32_t form, Make&& make) const
     {
         return buffer_->texts.get(form, [&] { return make(buffer_->items); });
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace tamsel {
 
@@ -69,5 +70,8 @@ struct LargeAllocator {
         return true;
     }
 };
+
+// A text that may grow to tens of megabytes.
+using LargeText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
 
 }  // namespace tamsel

@@ -147,7 +147,7 @@ public:
 
 private:
     // A million domains take tens of megabytes, filled as soon as they are made.
-    std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> text_;
+    LargeText text_;
     std::vector<uint32_t, LargeAllocator<uint32_t>> ends_;
 };
 

@@ -132,7 +132,7 @@ private:
 
         std::atomic<size_t> sharers{1};
         List items;
-        TextMemo texts;
+        TextMemo<> texts;
     };
 
     // Never released: the one kept here is why the empty buffer is never edited.

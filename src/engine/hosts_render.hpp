@@ -34,7 +34,7 @@ public:
 
 private:
     // Tens of megabytes at a million domains, written as soon as they are made.
-    using SectionText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
+    using SectionText = LargeText;
 
     std::optional<state::PermanentDomains> rendered_for_;
     SectionText permanent_text_;

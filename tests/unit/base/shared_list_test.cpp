@@ -1,5 +1,6 @@
 #include "base/shared_list.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -87,16 +88,36 @@ std::string nested(const List& list, bool pretty, int depth, bool siblings, bool
     return spill ? spilled : buffer;
 }
 
+// Texts compared by where they first differ: a line-by-line report of two long
+// texts would take minutes.
+::testing::AssertionResult same_text(const std::string& got, const std::string& want)
+{
+    if (got == want) return ::testing::AssertionSuccess();
+    const auto at = static_cast<size_t>(
+        std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+    const size_t from = at < 40 ? 0 : at - 40;
+    return ::testing::AssertionFailure()
+           << "sizes " << got.size() << " and " << want.size() << ", first differ at " << at
+           << ":\n  got  ..." << got.substr(from, 80) << "\n  want ..." << want.substr(from, 80);
+}
+
 // The text kept with the list is exactly what the writer writes for the same items
 // as a plain list at that spot: any depth, either layout, first member or not,
-// through a spill buffer or not; made on the first write, read back on the next.
+// through a spill buffer or not, short or long; made on the first write, read back
+// on the next.
 // A domain list keeps its text the same way.
 TEST(SharedList, KeptTextReadsAsThePlainListAtEverySpot)
 {
+    // The last is long enough to be made in many pieces.
+    std::vector<std::string> long_list;
+    for (int i = 0; i < 20000; ++i)
+        long_list.push_back(i % 997 == 0 ? "odd \"" + std::to_string(i) + "\"\n"
+                                         : "site" + std::to_string(i) + ".example");
     const std::vector<std::vector<std::string>> lists = {
         {},
         {"one.example"},
-        {"a.example", "quote\"d", "tab\there", "back\\slash", "\xc3\xbc.example"}};
+        {"a.example", "quote\"d", "tab\there", "back\\slash", "\xc3\xbc.example"},
+        long_list};
     for (const auto& items : lists) {
         for (bool pretty : {true, false}) {
             for (int depth = 0; depth <= 4; ++depth) {
@@ -107,13 +128,17 @@ TEST(SharedList, KeptTextReadsAsThePlainListAtEverySpot)
                                      << depth << ", siblings " << siblings << ", spill " << spill);
                         const std::string plain = nested(items, pretty, depth, siblings, spill);
                         const SharedList<std::string> shared(items);
-                        EXPECT_EQ(nested(shared, pretty, depth, siblings, spill), plain);
-                        EXPECT_EQ(nested(shared, pretty, depth, siblings, spill), plain);
+                        EXPECT_TRUE(
+                            same_text(nested(shared, pretty, depth, siblings, spill), plain));
+                        EXPECT_TRUE(
+                            same_text(nested(shared, pretty, depth, siblings, spill), plain));
                         const SharedList<std::string> copy = shared;
-                        EXPECT_EQ(nested(copy, pretty, depth, siblings, spill), plain);
+                        EXPECT_TRUE(same_text(nested(copy, pretty, depth, siblings, spill), plain));
                         const DomainList packed(items);
-                        EXPECT_EQ(nested(packed, pretty, depth, siblings, spill), plain);
-                        EXPECT_EQ(nested(packed, pretty, depth, siblings, spill), plain);
+                        EXPECT_TRUE(
+                            same_text(nested(packed, pretty, depth, siblings, spill), plain));
+                        EXPECT_TRUE(
+                            same_text(nested(packed, pretty, depth, siblings, spill), plain));
                     }
                 }
             }
