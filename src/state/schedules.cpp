@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/padded_number.hpp"
 #include "state/time_of_day.hpp"
 
 namespace tamsel::state {
@@ -15,19 +16,6 @@ void add_if_readable(std::vector<MinuteWindow>& out, std::string_view start, std
     auto s = parse_hhmm(start);
     auto e = parse_hhmm(end);
     if (s && e) out.push_back({*s, *e});
-}
-
-// Appends `value` in decimal with at least `width` digits, zero-padded in front.
-void append_padded(std::string& out, uint32_t value, size_t width)
-{
-    char digits[10];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    if (count < width) out.append(width - count, '0');
-    while (count > 0) out += digits[--count];
 }
 
 // Converts a local time that exists once or twice; nothing when it does not exist.
