@@ -292,9 +292,6 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     SimProcess& sim = start({"--hosts", hosts.string()});
     SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
     ASSERT_TRUE(panel.wait_connected());
-    // The panel's page hears the time only while the panel is on screen.
-    auto shown = sim.post("/control/tray/click", "{}");
-    ASSERT_TRUE(shown && shown->status == 200);
     // After the first tick, which announces no block that is already running.
     ASSERT_TRUE(panel.wait_for_event("tick"));
 
@@ -332,36 +329,6 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
         << sim.stderr_text();
 }
 
-// The per-second tick reaches the page of a window only while the window is on
-// screen; a reader that names no window hears it all along.
-TEST_F(TamselSim, AHiddenPanelsPageHearsNoTickUntilThePanelIsShown)
-{
-    SimProcess& sim = start();
-    SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
-    SseReader any("127.0.0.1", sim.port(), "/events?token=" + sim.token());
-    ASSERT_TRUE(panel.wait_connected());
-    ASSERT_TRUE(any.wait_connected());
-    auto ticks_in = [](const std::vector<SseEvent>& events) {
-        int ticks = 0;
-        for (const auto& e : events) ticks += e.event == "tick";
-        return ticks;
-    };
-    auto enough = [&](int n) {
-        return [&, n](const std::string& t) { return ticks_in(parse_sse(t)) >= n; };
-    };
-    // Each move of the clock wakes the engine for a tick at once.
-    for (int moves = 0; moves < 100; ++moves) {
-        if (any.wait_until(enough(3), 50ms)) break;
-        advance_clock(1);
-    }
-    ASSERT_TRUE(any.wait_until(enough(3), 10s));
-    EXPECT_EQ(ticks_in(panel.events()), 0);
-
-    auto shown = sim.post("/control/tray/click", "{}");
-    ASSERT_TRUE(shown && shown->status == 200);
-    EXPECT_TRUE(panel.wait_until(enough(2), 10s));
-}
-
 // The default hosts file lies in the data directory, which a first start has yet
 // to make: it is made before the watch is set, so a hand edit is undone at once
 // and not only at the next re-check.
@@ -370,10 +337,9 @@ TEST_F(TamselSim, AFirstStartWatchesTheHostsFileInTheDataDirectoryItMakes)
     ASSERT_FALSE(std::filesystem::exists(data_dir()));
     SimProcess& sim = start();
     const std::filesystem::path hosts = data_dir() / "hosts";
-    // A reader that names no window hears every tick.
-    SseReader ticks("127.0.0.1", sim.port(), "/events?token=" + sim.token());
-    ASSERT_TRUE(ticks.wait_connected());
-    ASSERT_TRUE(ticks.wait_for_event("tick"));
+    SseReader panel("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=panel");
+    ASSERT_TRUE(panel.wait_connected());
+    ASSERT_TRUE(panel.wait_for_event("tick"));
     ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
     ASSERT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
 

@@ -17,7 +17,6 @@
 
 #include "platform/events.hpp"
 #include "platform/sim/control_routes.hpp"
-#include "platform/sim/sim_event_streams.hpp"
 #include "platform/sim/sim_launch_at_login.hpp"
 #include "platform/sim/sim_main_loop.hpp"
 #include "platform/sim/sim_screens.hpp"
@@ -27,14 +26,8 @@
 namespace tamsel::platform::sim {
 
 struct SimDesktop {
-    // `events` carries what is emitted to a window to its pages, and learns which
-    // windows are hidden.
-    explicit SimDesktop(SimEventStreams& events) : windows(events)
-    {
-        windows.set_hidden_listener([&events](std::string_view label, bool hidden) {
-            events.set_window_hidden(label, hidden);
-        });
-    }
+    // `events` carries what is emitted to a window to its pages.
+    explicit SimDesktop(EventSink& events) : windows(events) {}
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 

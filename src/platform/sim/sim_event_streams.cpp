@@ -4,14 +4,8 @@
 
 namespace tamsel::platform::sim {
 
-namespace {
-
-constexpr std::string_view SHOWN_PAGES_EVENT = "tick";
-
-}  // namespace
-
-EventStream::EventStream(std::string window, size_t capacity, bool any_window)
-    : window_(std::move(window)), capacity_(capacity), any_window_(any_window)
+EventStream::EventStream(std::string window, size_t capacity)
+    : window_(std::move(window)), capacity_(capacity)
 {
 }
 
@@ -63,9 +57,7 @@ bool EventStream::closed() const
 std::optional<std::vector<std::string>> EventStream::wait(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
-    // A look without waiting needs no timed wait, which costs a system call each.
-    if (timeout.count() > 0)
-        ready_.wait_for(lock, timeout, [this] { return closed_ || !frames_.empty(); });
+    ready_.wait_for(lock, timeout, [this] { return closed_ || !frames_.empty(); });
     if (closed_) return std::nullopt;
     std::vector<std::string> taken(std::make_move_iterator(frames_.begin()),
                                    std::make_move_iterator(frames_.end()));
@@ -89,16 +81,7 @@ std::string format_event_frame(std::string_view event, std::string_view payload_
 
 std::shared_ptr<EventStream> SimEventStreams::open(std::string window)
 {
-    return add(std::make_shared<EventStream>(std::move(window), capacity_));
-}
-
-std::shared_ptr<EventStream> SimEventStreams::open_unnamed(std::string window)
-{
-    return add(std::make_shared<EventStream>(std::move(window), capacity_, true));
-}
-
-std::shared_ptr<EventStream> SimEventStreams::add(std::shared_ptr<EventStream> stream)
-{
+    auto stream = std::make_shared<EventStream>(std::move(window), capacity_);
     std::lock_guard lock(mutex_);
     streams_.push_back(stream);
     return stream;
@@ -114,73 +97,27 @@ size_t SimEventStreams::stream_count()
     return targets(std::nullopt).size();
 }
 
-template <typename Wanted>
-std::vector<std::shared_ptr<EventStream>> SimEventStreams::targets_locked(Wanted wanted)
+std::vector<std::shared_ptr<EventStream>> SimEventStreams::targets(
+    std::optional<std::string_view> window)
 {
     std::vector<std::shared_ptr<EventStream>> live;
+    std::lock_guard lock(mutex_);
     std::erase_if(streams_, [&](const std::weak_ptr<EventStream>& weak) {
         auto stream = weak.lock();
         if (!stream || stream->closed()) return true;
-        if (wanted(*stream)) live.push_back(std::move(stream));
+        if (!window || stream->window() == *window) live.push_back(std::move(stream));
         return false;
     });
     return live;
 }
 
-std::vector<std::shared_ptr<EventStream>> SimEventStreams::targets(
-    std::optional<std::string_view> window)
-{
-    std::lock_guard lock(mutex_);
-    return targets_locked(
-        [&](const EventStream& stream) { return !window || stream.window() == *window; });
-}
-
-bool SimEventStreams::hears_tick_locked(const EventStream& stream) const
-{
-    return stream.any_window() || !hidden_windows_.contains(stream.window());
-}
-
-void SimEventStreams::set_window_hidden(std::string_view window, bool hidden)
-{
-    std::vector<std::shared_ptr<EventStream>> caught_up;
-    std::optional<std::string> latest;
-    {
-        std::lock_guard lock(mutex_);
-        auto found = hidden_windows_.find(window);
-        if (hidden) {
-            if (found == hidden_windows_.end()) hidden_windows_.emplace(window);
-            return;
-        }
-        if (found == hidden_windows_.end()) return;
-        hidden_windows_.erase(found);
-        if (!latest_tick_) return;
-        latest = latest_tick_;
-        // Readers that named no window had this tick already.
-        caught_up = targets_locked([&](const EventStream& stream) {
-            return !stream.any_window() && stream.window() == window;
-        });
-    }
-    for (auto& stream : caught_up) stream->push(*latest);
-}
-
 void SimEventStreams::emit(std::string_view event, std::string_view payload_json)
 {
     // Streams are collected under the lock and fed without it, so a slow push
-    // never holds up another emitter's collection. The tick is kept and its
-    // streams are chosen under one lock, so a window shown meanwhile gets it
-    // either way.
-    std::vector<std::shared_ptr<EventStream>> live;
-    std::string frame;
-    if (event == SHOWN_PAGES_EVENT) {
-        frame = format_event_frame(event, payload_json);
-        std::lock_guard lock(mutex_);
-        latest_tick_ = frame;
-        live = targets_locked([this](const EventStream& s) { return hears_tick_locked(s); });
-    } else {
-        live = targets(std::nullopt);
-        if (live.empty()) return;
-        frame = format_event_frame(event, payload_json);
-    }
+    // never holds up another emitter's collection.
+    auto live = targets(std::nullopt);
+    if (live.empty()) return;
+    std::string frame = format_event_frame(event, payload_json);
     for (auto& stream : live) stream->push(frame);
 }
 

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,13 +24,11 @@ namespace tamsel::platform::sim {
 // One page's stream. Any thread may push; one reader waits.
 class EventStream {
 public:
-    // `any_window`: the reader named no window, so it is no page on screen or off it.
-    EventStream(std::string window, size_t capacity, bool any_window = false);
+    EventStream(std::string window, size_t capacity);
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
 
     const std::string& window() const { return window_; }
-    bool any_window() const { return any_window_; }
 
     // Queues one formatted frame; closes the stream instead when the queue is full.
     void push(std::string frame);
@@ -51,7 +48,6 @@ public:
 private:
     const std::string window_;
     const size_t capacity_;
-    const bool any_window_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::string> frames_;  // Guarded by mutex_.
@@ -63,10 +59,6 @@ private:
 // line, then a blank line.
 std::string format_event_frame(std::string_view event, std::string_view payload_json);
 
-// The per-second tick matters only to a page on screen, and each one says all the
-// last one did: the streams of a window the desktop has hidden get none until it
-// is shown, and then the latest at once. Every other event reaches every page.
-// A reader that names no window hears every tick.
 class SimEventStreams final : public EventSink {
 public:
     static constexpr size_t DEFAULT_CAPACITY = 256;
@@ -76,37 +68,23 @@ public:
     // A new stream for a page of `window`; it receives events until it is closed
     // or its last holder lets go of it.
     std::shared_ptr<EventStream> open(std::string window);
-    // A stream for a reader that names no window; it is addressed as `window`.
-    std::shared_ptr<EventStream> open_unnamed(std::string window);
     // Closes every stream (the server is stopping).
     void close_all();
     // Streams still open.
     size_t stream_count();
-
-    // Whether the desktop hides `window` now; a window it has never heard of, or
-    // one that closed, counts as not hidden. As a window stops being hidden its
-    // streams get the latest tick.
-    void set_window_hidden(std::string_view window, bool hidden);
 
     void emit(std::string_view event, std::string_view payload_json) override;
     void emit_to(std::string_view window, std::string_view event,
                  std::string_view payload_json) override;
 
 private:
-    std::shared_ptr<EventStream> add(std::shared_ptr<EventStream> stream);
-    // Live streams for which `wanted` holds; drops the dead ones on the way.
-    // Requires: mutex_ held.
-    template <typename Wanted>
-    std::vector<std::shared_ptr<EventStream>> targets_locked(Wanted wanted);
-    // Live streams of the window, or of every window when `window` is none.
+    // Live streams of the window, or of every window when `window` is none;
+    // drops the dead ones on the way.
     std::vector<std::shared_ptr<EventStream>> targets(std::optional<std::string_view> window);
-    bool hears_tick_locked(const EventStream& stream) const;
 
     const size_t capacity_;
     std::mutex mutex_;
-    std::vector<std::weak_ptr<EventStream>> streams_;    // Guarded by mutex_.
-    std::set<std::string, std::less<>> hidden_windows_;  // Guarded by mutex_.
-    std::optional<std::string> latest_tick_;             // Guarded by mutex_.
+    std::vector<std::weak_ptr<EventStream>> streams_;  // Guarded by mutex_.
 };
 
 }  // namespace tamsel::platform::sim

@@ -77,8 +77,7 @@ MHD_Result SimPageServer::Impl::start_stream(MHD_Connection* c)
             return queue_reply(c, text_reply(503, "too many event streams"));
         // Registered before the headers go out, so a reader that has seen them
         // misses no later event.
-        s->stream = window_arg ? config.events->open(window_arg)
-                               : config.events->open_unnamed(DEFAULT_WINDOW);
+        s->stream = config.events->open(window_arg ? window_arg : DEFAULT_WINDOW);
         streams.push_back(s);
     }
     s->stream->set_waker([weak = std::weak_ptr<StreamConnection>(s)] {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "base/try.hpp"
 #include "platform/sim/sim_screens.hpp"
 
 namespace tamsel::platform::sim {
@@ -29,31 +28,7 @@ Result<void> SimWindows::with_window(std::string_view label, Change change)
     return {};
 }
 
-void SimWindows::set_hidden_listener(HiddenListener listener)
-{
-    std::lock_guard lock(mutex_);
-    hidden_listener_ = std::move(listener);
-}
-
-// Without the lock: the listener may take locks of its own.
-void SimWindows::tell_hidden(std::string_view label, bool hidden)
-{
-    HiddenListener listener;
-    {
-        std::lock_guard lock(mutex_);
-        listener = hidden_listener_;
-    }
-    if (listener) listener(label, hidden);
-}
-
 Result<void> SimWindows::create(const WindowOptions& options)
-{
-    if (auto made = add_window(options); !made) return made;
-    tell_hidden(options.label, true);  // a new window starts hidden
-    return {};
-}
-
-Result<void> SimWindows::add_window(const WindowOptions& options)
 {
     std::lock_guard lock(mutex_);
     if (windows_.count(options.label))
@@ -82,31 +57,24 @@ bool SimWindows::exists(std::string_view label)
 
 Result<void> SimWindows::close(std::string_view label)
 {
-    {
-        std::lock_guard lock(mutex_);
-        auto found = windows_.find(label);
-        if (found == windows_.end()) return tl::unexpected(not_found(label));
-        windows_.erase(found);
-    }
-    tell_hidden(label, false);
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return tl::unexpected(not_found(label));
+    windows_.erase(found);
     return {};
 }
 
 Result<void> SimWindows::show(std::string_view label)
 {
-    TAMSEL_TRY(with_window(label, [](SimWindowInfo& w) { w.visible = true; }));
-    tell_hidden(label, false);
-    return {};
+    return with_window(label, [](SimWindowInfo& w) { w.visible = true; });
 }
 
 Result<void> SimWindows::hide(std::string_view label)
 {
-    TAMSEL_TRY(with_window(label, [](SimWindowInfo& w) {
+    return with_window(label, [](SimWindowInfo& w) {
         w.visible = false;
         w.focused = false;
-    }));
-    tell_hidden(label, true);
-    return {};
+    });
 }
 
 Result<void> SimWindows::set_focus(std::string_view label)
@@ -238,7 +206,6 @@ bool SimWindows::accessory_policy()
 Result<void> SimWindows::deliver_event(std::string_view label, WindowEvent event)
 {
     std::shared_ptr<EventHandler> handler;
-    bool closed = false;
     {
         std::lock_guard lock(mutex_);
         auto found = windows_.find(label);
@@ -250,12 +217,8 @@ Result<void> SimWindows::deliver_event(std::string_view label, WindowEvent event
             info.focused = true;
         }
         handler = found->second.handler;
-        if (!handler && event == WindowEvent::CloseRequested) {
-            windows_.erase(found);
-            closed = true;
-        }
+        if (!handler && event == WindowEvent::CloseRequested) windows_.erase(found);
     }
-    if (closed) tell_hidden(label, false);
     // Without the lock: the handler calls back into the windows.
     if (handler) (*handler)(event);
     return {};

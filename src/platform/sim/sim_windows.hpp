@@ -6,7 +6,6 @@
 // streams. Window events (focus loss, close request, drags) come in through the
 // control API.
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,11 +66,6 @@ public:
     Result<void> set_has_shadow(std::string_view label, bool shadow) override;
     Result<void> apply_vibrancy(std::string_view label, double corner_radius) override;
 
-    // Told of each window the desktop hides (true) or stops hiding (false: shown
-    // or closed), after the change; any thread. Empty: none.
-    using HiddenListener = std::function<void(std::string_view label, bool hidden)>;
-    void set_hidden_listener(HiddenListener listener);
-
     // Every window, in the order of creation.
     std::vector<SimWindowInfo> windows();
     bool accessory_policy();
@@ -91,12 +85,8 @@ private:
     template <typename Change>
     Result<void> with_window(std::string_view label, Change change);
 
-    Result<void> add_window(const WindowOptions& options);
-    void tell_hidden(std::string_view label, bool hidden);
-
     EventSink& events_;
     std::mutex mutex_;
-    HiddenListener hidden_listener_;                      // Guarded by mutex_.
     std::map<std::string, Window, std::less<>> windows_;  // Guarded by mutex_.
     uint64_t next_order_ = 0;                             // Guarded by mutex_.
     bool accessory_policy_ = false;                       // Guarded by mutex_.

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
-
-#include "platform/sim/sim_desktop.hpp"
 
 namespace tamsel::platform::sim {
 namespace {
@@ -85,91 +82,6 @@ TEST(SimEventStreams, WaitingReaderWakesForAnEventFromAnotherThread)
     ASSERT_TRUE(got);
     ASSERT_EQ(got->size(), 1u);
     EXPECT_EQ(got->front(), "event: state_changed\ndata: {}\n\n");
-}
-
-std::string frame(std::string_view event, std::string_view payload)
-{
-    return format_event_frame(event, payload);
-}
-
-// Each step acts on the hub, then every stream's new frames are compared.
-TEST(SimEventStreams, AHiddenWindowsPagesGetNoTickAndTheLatestAsItIsShown)
-{
-    SimEventStreams hub;
-    auto panel = hub.open("panel");
-    auto unnamed = hub.open_unnamed("panel");  // a reader that named no window
-    auto banner = hub.open("banner");
-    const std::string t1 = frame("tick", "1"), t2 = frame("tick", "2"), t3 = frame("tick", "3");
-    const std::string state = frame("state_changed", "{}");
-    const std::string nudge = frame("nudge", "{}");
-    using Frames = std::vector<std::string>;
-    struct Step {
-        const char* what;
-        std::function<void()> act;
-        Frames panel, unnamed, banner;
-    };
-    const std::vector<Step> steps = {
-        {"hidden: ticks stay away, other events come",
-         [&] {
-             hub.set_window_hidden("panel", true);
-             hub.emit("tick", "1");
-             hub.emit("state_changed", "{}");
-             hub.emit_to("panel", "nudge", "{}");
-             hub.emit("tick", "2");
-         },
-         {state, nudge},
-         {t1, state, nudge, t2},
-         {t1, state, t2}},
-        {"shown: the latest tick at once, once",
-         [&] { hub.set_window_hidden("panel", false); },
-         {t2},
-         {},
-         {}},
-        {"shown again changes nothing", [&] { hub.set_window_hidden("panel", false); }, {}, {}, {}},
-        {"shown: every tick", [&] { hub.emit("tick", "3"); }, {t3}, {t3}, {t3}},
-        {"a hidden window never ticked meanwhile gets the last tick when shown",
-         [&] {
-             hub.set_window_hidden("banner", true);
-             hub.set_window_hidden("banner", false);
-         },
-         {},
-         {},
-         {t3}},
-    };
-    for (const auto& step : steps) {
-        step.act();
-        EXPECT_EQ(take(*panel), step.panel) << step.what;
-        EXPECT_EQ(take(*unnamed), step.unnamed) << step.what;
-        EXPECT_EQ(take(*banner), step.banner) << step.what;
-    }
-}
-
-// The simulated desktop tells its event streams which windows it hides.
-TEST(SimEventStreams, TheDesktopsWindowsDecideWhoseStreamsTick)
-{
-    SimEventStreams hub;
-    SimDesktop desktop(hub);
-    auto panel = hub.open("panel");
-    WindowOptions options;
-    options.label = "panel";
-    ASSERT_TRUE(desktop.windows.create(options));
-    hub.emit("tick", "1");
-    EXPECT_EQ(take(*panel), std::vector<std::string>{}) << "a new window is hidden";
-
-    ASSERT_TRUE(desktop.windows.show("panel"));
-    EXPECT_EQ(take(*panel), std::vector<std::string>{frame("tick", "1")});
-    hub.emit("tick", "2");
-    EXPECT_EQ(take(*panel), std::vector<std::string>{frame("tick", "2")});
-
-    ASSERT_TRUE(desktop.windows.hide("panel"));
-    hub.emit("tick", "3");
-    EXPECT_EQ(take(*panel), std::vector<std::string>{});
-
-    ASSERT_TRUE(desktop.windows.close("panel"));
-    EXPECT_EQ(take(*panel), std::vector<std::string>{frame("tick", "3")})
-        << "a closed window's label is no hidden window";
-    hub.emit("tick", "4");
-    EXPECT_EQ(take(*panel), std::vector<std::string>{frame("tick", "4")});
 }
 
 }  // namespace
