@@ -127,7 +127,7 @@ export function Quib({ pose = "idle", size = 96, color = "#F2762E", talking = fa
   const eyes = useRef<HTMLSpanElement>(null);
   const figure = useRef<HTMLSpanElement>(null);
   const arm = useRef<HTMLSpanElement>(null);
-  useSlowMovements(eyes, figure, BOBBING.has(pose), arm, pose === "wave");
+  useSlowMovements(eyes, figure, BOBBING.has(pose), arm, pose === "wave", size);
   const classes = ["quib", `pose-${pose}`, talking ? "is-talking" : "", className ?? ""]
     .filter(Boolean)
     .join(" ");

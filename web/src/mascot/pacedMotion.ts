@@ -86,6 +86,29 @@ export function stepsOf(movement: Movement, quantum: number, minGapMs: number): 
   return steps;
 }
 
+/**
+ * Fewer poses of the same movement: `steps` rounded to multiples of `quantum`
+ * away from the first pose's value, each kept only where its rounded value
+ * changes; the extremes stay exact. Every pose left falls at a moment of
+ * `steps`, so a mascot drawn with coarser poses than another still changes in
+ * the same frames as it.
+ */
+export function coarsen(steps: Step[], quantum: number): Step[] {
+  const values = steps.map((step) => step.value);
+  const [low, high] = [Math.min(...values), Math.max(...values)];
+  const base = values[0];
+  const rounded = (value: number) =>
+    value === low || value === high
+      ? value
+      : Math.min(high, Math.max(low, Number((base + Math.round((value - base) / quantum) * quantum).toFixed(6))));
+  const kept: Step[] = [];
+  for (const step of steps) {
+    const value = rounded(step.value);
+    if (kept.length === 0 || Math.abs(value - kept[kept.length - 1].value) > 1e-9) kept.push({ atMs: step.atMs, value });
+  }
+  return kept;
+}
+
 /** A movement as the pacer runs it: its poses and where to show them. */
 export interface Track {
   periodMs: number;

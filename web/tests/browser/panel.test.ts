@@ -66,12 +66,11 @@ describe("panel frame", () => {
     // The tray icon shows the window; the page learns it as it gains the focus.
     await app.sim.request("/control/tray/click", { method: "POST", body: "{}" });
     await app.page.evaluate(() => window.dispatchEvent(new Event("focus")));
-    // Shown, it bobs (2.4 s) and blinks (4 s): several poses within one blink.
-    const shown = await posesOver(app.page, 4300);
-    expect(shown.size).toBeGreaterThanOrEqual(4);
-    const joined = [...shown].join(" ");
-    expect(joined).toMatch(/translateY\(-3px\)/);
-    expect(joined).toMatch(/scaleY\(0\.\d+\)/);
+    // Shown, it bobs (2.4 s) and blinks (4 s) within one blink: at the guide's
+    // 40 px its one-pixel rise shows as up and down, its small eyes shut and open.
+    const shown = [...(await posesOver(app.page, 4300))].map((pose) => pose.split(" | "));
+    expect(new Set(shown.map(([, figure]) => figure))).toEqual(new Set(["none", "translateY(-3px)"]));
+    expect(new Set(shown.map(([eyes]) => eyes))).toEqual(new Set(["none", "scaleY(0.1)"]));
     // No animation runs on it: nothing is drawn again between poses. The moving
     // parts are boxes of their own that move by transform alone.
     const parts = await app.page.evaluate(() =>

@@ -2,8 +2,8 @@
 // eased movement closely, reach its extremes, and are shown at their moments
 // on one timer that rests while stopped.
 import { describe, expect, it } from "vitest";
-import { EASE_IN_OUT, Pacer, stepsOf, valueAt, type PacerClock, type Track } from "../../src/mascot/pacedMotion";
-import { BLINK, BOB, WAVE } from "../../src/mascot/useSlowMovements";
+import { coarsen, EASE_IN_OUT, Pacer, stepsOf, valueAt, type PacerClock, type Step, type Track } from "../../src/mascot/pacedMotion";
+import { BLINK, blinkSteps, BOB, bobSteps, WAVE } from "../../src/mascot/useSlowMovements";
 
 describe("a movement's poses", () => {
   it("follow the style's in-out curve through the keyframes", () => {
@@ -45,6 +45,38 @@ describe("a movement's poses", () => {
     // Far fewer poses than display frames: at most about one per step of each rise and fall.
     const travel = 2 * (Math.max(...values) - Math.min(...values));
     expect(steps.length).toBeLessThanOrEqual(Math.ceil(travel / quantum) + 2);
+  });
+});
+
+describe("a small mascot's poses", () => {
+  const values = (steps: Step[]) => steps.map((step) => step.value);
+
+  it("coarser poses fall on moments of the fine ones and keep both extremes", () => {
+    const fine = stepsOf(BOB, 0.5, 1000 / 30);
+    for (const quantum of [1, 1.5, 2, 3]) {
+      const coarse = coarsen(fine, quantum);
+      const moments = new Set(fine.map((step) => step.atMs));
+      expect(coarse.every((step) => moments.has(step.atMs))).toBe(true);
+      expect(coarse[0]).toEqual(fine[0]);
+      expect(values(coarse)).toContain(-3);
+      for (let i = 1; i < coarse.length; i++) expect(coarse[i].value).not.toBe(coarse[i - 1].value);
+      expect(coarse.length).toBeLessThan(fine.length);
+    }
+  });
+
+  it.each([
+    // size, bob poses, blink poses (each list one cycle, from its start)
+    [40, [0, -3, 0], [1, 0.1, 1]],
+    [32, [0, -3, 0], [1, 0.1, 1]],
+    [52, [0, -2, -3, -2, 0], [1, 0.1, 1]],
+    [92, [0, -1, -2, -3, -2, -1, 0], [1, 0.7, 0.1, 0.4, 1]],
+  ] as const)("at %i px: the bob %j, the blink %j, in step with the largest", (size, bob, blink) => {
+    expect(values(bobSteps(size))).toEqual(bob);
+    expect(values(blinkSteps(size))).toEqual(blink);
+    const moments = (steps: Step[]) => new Set(steps.map((step) => step.atMs));
+    const [bobAt, blinkAt] = [moments(bobSteps(120)), moments(blinkSteps(120))];
+    expect(bobSteps(size).every((step) => bobAt.has(step.atMs))).toBe(true);
+    expect(blinkSteps(size).every((step) => blinkAt.has(step.atMs))).toBe(true);
   });
 });
 
