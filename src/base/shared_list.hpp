@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text_memo.hpp"
@@ -22,9 +24,11 @@ namespace tamsel {
 //
 // Copies must be made and changed under one lock (for Data, the state lock). A copy
 // handed to another thread (the hosts plan carries the adult list to the hosts
-// worker) is only read and released there; the owner replaces its list rather than
-// editing it in place while such a copy may be alive. Reading, text() included, may
-// happen on several threads at once.
+// worker, a Snapshot its tasks to the thread that writes it) is only read and
+// released there: the owner's next edit() sees whether it is still alive, and only
+// after its last reading is done (the count is read with acquire) may the owner
+// change the buffer in place. Reading, text() included, may happen on several
+// threads at once.
 template <typename T>
 class SharedList {
 public:
@@ -32,9 +36,27 @@ public:
     using value_type = T;
 
     // Empty lists share one buffer, so making one allocates nothing.
-    SharedList() : list_(empty_buffer()) {}
-    SharedList(List items) : list_(std::make_shared<Buffer>(std::move(items))) {}
-    SharedList(std::initializer_list<T> items) : list_(std::make_shared<Buffer>(List(items))) {}
+    SharedList() : list_(empty_buffer().share()) {}
+    SharedList(List items) : list_(new Buffer(std::move(items))) {}
+    SharedList(std::initializer_list<T> items) : list_(new Buffer(List(items))) {}
+    SharedList(const SharedList& other) : list_(other.list_->share()) {}
+    // The list moved from is left empty.
+    SharedList(SharedList&& other) noexcept
+        : list_(std::exchange(other.list_, empty_buffer().share()))
+    {
+    }
+    SharedList& operator=(const SharedList& other)
+    {
+        SharedList copy(other);
+        std::swap(list_, copy.list_);
+        return *this;
+    }
+    SharedList& operator=(SharedList&& other) noexcept
+    {
+        std::swap(list_, other.list_);
+        return *this;
+    }
+    ~SharedList() { list_->release(); }
 
     const List& list() const { return list_->items; }
     operator const List&() const { return list_->items; }
@@ -54,8 +76,8 @@ public:
     // text.
     List& edit()
     {
-        if (list_.use_count() > 1)
-            list_ = std::make_shared<Buffer>(list_->items);
+        if (list_->shared())
+            *this = SharedList(list_->items);
         else
             list_->texts.clear();
         return list_->items;
@@ -93,19 +115,34 @@ public:
     }
 
 private:
+    // The buffer counts its sharers itself: a shared_ptr reads its count relaxed,
+    // which would not order another thread's last reading before an edit in place.
     struct Buffer {
         explicit Buffer(List list) : items(std::move(list)) {}
+        Buffer* share()
+        {
+            sharers.fetch_add(1, std::memory_order_relaxed);
+            return this;
+        }
+        void release()
+        {
+            if (sharers.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        }
+        bool shared() const { return sharers.load(std::memory_order_acquire) > 1; }
+
+        std::atomic<size_t> sharers{1};
         List items;
         TextMemo<> texts;
     };
 
-    static const std::shared_ptr<Buffer>& empty_buffer()
+    // Never released: the one kept here is why the empty buffer is never edited.
+    static Buffer& empty_buffer()
     {
-        static const std::shared_ptr<Buffer> empty = std::make_shared<Buffer>(List());
-        return empty;
+        static Buffer* const empty = new Buffer(List());
+        return *empty;
     }
 
-    std::shared_ptr<Buffer> list_;  // never null
+    Buffer* list_;  // never null
 };
 
 }  // namespace tamsel

@@ -31,23 +31,37 @@ std::string current_snapshot_text(state::AppState& state);
 // Runs `change` (Result<void>(Data&, Instant now)) as the command's transaction:
 // on success the new Data is saved and its Snapshot built under the lock, then
 // written, emitted as `state_changed`, a sync is requested, and the Snapshot is the
-// reply. On failure nothing is kept and the error is the reply.
+// reply. On failure nothing is kept and the error is the reply. The Snapshot is
+// built by `build` (Snapshot(AppState&, const Data&, Instant now)) under the lock:
+// a change that already worked out part of it hands that on.
 // Requires: the state lock is not held.
+template <typename Change, typename Build>
+Reply run_in_transaction(CommandContext& context, Change&& change, Build&& build)
+{
+    std::string text;
+    auto built =
+        state::run_transaction(context.state, std::forward<Change>(change),
+                               std::forward<Build>(build), [&](const state::Snapshot& snapshot) {
+                                   // Written after the lock is released: other
+                                   // writers need not wait for it.
+                                   text = state::write_snapshot(snapshot);
+                                   // A page that is not listening misses the event;
+                                   // the reply still carries it.
+                                   context.events.emit(STATE_CHANGED, text);
+                               });
+    if (!built) return tl::unexpected(std::move(built).error());
+    return text;
+}
+
+// With the Snapshot built afresh.
 template <typename Change>
 Reply run_in_transaction(CommandContext& context, Change&& change)
 {
-    std::string text;
-    auto built = state::run_state_transaction(context.state, std::forward<Change>(change),
-                                              [&](const state::Snapshot& snapshot) {
-                                                  // Written after the lock is released: other
-                                                  // writers need not wait for it.
-                                                  text = state::write_snapshot(snapshot);
-                                                  // A page that is not listening misses the event;
-                                                  // the reply still carries it.
-                                                  context.events.emit(STATE_CHANGED, text);
-                                              });
-    if (!built) return tl::unexpected(std::move(built).error());
-    return text;
+    return run_in_transaction(
+        context, std::forward<Change>(change),
+        [](state::AppState& state, const state::Data& data, state::Instant now) {
+            return state::build_snapshot(state, data, now);
+        });
 }
 
 // Command `get_state`: the current Snapshot. Never fails.

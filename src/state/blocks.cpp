@@ -85,6 +85,27 @@ void add_entry(std::vector<BlockEntry>& entries, std::optional<Instant> release,
         BlockEntry{std::move(source_id), std::move(kind), std::move(label), start, end, release});
 }
 
+// The order of entries in time: by start, then by end.
+bool entry_before(const BlockEntry& a, const BlockEntry& b)
+{
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+}
+
+// Adds the entry that comes next in time order to the last window it reaches, or
+// as a window of its own.
+void add_in_order(std::vector<BlockWindow>& windows, BlockEntry entry)
+{
+    if (!windows.empty() && entry.start <= windows.back().end) {
+        auto& current = windows.back();
+        current.end = std::max(current.end, entry.end);
+        current.entries.push_back(std::move(entry));
+    } else {
+        BlockWindow window{{}, entry.start, entry.end};
+        window.entries.push_back(std::move(entry));
+        windows.push_back(std::move(window));
+    }
+}
+
 }  // namespace
 
 std::optional<Instant> block_release_at(const Data& data, std::string_view source_id)
@@ -109,6 +130,8 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
     const Day today = local_day(now);
     const Releases releases(data);
     std::vector<BlockEntry> entries;
+    // Each schedule has a window or two a day, for three days.
+    entries.reserve(data.locks.size() + 6 * data.schedules.size());
 
     for (const auto& lock : data.locks) {
         auto start = parse_instant(lock.starts_at);
@@ -121,6 +144,7 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
     const date::sys_days today_days{today};
     for (int offset = -1; offset <= 1; ++offset) {
         const Day day{today_days + date::days{offset}};
+        const DayInstants instants(day);
         for (const auto& schedule : data.schedules) {
             auto windows = schedule_windows(schedule, day);
             if (windows.empty()) continue;
@@ -129,7 +153,7 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
                 std::string id = schedule_block_id(schedule.id, w.start, day);
                 auto release = releases.of(id);
                 add_entry(entries, release, std::move(id), std::string(BLOCK_KIND_SCHEDULE), label,
-                          window_instant(day, w.start), window_instant(day, w.end));
+                          instants.at(w.start), instants.at(w.end));
             }
         }
     }
@@ -137,25 +161,51 @@ std::vector<BlockWindow> block_windows(const Data& data, Instant now)
     // Sorted by place: moving whole entries about costs more than moving indexes.
     std::vector<uint32_t> order(entries.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const BlockEntry& x = entries[a];
-        const BlockEntry& y = entries[b];
-        return x.start != y.start ? x.start < y.start : x.end < y.end;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return entry_before(entries[a], entries[b]); });
 
     std::vector<BlockWindow> windows;
-    for (uint32_t i : order) {
-        BlockEntry& entry = entries[i];
-        if (!windows.empty() && entry.start <= windows.back().end) {
-            auto& current = windows.back();
-            current.end = std::max(current.end, entry.end);
-            current.entries.push_back(std::move(entry));
-        } else {
-            BlockWindow window{{}, entry.start, entry.end};
-            window.entries.push_back(std::move(entry));
-            windows.push_back(std::move(window));
+    for (uint32_t i : order) add_in_order(windows, std::move(entries[i]));
+    return windows;
+}
+
+std::vector<BlockWindow> block_windows_with_lock(std::vector<BlockWindow> before, const Data& data,
+                                                 const Lock& lock, Instant now)
+{
+    // An entry of the same id would take its release from the new lock.
+    for (const auto& window : before)
+        for (const auto& other : window.entries)
+            if (other.source_id == lock.id) return block_windows(data, now);
+
+    auto start = parse_instant(lock.starts_at);
+    auto end = parse_instant(lock.ends_at);
+    if (!start || !end) return before;
+    std::vector<BlockEntry> added;
+    add_entry(added, block_release_at(data, lock.id), lock.id, lock.kind, lock_label(lock.kind),
+              *start, *end);
+    if (added.empty()) return before;
+    const BlockEntry& entry = added.front();
+
+    // Among entries in the same place the list order decides, locks before schedule
+    // windows.
+    for (const auto& window : before)
+        for (const auto& other : window.entries)
+            if (other.start == entry.start && other.end == entry.end)
+                return block_windows(data, now);
+
+    std::vector<BlockWindow> windows;
+    windows.reserve(before.size() + 1);
+    bool placed = false;
+    for (auto& window : before) {
+        for (auto& other : window.entries) {
+            if (!placed && entry_before(entry, other)) {
+                add_in_order(windows, std::move(added.front()));
+                placed = true;
+            }
+            add_in_order(windows, std::move(other));
         }
     }
+    if (!placed) add_in_order(windows, std::move(added.front()));
     return windows;
 }
 

@@ -64,6 +64,14 @@ inline constexpr std::string_view BLOCK_KIND_SCHEDULE = "schedule";
 
 // All block windows in time order.
 std::vector<BlockWindow> block_windows(const Data& data, Instant now);
+// block_windows(data, now) after a change that only appended `lock` to data.locks
+// (`data` is the changed Data), from `before`, the windows of the Data before that
+// change at the same now: the new lock's entry is put in its place among them, so
+// that a change and the view after it need not work them all out twice. Worked out
+// afresh when the new lock could tie in order with another entry or share a source
+// id with one.
+std::vector<BlockWindow> block_windows_with_lock(std::vector<BlockWindow> before, const Data& data,
+                                                 const Lock& lock, Instant now);
 // The window with start <= now < end: the current block stretch.
 std::optional<BlockWindow> block_window_at(const Data& data, Instant now);
 // The same over windows already computed by block_windows(data, now).

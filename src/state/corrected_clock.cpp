@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/padded_number.hpp"
 #include "base/text_case.hpp"
 #include "platform/clock.hpp"
 #include "state/clock_sleep.hpp"
@@ -30,7 +31,10 @@ const Instant EARLIEST_CORRECTED{date::sys_days{date::year{1} / 1 / 1}};
 const Instant LATEST_CORRECTED{date::sys_days{date::year{9999} / 1 / 1} -
                                std::chrono::milliseconds{1}};
 
-int64_t clock_correction_ms() { return CLOCK_CORRECTION_MS.load(std::memory_order_acquire); }
+int64_t clock_correction_ms()
+{
+    return CLOCK_CORRECTION_MS.load(std::memory_order_acquire);
+}
 
 int64_t bounded_correction(int64_t ms, Instant system_time)
 {
@@ -88,6 +92,27 @@ std::string to_rfc3339(Instant instant)
     auto day_point = date::floor<date::days>(instant);
     date::year_month_day ymd{day_point};
     date::hh_mm_ss<std::chrono::milliseconds> tod{instant - day_point};
+    const int year = static_cast<int>(ymd.year());
+    if (year >= 0) {
+        // Put together by hand: every stamp and every instant a page is shown is one.
+        std::string text;
+        text.reserve(24 + (year > 9999 ? 1 : 0));
+        append_padded(text, static_cast<uint64_t>(year), 4);
+        text += '-';
+        append_padded(text, static_cast<unsigned>(ymd.month()), 2);
+        text += '-';
+        append_padded(text, static_cast<unsigned>(ymd.day()), 2);
+        text += 'T';
+        append_padded(text, static_cast<uint64_t>(tod.hours().count()), 2);
+        text += ':';
+        append_padded(text, static_cast<uint64_t>(tod.minutes().count()), 2);
+        text += ':';
+        append_padded(text, static_cast<uint64_t>(tod.seconds().count()), 2);
+        text += '.';
+        append_padded(text, static_cast<uint64_t>(tod.subseconds().count()), 3);
+        text += 'Z';
+        return text;
+    }
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(ymd.year()),
                        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
                        tod.hours().count(), tod.minutes().count(), tod.seconds().count(),
@@ -214,6 +239,16 @@ const date::time_zone* local_zone()
 
 std::string format_day(Day day)
 {
+    const int year = static_cast<int>(day.year());
+    if (year >= 0) {
+        std::string text;
+        append_padded(text, static_cast<uint64_t>(year), 4);
+        text += '-';
+        append_padded(text, static_cast<unsigned>(day.month()), 2);
+        text += '-';
+        append_padded(text, static_cast<unsigned>(day.day()), 2);
+        return text;
+    }
     return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()),
                        static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
 }

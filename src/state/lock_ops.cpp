@@ -18,11 +18,29 @@ Instant plus_minutes(Instant at, uint32_t minutes)
 }
 
 // The block in force at now, unless every block in it was already ended early.
-std::optional<BlockWindow> window_not_ending(const Data& data, Instant now)
+const BlockWindow* window_not_ending(const std::vector<BlockWindow>& windows, Instant now)
 {
-    auto window = block_window_at(data, now);
-    if (window && !stretch_release_at(window->entries)) return window;
-    return std::nullopt;
+    for (const auto& window : windows)
+        if (window.start <= now && now < window.end)
+            return stretch_release_at(window.entries) ? nullptr : &window;
+    return nullptr;
+}
+
+// Adds a quick block from `start` for `minutes`; the windows after it follow from
+// those before.
+std::vector<BlockWindow> add_quick_lock(Data& data, Instant now, Instant start, uint32_t minutes,
+                                        std::vector<BlockWindow> before)
+{
+    add_lock(data, now, std::string(QUICK), start, plus_minutes(start, minutes));
+    return block_windows_with_lock(std::move(before), data, data.locks.back(), now);
+}
+
+// Lengthens the running quick block by `minutes`.
+void extend_running(Data& data, Instant now, const Lock& running, uint32_t minutes)
+{
+    // A lock in force has a readable end.
+    Instant end = parse_instant(running.ends_at).value_or(now);
+    extend_lock(data, now, running.id, plus_minutes(end, minutes));
 }
 
 }  // namespace
@@ -78,22 +96,36 @@ Result<void> check_block_minutes(uint32_t minutes)
 
 Result<void> start_quick_block_at(Data& data, Instant now, uint32_t minutes)
 {
-    if (auto checked = check_block_minutes(minutes); !checked) return checked;
-    if (window_not_ending(data, now)) return extend_quick_block(data, now, minutes);
-    add_lock(data, now, std::string(QUICK), now, plus_minutes(now, minutes));
+    auto windows = start_quick_block_with_windows(data, now, minutes);
+    if (!windows) return fail(std::move(windows).error());
     return {};
+}
+
+Result<std::vector<BlockWindow>> start_quick_block_with_windows(Data& data, Instant now,
+                                                                uint32_t minutes)
+{
+    if (auto checked = check_block_minutes(minutes); !checked) return fail(checked.error());
+    auto windows = block_windows(data, now);
+    const BlockWindow* window = window_not_ending(windows, now);
+    if (!window) return add_quick_lock(data, now, now, minutes, std::move(windows));
+    // A block is in force: it is lengthened rather than joined by a second one.
+    if (auto running = active_lock_of_kind(data, QUICK, now)) {
+        extend_running(data, now, *running, minutes);
+        return block_windows(data, now);
+    }
+    const Instant base = window->end;
+    return add_quick_lock(data, now, base, minutes, std::move(windows));
 }
 
 Result<void> extend_quick_block(Data& data, Instant now, uint32_t minutes)
 {
     if (auto checked = check_block_minutes(minutes); !checked) return checked;
     if (auto running = active_lock_of_kind(data, QUICK, now)) {
-        // A lock in force has a readable end.
-        Instant end = parse_instant(running->ends_at).value_or(now);
-        extend_lock(data, now, running->id, plus_minutes(end, minutes));
+        extend_running(data, now, *running, minutes);
         return {};
     }
-    auto window = window_not_ending(data, now);
+    const auto windows = block_windows(data, now);
+    const BlockWindow* window = window_not_ending(windows, now);
     Instant base = window ? window->end : now;
     add_lock(data, now, std::string(QUICK), base, plus_minutes(base, minutes));
     return {};

@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
+#include "state/blocks.hpp"
 #include "state/corrected_clock.hpp"
 #include "state/lock_records.hpp"
 
@@ -32,6 +34,11 @@ inline constexpr uint32_t MAX_BLOCK_MINUTES = 720;
 // is not already ending early. Used by the quick-block command and when an alarm
 // starts a block. Fails with the minutes check; changes `data` only on success.
 [[nodiscard]] Result<void> start_quick_block_at(Data& data, Instant now, uint32_t minutes);
+// The same, giving the block windows of the changed Data at now (block_windows),
+// for the view that follows the change.
+[[nodiscard]] Result<std::vector<BlockWindow>> start_quick_block_with_windows(Data& data,
+                                                                              Instant now,
+                                                                              uint32_t minutes);
 
 // Lengthens the running quick block by `minutes`; with none running, adds a quick
 // block that starts where the block in force ends (or now, when none is in force

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/padded_number.hpp"
 #include "state/time_of_day.hpp"
 
 namespace tamsel::state {
@@ -77,9 +78,48 @@ Instant window_instant(Day day, uint32_t minute)
     return Instant{local.time_since_epoch()};
 }
 
+DayInstants::DayInstants(Day day) : day_(day)
+{
+    // Two days on either side is more than any two offsets of one zone differ by, so
+    // no other period can also hold these local times.
+    constexpr auto MARGIN = date::days{2};
+    const date::local_seconds midnight{date::local_days{day}};
+    const auto info = local_zone()->get_info(midnight);
+    if (info.result != date::local_info::unique) return;
+    const date::sys_seconds from{midnight.time_since_epoch() - info.first.offset};
+    if (info.first.begin <= from - MARGIN && from + date::days{2} + MARGIN <= info.first.end)
+        offset_ = info.first.offset;
+}
+
+Instant DayInstants::at(uint32_t minute) const
+{
+    if (!offset_ || minute >= 2 * MINUTES_PER_DAY) return window_instant(day_, minute);
+    const date::local_time<std::chrono::milliseconds> local =
+        date::local_days{day_} + std::chrono::minutes{minute};
+    return Instant{local.time_since_epoch()} - *offset_;
+}
+
 std::string schedule_block_id(std::string_view schedule_id, uint32_t start_minute, Day day)
 {
-    return fmt::format("{}:{}:{}", schedule_id, format_hhmm(start_minute), format_day(day));
+    const int year = static_cast<int>(day.year());
+    if (year < 0)
+        return fmt::format("{}:{}:{}", schedule_id, format_hhmm(start_minute), format_day(day));
+    // Put together by hand: one is made for every schedule window each time the
+    // blocks are worked out, and formatting cost more than the rest of that work.
+    std::string id;
+    id.reserve(schedule_id.size() + 18);
+    id.append(schedule_id);
+    id += ':';
+    append_padded(id, start_minute / 60, 2);
+    id += ':';
+    append_padded(id, start_minute % 60, 2);
+    id += ':';
+    append_padded(id, static_cast<uint32_t>(year), 4);
+    id += '-';
+    append_padded(id, static_cast<unsigned>(day.month()), 2);
+    id += '-';
+    append_padded(id, static_cast<unsigned>(day.day()), 2);
+    return id;
 }
 
 std::vector<std::pair<std::string, std::string>> schedule_day_ranges(

@@ -3,7 +3,9 @@
 // What a weekly schedule blocks on a given local date, as minute windows and as
 // instants, and the identity of one such block.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,20 @@ std::vector<MinuteWindow> schedule_windows(const Schedule& schedule, Day day);
 // the next days). A repeated local time takes its earlier instant; a skipped one is
 // moved one hour on; a time that still does not exist is read as UTC.
 Instant window_instant(Day day, uint32_t minute);
+
+// window_instant(day, minute) for many minutes of one day. The zone is looked up
+// once for the day when one offset holds from two days before it to two days after
+// its second day (so no minute of those days is skipped or repeated); else, and for
+// minutes past the second day, each minute is looked up.
+class DayInstants {
+public:
+    explicit DayInstants(Day day);
+    Instant at(uint32_t minute) const;
+
+private:
+    Day day_;
+    std::optional<std::chrono::seconds> offset_;
+};
 
 // "{schedule id}:{HH:MM of start}:{%Y-%m-%d}": the source id of one window on one date.
 std::string schedule_block_id(std::string_view schedule_id, uint32_t start_minute, Day day);

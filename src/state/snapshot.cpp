@@ -29,6 +29,20 @@ std::vector<T> sorted_copy(const std::vector<T>& list, Less less)
     return out;
 }
 
+bool task_before(const Task& a, const Task& b)
+{
+    if (a.sort_order != b.sort_order) return a.sort_order < b.sort_order;
+    return a.title < b.title;
+}
+
+// Tasks are added at the end of the order, so the stored list is nearly always in
+// page order already and is shared rather than copied.
+SharedList<Task> in_page_order(const SharedList<Task>& tasks)
+{
+    if (std::is_sorted(tasks.begin(), tasks.end(), task_before)) return tasks;
+    return sorted_copy(tasks.list(), task_before);
+}
+
 Account account_of(const Data& data, bool online)
 {
     const AccountData& a = data.account;
@@ -79,6 +93,12 @@ FocusState focus_state_of(const FocusRun& run, Instant now)
 
 Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
 {
+    return build_snapshot(state, data, now, block_windows(data, now));
+}
+
+Snapshot build_snapshot(AppState& state, const Data& data, Instant now,
+                        const std::vector<BlockWindow>& windows)
+{
     Snapshot s;
     bool online = state.lock_sync_timers()->online;
     s.dry_run = state.dry_run();
@@ -87,10 +107,7 @@ Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
     s.today = format_day(today);
     Instant week_ago = now - LOCKS_SHOWN_FOR;
 
-    s.tasks = sorted_copy(data.tasks.list(), [](const Task& a, const Task& b) {
-        if (a.sort_order != b.sort_order) return a.sort_order < b.sort_order;
-        return a.title < b.title;
-    });
+    s.tasks = in_page_order(data.tasks);
     for (const auto& task : s.tasks) {
         if (task.status != "done") {
             s.next_task_id = task.id;
@@ -117,7 +134,6 @@ Snapshot build_snapshot(AppState& state, const Data& data, Instant now)
         if (!ends || *ends > week_ago) s.locks.push_back(lock);
     }
 
-    const auto windows = block_windows(data, now);
     if (auto window = block_window_at(windows, now)) {
         s.active_blocks = active_blocks_at(window->entries, now);
         s.block_stretch = stretch_of(*window, data);

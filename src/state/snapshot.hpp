@@ -70,7 +70,9 @@ struct Snapshot {
     bool onboarding_done = false;
     Settings settings;
     std::vector<TaskList> lists;
-    std::vector<Task> tasks;
+    // In page order. Usually the stored list itself, already in that order: then
+    // the Snapshot shares it, and with it the text kept for it.
+    SharedList<Task> tasks;
     std::optional<std::string> next_task_id;
     std::vector<Schedule> schedules;
     std::vector<Lock> locks;
@@ -97,6 +99,9 @@ struct Snapshot {
 // (`data` is the locked Data or the copy just swapped in); the timer lock is
 // taken briefly inside to read `online`.
 Snapshot build_snapshot(AppState& state, const Data& data, Instant now);
+// The same, given block_windows(data, now) already worked out by the change.
+Snapshot build_snapshot(AppState& state, const Data& data, Instant now,
+                        const std::vector<BlockWindow>& windows);
 
 // The Snapshot as compact JSON text, every key in its order, absent values as null.
 std::string write_snapshot(const Snapshot& snapshot);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/padded_number.hpp"
 #include "base/text_case.hpp"
 
 namespace tamsel::state {
@@ -65,7 +66,11 @@ std::optional<std::pair<uint32_t, uint32_t>> time_range_minutes(std::string_view
 
 std::string format_hhmm(uint32_t minute)
 {
-    return fmt::format("{:02}:{:02}", minute / 60, minute % 60);
+    std::string text;
+    append_padded(text, minute / 60, 2);
+    text += ':';
+    append_padded(text, minute % 60, 2);
+    return text;
 }
 
 uint32_t weekday_index(Day day)

@@ -74,8 +74,10 @@ Result<void> commit_change(AppState& state, Change&& change)
 template <typename Change, typename Emit>
 Result<Snapshot> run_state_transaction(AppState& state, Change&& change, Emit&& emit)
 {
-    return run_transaction(state, std::forward<Change>(change), &build_snapshot,
-                           std::forward<Emit>(emit));
+    return run_transaction(
+        state, std::forward<Change>(change),
+        [](AppState& app, const Data& data, Instant now) { return build_snapshot(app, data, now); },
+        std::forward<Emit>(emit));
 }
 
 }  // namespace tamsel::state

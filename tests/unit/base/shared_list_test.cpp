@@ -1,6 +1,7 @@
 #include "base/shared_list.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,51 @@ TEST(SharedList, KeptTextIsSharedByWritersOnSeveralThreads)
         writers.emplace_back([&text, copy = list] { text = record::to_pretty_text(copy); });
     for (auto& w : writers) w.join();
     for (const auto& text : texts) EXPECT_EQ(text, expected);
+}
+
+// A copy read on another thread and released there, as a Snapshot's tasks are by
+// the thread writing the reply: once it is gone the owner edits its list in place,
+// after every reading of that thread (under TSan, a relaxed look at the count
+// shows as a race here), and the text it then writes is the changed list's.
+TEST(SharedList, TheOwnerEditsInPlaceOnlyAfterACopyReleasedOnAnotherThread)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < 200; ++i) items.push_back("site" + std::to_string(i) + ".example");
+    for (int round = 0; round < 20; ++round) {
+        SharedList<std::string> owner(items);
+        const std::string* const before = owner.data();
+        std::atomic<bool> released{false};
+        std::string read;
+        size_t bytes = 0;
+        std::thread reader([&read, &bytes, &released, copy = owner]() mutable {
+            read = record::to_compact_text(copy);
+            for (const auto& item : copy) bytes += item.size();
+            copy = SharedList<std::string>();
+            // Relaxed on purpose: only the list's own count may order the owner's
+            // edit after the readings above.
+            released.store(true, std::memory_order_relaxed);
+        });
+        while (!released.load(std::memory_order_relaxed)) std::this_thread::yield();
+        owner.edit()[0] = "changed.example";
+        EXPECT_EQ(owner.data(), before) << "edited in place once no copy was left";
+        reader.join();
+        EXPECT_EQ(read, record::to_compact_text(items));
+        EXPECT_EQ(bytes, read.size() - 2 - 3 * items.size() + 1);
+        std::vector<std::string> changed = items;
+        changed[0] = "changed.example";
+        EXPECT_EQ(record::to_compact_text(owner), record::to_compact_text(changed));
+    }
+}
+
+// A list moved from is left empty and usable.
+TEST(SharedList, AListMovedFromIsEmpty)
+{
+    SharedList<std::string> a{"x", "y"};
+    SharedList<std::string> b = std::move(a);
+    EXPECT_TRUE(a.empty());  // NOLINT(bugprone-use-after-move)
+    a.push_back("z");
+    EXPECT_EQ(a.list(), (std::vector<std::string>{"z"}));
+    EXPECT_EQ(b.list(), (std::vector<std::string>{"x", "y"}));
 }
 
 }  // namespace

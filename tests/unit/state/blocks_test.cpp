@@ -226,5 +226,72 @@ TEST_F(Blocks, EnabledSiteDomainsKeepListOrder)
     EXPECT_EQ(enabled_site_domains(sites), (std::vector<std::string>{"a.example", "c.example"}));
 }
 
+// The windows after a lock is appended, put together from those before, are the
+// windows worked out afresh: wherever the new lock falls, whatever its release,
+// when it ties in place with another entry, shares an id with one, or is unreadable.
+TEST_F(Blocks, WindowsWithAnAppendedLockAreTheWindowsWorkedOutAfresh)
+{
+    add_lock("q1", "10:00:00", "10:30:00");
+    add_lock("f1", "11:00:00", "11:30:00", "focus");
+    add_lock("b1", "13:00:00", "15:00:00");
+    data_.locks.back().broken_at = utc("13:30:00");
+    add_schedule("s1", "Deep work", {{"", "10:30", "12:00", true}});
+    add_schedule("s2", std::nullopt, {{"", "08:00", "09:00", true}, {"", "22:00", "23:00", true}},
+                 EVERY_DAY);
+    add_block_end("s1:10:30:2026-03-02", "2026-03-02T11:45:00+01:00");
+    add_block_end("gone", "2026-03-02T05:00:00+01:00");
+
+    struct Case {
+        const char* what;
+        std::string id;
+        std::string start;
+        std::string end;
+        std::string kind = "quick";
+        std::optional<std::string> broken = std::nullopt;
+    };
+    const std::vector<Case> cases = {
+        {"inside a stretch", "n", "10:15:00", "10:45:00"},
+        {"joining two stretches", "n", "09:00:00", "10:00:00"},
+        {"before all", "n", "06:00:00", "07:00:00"},
+        {"after all", "n", "23:30:00", "23:45:00"},
+        {"across midnight", "n", "22:30:00", "23:59:59"},
+        {"same start, later end", "n", "10:00:00", "10:40:00"},
+        {"same start, earlier end", "n", "10:00:00", "10:10:00"},
+        {"in the place of a schedule window", "n", "08:00:00", "09:00:00"},
+        {"in the place of a lock", "n", "11:00:00", "11:30:00", "schedule"},
+        {"the id of a schedule window", "s1:10:30:2026-03-02", "12:30:00", "12:40:00"},
+        {"the id of a schedule window, broken", "s2:08:00:2026-03-02", "12:30:00", "12:40:00",
+         "quick", utc("08:10:00")},
+        {"the id of an earlier broken lock", "b1", "16:00:00", "17:00:00"},
+        {"the id of a lock", "q1", "16:00:00", "17:00:00"},
+        {"released before it starts", "gone", "06:00:00", "07:00:00"},
+        {"of another kind", "n", "12:10:00", "12:20:00", "focus"},
+        {"ending as it starts", "n", "12:10:00", "12:10:00"},
+    };
+    for (const Instant now : {at("10:20:00"), at("00:00:00")}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Data before = data_;
+            const auto windows = block_windows(data_, now);
+            add_lock(c.id, c.start, c.end, c.kind);
+            data_.locks.back().broken_at = c.broken;
+            EXPECT_EQ(block_windows_with_lock(windows, data_, data_.locks.back(), now),
+                      block_windows(data_, now));
+            data_ = before;
+        }
+        data_.locks.push_back(
+            Lock{"u", "quick", "soon", "2026-03-02T12:00:00+01:00", std::nullopt, "x"});
+        EXPECT_EQ(
+            block_windows_with_lock(block_windows(data_, now), data_, data_.locks.back(), now),
+            block_windows(data_, now));
+        data_.locks.pop_back();
+    }
+    Data none;
+    const auto empty = block_windows(none, at("10:00:00"));
+    none.locks.push_back(Lock{"n", "quick", utc("10:00:00"), utc("10:30:00"), std::nullopt, "x"});
+    EXPECT_EQ(block_windows_with_lock(empty, none, none.locks.back(), at("10:00:00")),
+              block_windows(none, at("10:00:00")));
+}
+
 }  // namespace
 }  // namespace tamsel::state

@@ -1,10 +1,13 @@
 #include "state/corrected_clock.hpp"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 #include "platform/clock.hpp"
 #include "state/app_state.hpp"
 #include "state/data.hpp"
+#include "state/time_of_day.hpp"
 #include "state/transaction.hpp"
 #include "support/testing.hpp"
 
@@ -24,6 +27,35 @@ TEST(Clock, InstantFormHasThreeFractionDigitsAndZ)
     EXPECT_EQ(to_rfc3339(whole), "2026-03-01T08:30:00.000Z");
     EXPECT_EQ(to_rfc3339(whole + milliseconds(250)), "2026-03-01T08:30:00.250Z");
     EXPECT_EQ(to_rfc3339(Instant{} - milliseconds(1)), "1969-12-31T23:59:59.999Z");
+}
+
+// Instants, dates and clock times are put together by hand; they read as the
+// formatted texts across the widths of every part: years of one to five digits and
+// before year 0, the first and last millisecond of days, and hours past 99.
+TEST(Clock, TextsReadAsTheFormattedOnes)
+{
+    auto formatted = [](Instant instant) {
+        auto day_point = date::floor<date::days>(instant);
+        date::year_month_day ymd{day_point};
+        date::hh_mm_ss<milliseconds> tod{instant - day_point};
+        return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z",
+                           static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                           static_cast<unsigned>(ymd.day()), tod.hours().count(),
+                           tod.minutes().count(), tod.seconds().count(), tod.subseconds().count());
+    };
+    for (int year : {-1, 0, 7, 99, 1969, 1970, 2026, 9999, 10000, 12345}) {
+        for (unsigned month : {1u, 10u, 12u}) {
+            const date::sys_days day{date::year{year} / month / 9};
+            for (milliseconds into : {0ms, 1ms, 999ms, 61'001ms, 36'000'010ms, 86'399'999ms}) {
+                const Instant instant = day + into;
+                EXPECT_EQ(to_rfc3339(instant), formatted(instant));
+                const Day d{day};
+                EXPECT_EQ(format_day(d), fmt::format("{:04}-{:02}-{:02}", year, month, 9u));
+            }
+        }
+    }
+    for (uint32_t minute = 0; minute <= 6100; ++minute)
+        ASSERT_EQ(format_hhmm(minute), fmt::format("{:02}:{:02}", minute / 60, minute % 60));
 }
 
 TEST(Clock, ParseInstantTable)

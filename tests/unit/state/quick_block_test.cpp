@@ -1,5 +1,8 @@
 // Starting and lengthening quick blocks on a Data being changed, at pinned instants.
 
+#include <functional>
+
+#include "state/blocks.hpp"
 #include "state/data.hpp"
 #include "state/lock_ops.hpp"
 #include "support/testing.hpp"
@@ -133,6 +136,37 @@ TEST_F(QuickBlock, WhileTheBlockIsEndingEarlyAFreshBlockStartsNow)
         data_.locks.resize(1);
         ASSERT_OK(op(data_, at("10:00"), 30));
         EXPECT_EQ(locks(), (std::vector<std::string>{"quick 09:00-11:00", "quick 10:00-10:30"}));
+    }
+}
+
+// The windows the change gives for the view after it are the windows of the
+// changed Data, on every way a quick block is started: with nothing in force,
+// during a schedule, with a quick block running, while a block is ending early.
+TEST_F(QuickBlock, TheWindowsGivenWithTheChangeAreThoseOfTheChangedData)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+    };
+    const std::vector<Case> cases = {
+        {"nothing in force", [] {}},
+        {"during a schedule", [this] { add_schedule("09:00", "11:00"); }},
+        {"a quick block running", [this] { add_lock("q", "quick", "09:30", "10:30"); }},
+        {"a focus block running", [this] { add_lock("f", "focus", "09:30", "10:15"); }},
+        {"ending early",
+         [this] {
+             add_lock("q", "quick", "09:30", "10:30");
+             data_.locks.back().broken_at = utc("09:58");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        data_ = Data();
+        c.setup();
+        auto windows = start_quick_block_with_windows(data_, at("10:00"), 25);
+        ASSERT_OK(windows);
+        EXPECT_EQ(*windows, block_windows(data_, at("10:00")));
+        EXPECT_FALSE(windows->empty());
     }
 }
 

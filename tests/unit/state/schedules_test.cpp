@@ -1,5 +1,8 @@
 #include "state/schedules.hpp"
 
+#include <fmt/format.h>
+
+#include "state/time_of_day.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::state {
@@ -132,10 +135,63 @@ TEST(WindowInstant, TimeInASkippedDayIsReadAsUtc)
     EXPECT_EQ(window_instant(2011_y / 12 / 31, 0), at("2011-12-31T00:00:00+14:00"));
 }
 
+// The day's instants read as window_instant's for every minute of two days and
+// beyond: on days of a change of offset (forward, back, by half an hour, a whole
+// day skipped) and on days near one, where looking the zone up once would be wrong.
+TEST(WindowInstant, DayInstantsReadAsWindowInstantForEveryMinute)
+{
+    struct Case {
+        const char* zone;
+        Day day;
+    };
+    const Case cases[] = {
+        {"UTC", 2026_y / 3 / 2},
+        {"Europe/Berlin", 2026_y / 3 / 29},
+        {"Europe/Berlin", 2026_y / 3 / 27},
+        {"Europe/Berlin", 2026_y / 3 / 31},
+        {"Europe/Berlin", 2026_y / 10 / 25},
+        {"Europe/Berlin", 2026_y / 10 / 23},
+        {"America/New_York", 2026_y / 3 / 7},
+        {"America/New_York", 2026_y / 11 / 1},
+        {"Australia/Lord_Howe", 2026_y / 4 / 5},
+        {"Australia/Lord_Howe", 2026_y / 10 / 3},
+        {"Pacific/Apia", 2011_y / 12 / 28},
+        {"Pacific/Apia", 2011_y / 12 / 30},
+        {"Pacific/Apia", 2011_y / 12 / 31},
+    };
+    for (const auto& c : cases) {
+        testing::ScopedTimeZone zone(c.zone);
+        const DayInstants instants(c.day);
+        for (uint32_t minute = 0; minute <= 3 * MINUTES_PER_DAY; ++minute) {
+            ASSERT_EQ(instants.at(minute), window_instant(c.day, minute))
+                << c.zone << " " << format_day(c.day) << " minute " << minute;
+        }
+    }
+}
+
 TEST(Schedules, BlockIdNamesScheduleStartAndDate)
 {
     EXPECT_EQ(schedule_block_id("s1", 540, MONDAY), "s1:09:00:2026-03-02");
     EXPECT_EQ(schedule_block_id("s1", 0, 2026_y / 12 / 31), "s1:00:00:2026-12-31");
+    // The id is put together by hand; it reads as the formatted one for every
+    // width of hour and year, a long schedule id and an empty one.
+    const std::string long_id = "0b6a2f4e-8c1d-4e7a-9f3b-5d2c8e1a7b90";
+    struct Case {
+        std::string_view schedule_id;
+        uint32_t minute;
+        Day day;
+    };
+    const Case cases[] = {
+        {long_id, 1439, 2026_y / 1 / 9},     {"", 61, 2026_y / 10 / 10},
+        {"s", 6000, 2026_y / 2 / 28},        {"s", 600, date::year{7} / 3 / 4},
+        {"s", 9, date::year{12345} / 5 / 6}, {"s", 59, date::year{-3} / 7 / 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            schedule_block_id(c.schedule_id, c.minute, c.day),
+            fmt::format("{}:{:02}:{:02}:{:04}-{:02}-{:02}", c.schedule_id, c.minute / 60,
+                        c.minute % 60, static_cast<int>(c.day.year()),
+                        static_cast<unsigned>(c.day.month()), static_cast<unsigned>(c.day.day())));
 }
 
 TEST(Schedules, DayRangesListEverySchedulesWindowsEndOfDayAsMidnight)

@@ -1,6 +1,10 @@
 #include "state/snapshot.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "base/json_parse.hpp"
+#include "base/json_writer.hpp"
 #include "state/app_state.hpp"
 #include "state/focus.hpp"
 #include "state/store.hpp"
@@ -226,6 +230,57 @@ TEST_F(SnapshotTest, DayPlanOfTodayAndRecaps)
     EXPECT_EQ(s.yesterday, data.yesterday);
     data.day_plans.pop_back();
     EXPECT_FALSE(build(data).day_plan_today);
+}
+
+// A Snapshot shares the stored task list when it is in page order, and with it the
+// texts kept for the list, which state.json's saves keep too: after every change,
+// in place or on a copy, the Snapshot's text and the saved file must read as fresh
+// ones, and the tasks come in page order.
+TEST_F(SnapshotTest, TasksFromTheSharedListReadAsFreshAfterEveryChange)
+{
+    struct Step {
+        const char* what;
+        std::function<void(Data&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"first", [](Data&) {}},
+        {"again unchanged", [](Data&) {}},
+        {"a task added at the end", [](Data& d) { d.tasks.push_back(task("c", "c\"q\"", 3)); }},
+        {"a title changed", [](Data& d) { d.tasks.edit()[0].title = "renamed"; }},
+        {"a task out of order", [](Data& d) { d.tasks.push_back(task("d", "d", 0)); }},
+        {"a title breaking a tie", [](Data& d) { d.tasks.push_back(task("e", "B", 0)); }},
+        {"the order put right", [](Data& d) { d.tasks.edit()[3].sort_order = 4; }},
+        {"a task deleted", [](Data& d) { d.tasks.erase_if([](const Task& t) { return t.id == "b"; }); }},
+        {"a task done", [](Data& d) { d.tasks.edit()[0].status = "done"; }},
+        {"no tasks", [](Data& d) { d.tasks.clear(); }},
+    };
+    auto page_order = [](const Task& a, const Task& b) {
+        return a.sort_order != b.sort_order ? a.sort_order < b.sort_order : a.title < b.title;
+    };
+    for (bool on_a_copy : {true, false}) {
+        Data data;
+        data.tasks = {task("a", "a", 1), task("b", "b", 2, "done")};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(::testing::Message() << step.what << (on_a_copy ? ", on a copy" : ", in place"));
+            if (on_a_copy) {
+                Data copy = data;
+                step.change(copy);
+                data = std::move(copy);
+            } else {
+                step.change(data);
+            }
+            for (int twice = 0; twice < 2; ++twice) {
+                Snapshot s = build(data);
+                EXPECT_EQ(write_snapshot(s), json::to_compact(snapshot_to_value(s)));
+                std::vector<Task> expected = data.tasks.list();
+                std::stable_sort(expected.begin(), expected.end(), page_order);
+                EXPECT_EQ(s.tasks, expected);
+                ASSERT_OK(write_state(tmp.path(), data));
+                EXPECT_EQ(testing::read_file(tmp.path() / "state.json"),
+                          json::to_pretty(record::to_value(data)));
+            }
+        }
+    }
 }
 
 TEST_F(SnapshotTest, WrittenWithEveryKeyInOrder)
