@@ -77,15 +77,17 @@ Result<void> file_request(Data& data, Instant now, const NewRequest& asked)
     return {};
 }
 
-void cancel_request_at(Data& data, Instant now, std::string_view id)
+void cancel_request_at(Data& data, std::string_view id)
 {
     auto& requests = data.unblock_requests;
     auto found = std::find_if(requests.begin(), requests.end(), [&](const UnblockRequest& r) {
         return r.id == id && !r.cancelled_at;
     });
     if (found == requests.end()) return;
-    found->cancelled_at = state::to_rfc3339(now);
-    found->updated_at = state::now_rfc3339();
+    // Cancelled when written, and the record changed at that same instant.
+    const std::string stamp = state::now_rfc3339();
+    found->cancelled_at = stamp;
+    found->updated_at = stamp;
     queue_request(data, *found);
 }
 
@@ -105,8 +107,8 @@ Reply request_unblock(CommandContext& context, const json::Value& args)
 Reply cancel_request(CommandContext& context, const json::Value& args)
 {
     std::string id = TAMSEL_TRY(Args("cancel_request", args).text("id"));
-    return run_in_transaction(context, [&](Data& data, Instant now) -> Result<void> {
-        cancel_request_at(data, now, id);
+    return run_in_transaction(context, [&](Data& data, Instant) -> Result<void> {
+        cancel_request_at(data, id);
         return {};
     });
 }

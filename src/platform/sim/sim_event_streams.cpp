@@ -57,7 +57,9 @@ bool EventStream::closed() const
 std::optional<std::vector<std::string>> EventStream::wait(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
-    ready_.wait_for(lock, timeout, [this] { return closed_ || !frames_.empty(); });
+    // A look without waiting needs no timed wait, which costs a system call each.
+    if (timeout.count() > 0)
+        ready_.wait_for(lock, timeout, [this] { return closed_ || !frames_.empty(); });
     if (closed_) return std::nullopt;
     std::vector<std::string> taken(std::make_move_iterator(frames_.begin()),
                                    std::make_move_iterator(frames_.end()));

@@ -1,4 +1,7 @@
-// The time the screens read: the native `tick` while it arrives, else the page's clock.
+// The time the screens read: the native `tick` while it arrives, else the page's
+// clock. A document the browser reports hidden is not drawn and needs no clock
+// (a redrawn screen there costs the web process every second); a tick comes as
+// its window is shown again.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TickPayload } from "../shared";
 import type { Tick } from "./screen";
@@ -30,7 +33,7 @@ export function useTick(): [Tick, (payload: TickPayload) => void] {
 
   useEffect(() => {
     const timer = setInterval(() => {
-      if (performance.now() - lastTickAt.current > TICK_STALE_MS) {
+      if (performance.now() - lastTickAt.current > TICK_STALE_MS && document.visibilityState !== "hidden") {
         // The remaining seconds keep their last values.
         setTick((t) => ({ ...t, nowMs: Date.now() }));
       }

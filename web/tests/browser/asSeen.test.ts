@@ -203,6 +203,13 @@ describe("the pages as a person sees them", () => {
       const panel = windowFrame(page, "panel");
       await listening;
       await panel.locator(".tm-screen").waitFor({ state: "attached", timeout: DEADLINE_MS });
+      // Its first showing counts as a re-open, which may take it to its start
+      // route when the desktop page lets it know late; it is sent on once shown.
+      await app.sim.invoke("show_panel");
+      await page.waitForFunction(() => (document.activeElement as HTMLElement | null)?.dataset?.label === "panel", null, {
+        timeout: DEADLINE_MS,
+      });
+      await panel.locator(".tm-screen:not(.is-leaving)").waitFor({ timeout: DEADLINE_MS });
 
       for (const route of PLAIN_ROUTES) {
         await panelRoute(app, route);
