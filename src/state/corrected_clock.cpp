@@ -237,20 +237,26 @@ const date::time_zone* local_zone()
     return zone;
 }
 
-std::string format_day(Day day)
+void append_day(std::string& out, Day day)
 {
     const int year = static_cast<int>(day.year());
-    if (year >= 0) {
-        std::string text;
-        append_padded(text, static_cast<uint64_t>(year), 4);
-        text += '-';
-        append_padded(text, static_cast<unsigned>(day.month()), 2);
-        text += '-';
-        append_padded(text, static_cast<unsigned>(day.day()), 2);
-        return text;
+    if (year < 0) {
+        out += fmt::format("{:04}-{:02}-{:02}", year, static_cast<unsigned>(day.month()),
+                           static_cast<unsigned>(day.day()));
+        return;
     }
-    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()),
-                       static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    append_padded(out, static_cast<uint64_t>(year), 4);
+    out += '-';
+    append_padded(out, static_cast<unsigned>(day.month()), 2);
+    out += '-';
+    append_padded(out, static_cast<unsigned>(day.day()), 2);
+}
+
+std::string format_day(Day day)
+{
+    std::string text;
+    append_day(text, day);
+    return text;
 }
 
 date::local_time<std::chrono::milliseconds> to_local(Instant instant)

@@ -76,6 +76,8 @@ std::optional<Instant> parse_instant(std::string_view text);
 const date::time_zone* local_zone();
 
 std::string format_day(Day day);
+// Appends the same text as format_day to `out`.
+void append_day(std::string& out, Day day);
 // The local calendar date of an instant.
 Day local_day(Instant instant);
 // The local wall-clock time of an instant, to the millisecond.

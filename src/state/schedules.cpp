@@ -101,9 +101,6 @@ Instant DayInstants::at(uint32_t minute) const
 
 std::string schedule_block_id(std::string_view schedule_id, uint32_t start_minute, Day day)
 {
-    const int year = static_cast<int>(day.year());
-    if (year < 0)
-        return fmt::format("{}:{}:{}", schedule_id, format_hhmm(start_minute), format_day(day));
     // Put together by hand: one is made for every schedule window each time the
     // blocks are worked out, and formatting cost more than the rest of that work.
     std::string id;
@@ -114,11 +111,7 @@ std::string schedule_block_id(std::string_view schedule_id, uint32_t start_minut
     id += ':';
     append_padded(id, start_minute % 60, 2);
     id += ':';
-    append_padded(id, static_cast<uint32_t>(year), 4);
-    id += '-';
-    append_padded(id, static_cast<unsigned>(day.month()), 2);
-    id += '-';
-    append_padded(id, static_cast<unsigned>(day.day()), 2);
+    append_day(id, day);
     return id;
 }
 
