@@ -3,14 +3,21 @@
 // query, update_settings with 500 sites, and the start_quick_block round trip with
 // the real list beside a plain durable write of the same state.json bytes in the
 // same run. Each runs whole, through the command (state lock, and for the changes
-// the transaction with its save, its Snapshot and its event).
+// the transaction with its save, its Snapshot and its event). The round trip on
+// the large state is also run in pairs with the plain write, which print the
+// quartiles of the ratio (BM_QuickBlockAgainstPlainWriteInPairs).
 //
 // Run with TAMSEL_SHARED_DIR pointing at the shared folder.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/file_read.hpp"
 #include "base/json_parse.hpp"
@@ -22,6 +29,7 @@
 #include "plain_write.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/app_state.hpp"
+#include "state/store.hpp"
 #include "sync/api_client.hpp"
 
 namespace tamsel::commands {
@@ -147,6 +155,13 @@ state::Data round_trip_state(int64_t which)
     return bench::large_state(bench::real_adult_domains());
 }
 
+// Saves `start` as the program saves its state after any change: from then on its
+// lists keep their texts, as the state of a program that has saved once does.
+void saved_once(Bench& bench, const state::Data& start)
+{
+    if (!state::write_state(bench.dir(), start)) std::abort();
+}
+
 // start_quick_block as a page calls it: the transaction with its save, Snapshot and
 // event, and the reply. The state goes back to the first one between runs (outside
 // the measured time), so every run adds the same lock to the same state.
@@ -158,6 +173,7 @@ void BM_StartQuickBlockRoundTrip(benchmark::State& st)
         return;
     }
     Bench bench(start);
+    saved_once(bench, start);
     const json::Value args = TAMSEL_MUST(json::parse_json(R"({"minutes": 25})"));
     size_t reply_bytes = 0;
     for (auto _ : st) {
@@ -199,6 +215,114 @@ void BM_PlainDurableWriteOfTheSameState(benchmark::State& st)
 BENCHMARK(BM_PlainDurableWriteOfTheSameState)
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A clock reading: the thread's CPU time and the wall time, in milliseconds.
+struct Clocks {
+    double cpu_ms = 0;
+    double wall_ms = 0;
+};
+
+Clocks read_clocks()
+{
+    timespec cpu{};
+    timespec wall{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    return {static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+            static_cast<double>(wall.tv_sec) * 1e3 + static_cast<double>(wall.tv_nsec) / 1e6};
+}
+
+template <typename Run>
+Clocks time_of(Run&& run)
+{
+    const Clocks before = read_clocks();
+    run();
+    const Clocks after = read_clocks();
+    return {after.cpu_ms - before.cpu_ms, after.wall_ms - before.wall_ms};
+}
+
+// The value below which `share` of the figures lie (0.5: the median).
+double quantile(std::vector<double> figures, double share)
+{
+    if (figures.empty()) return 0;
+    std::sort(figures.begin(), figures.end());
+    const double at = share * static_cast<double>(figures.size() - 1);
+    const auto low = static_cast<size_t>(at);
+    const size_t high = std::min(low + 1, figures.size() - 1);
+    return figures[low] + (figures[high] - figures[low]) * (at - static_cast<double>(low));
+}
+
+void put_quartiles(benchmark::State& st, const std::string& name,
+                   const std::vector<double>& figures)
+{
+    st.counters[name + "_q1"] = quantile(figures, 0.25);
+    st.counters[name + "_med"] = quantile(figures, 0.5);
+    st.counters[name + "_q3"] = quantile(figures, 0.75);
+}
+
+// start_quick_block on the large state against a plain durable write of the bytes
+// it saved, the two run in pairs (alternating which goes first), so that both meet
+// the same load on the machine and the same state of the disk. Each pair gives a
+// ratio; the counters are the quartiles of the ratios (CPU and wall) and of each
+// side's own times in milliseconds.
+void BM_QuickBlockAgainstPlainWriteInPairs(benchmark::State& st)
+{
+    const state::Data start = round_trip_state(1);
+    if (start.adult_domains.size() < 1000) {
+        st.SkipWithError("no adult-hosts list (set TAMSEL_SHARED_DIR)");
+        return;
+    }
+    Bench bench(start);
+    saved_once(bench, start);
+    const json::Value args = TAMSEL_MUST(json::parse_json(R"({"minutes": 25})"));
+    if (!start_quick_block(bench.context(), args)) {
+        st.SkipWithError("start_quick_block failed");
+        return;
+    }
+    const std::string bytes = TAMSEL_MUST(read_whole_file(bench.dir() / "state.json"));
+    *bench.context().state.lock_data() = start;
+
+    std::vector<double> cpu_ratio, wall_ratio, command_cpu, command_wall, plain_cpu, plain_wall;
+    bool command_first = true;
+    for (auto _ : st) {
+        Clocks command;
+        Clocks plain;
+        const auto run_command = [&] {
+            command = time_of([&] {
+                if (!start_quick_block(bench.context(), args))
+                    st.SkipWithError("start_quick_block failed");
+            });
+            *bench.context().state.lock_data() = start;
+        };
+        const auto run_plain = [&] {
+            plain = time_of([&] { bench::plain_durable_write(bench.dir(), bytes); });
+        };
+        if (command_first) {
+            run_command();
+            run_plain();
+        } else {
+            run_plain();
+            run_command();
+        }
+        command_first = !command_first;
+        cpu_ratio.push_back(command.cpu_ms / plain.cpu_ms);
+        wall_ratio.push_back(command.wall_ms / plain.wall_ms);
+        command_cpu.push_back(command.cpu_ms);
+        command_wall.push_back(command.wall_ms);
+        plain_cpu.push_back(plain.cpu_ms);
+        plain_wall.push_back(plain.wall_ms);
+    }
+    put_quartiles(st, "cpu_ratio", cpu_ratio);
+    put_quartiles(st, "wall_ratio", wall_ratio);
+    put_quartiles(st, "command_cpu_ms", command_cpu);
+    put_quartiles(st, "plain_cpu_ms", plain_cpu);
+    put_quartiles(st, "command_wall_ms", command_wall);
+    put_quartiles(st, "plain_wall_ms", plain_wall);
+}
+BENCHMARK(BM_QuickBlockAgainstPlainWriteInPairs)
+    ->Iterations(400)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

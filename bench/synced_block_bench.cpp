@@ -138,10 +138,11 @@ int main(int argc, char** argv)
         {
             auto data = a_state.lock_data();
             const auto now = state::clock_now();
-            auto found = std::find_if(data->locks.begin(), data->locks.end(),
+            auto& locks = data->locks.edit();
+            auto found = std::find_if(locks.begin(), locks.end(),
                                       [&](const state::Lock& l) { return l.id == lock_id; });
             json::Value value = record::to_value(*found);
-            data->locks.erase(found);
+            locks.erase(found);
             state::queue_change(*data, "lock", lock_id, std::move(value), state::to_rfc3339(now),
                                 true);
         }

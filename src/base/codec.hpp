@@ -193,7 +193,8 @@ struct Codec<std::vector<T>> {
 
 // A shared list reads and writes as a plain list. Its text is made once per form
 // and kept with the list's buffer: saving a large list that has not changed since
-// the last save (the adult-site list) costs a copy.
+// the last save costs a copy, and one that only grew at its end costs a copy and
+// the text of its new items.
 template <typename T>
 struct Codec<SharedList<T>> {
     static Result<SharedList<T>> read(const Value& v)
@@ -208,7 +209,7 @@ struct Codec<SharedList<T>> {
     {
         if constexpr (std::is_same_v<W, json::TextWriter>) {
             const uint32_t form = w.form();
-            auto text = list.text(form, [form](const std::vector<T>& items) {
+            const auto make = [form](const std::vector<T>& items) {
                 std::string out;
                 if constexpr (std::is_same_v<T, std::string>) {
                     // The text is kept: sized once, it neither moves while it grows
@@ -224,8 +225,21 @@ struct Codec<SharedList<T>> {
                 Codec<std::vector<T>>::write(fresh, items);
                 if (out.capacity() > out.size() + out.size() / 8) out.shrink_to_fit();
                 return out;
-            });
-            w.written(*text);
+            };
+            const auto extend = [form, &make](const std::string& head, size_t count,
+                                              const std::vector<T>& items) {
+                if (count == 0 || count > items.size()) return make(items);
+                std::string out;
+                // Room for the new items at the head's mean size per item.
+                out.reserve(head.size() + head.size() / count * (items.size() - count + 1));
+                out = head;
+                auto more = json::TextWriter::continuing_array(out, form);
+                if (!more) return make(items);
+                for (size_t i = count; i < items.size(); ++i) Codec<T>::write(*more, items[i]);
+                more->end_array();
+                return out;
+            };
+            w.written(*list.text(form, make, extend));
         } else {
             Codec<std::vector<T>>::write(w, list.list());
         }

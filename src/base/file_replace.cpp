@@ -19,13 +19,17 @@ std::filesystem::path directory_of(const std::filesystem::path& path)
 
 Result<int> open_fresh_file(const std::filesystem::path& path, mode_t mode)
 {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return fail(error_from_errno(path.string(), errno));
-    // O_EXCL with O_NOFOLLOW: a link planted between the unlink and the open
-    // makes the open fail instead of writing through it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return fail(error_from_errno(path.string(), errno));
-    return fd;
+    // O_EXCL with O_NOFOLLOW: any entry at the name, a link included, makes the
+    // open fail instead of writing through it. It is then removed and the file
+    // made once more; a link planted again in between fails the write.
+    for (bool first = true;; first = false) {
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST || !first) return fail(error_from_errno(path.string(), errno));
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return fail(error_from_errno(path.string(), errno));
+    }
 }
 
 Result<void> write_all(int fd, std::string_view context, std::string_view bytes)

@@ -64,6 +64,12 @@ void TextWriter::set_spill(size_t threshold, Spill spill)
     spill_ = std::move(spill);
 }
 
+void TextWriter::set_aside(size_t threshold, SetAside aside)
+{
+    aside_threshold_ = threshold;
+    aside_ = std::move(aside);
+}
+
 void TextWriter::flush()
 {
     if (spill_ && !out_.empty()) {
@@ -81,9 +87,33 @@ TextWriter TextWriter::in_form(std::string& out, uint32_t form)
     return w;
 }
 
+std::optional<TextWriter> TextWriter::continuing_array(std::string& out, uint32_t form)
+{
+    const bool pretty = form % 2 == 1;
+    const size_t depth = form / 2;
+    // The closing as close() writes it after elements: a line break and the
+    // indent of the array's own level when pretty.
+    const size_t closing = pretty ? 2 + depth * 2 : 1;
+    if (out.size() < closing + 2 || out.front() != '[' || out.back() != ']') return std::nullopt;
+    const std::string_view end = std::string_view(out).substr(out.size() - closing, closing - 1);
+    if (pretty && (end.front() != '\n' || end.find_first_not_of(' ', 1) != std::string_view::npos))
+        return std::nullopt;
+    // "[]" is the empty array in either layout; pretty, an element's text ends before
+    // the closing, so a bracket there means no element was written.
+    if (out.size() == 2) return std::nullopt;
+    out.resize(out.size() - closing);
+    TextWriter w(out, pretty);
+    w.filled_.assign(depth + 1, true);
+    return w;
+}
+
 void TextWriter::written(std::string_view text)
 {
     before_value();
+    if (aside_ && text.size() >= aside_threshold_) {
+        aside_(out_.size(), text);
+        return;
+    }
     if (spill_ && text.size() >= spill_threshold_) {
         // A long text goes out as it is rather than through the buffer.
         flush();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     static TextWriter in_form(std::string& out, uint32_t form);
     // The next value, given as its text in this writer's form (see in_form).
     void written(std::string_view text);
+    // A writer that goes on with the array whose text `out` holds, as in_form
+    // wrote it in `form`: its closing bracket is taken off, and the next value
+    // written becomes the element after its last one. Nothing when `out` holds no
+    // such array with at least one element (it is then left as it was).
+    static std::optional<TextWriter> continuing_array(std::string& out, uint32_t form);
 
     // Hands the text written so far to `spill` (and empties the buffer) whenever it
     // grows past `threshold` bytes, so large documents stream through a small buffer.
@@ -35,6 +41,13 @@ public:
     using Spill = std::function<void(std::string_view)>;
     void set_spill(size_t threshold, Spill spill);
     void flush();
+    // Texts of at least `threshold` bytes given to written() are not copied into
+    // the buffer: aside(at, text) is told the place in the buffer where the text
+    // belongs, and the caller puts it there when it writes the buffer out (a spill
+    // hands over the buffer with every text set aside in it so far). The caller
+    // keeps such a text alive until then, as a kept text is.
+    using SetAside = std::function<void(size_t at, std::string_view text)>;
+    void set_aside(size_t threshold, SetAside aside);
 
     void begin_object() { open('{'); }
     void end_object() { close('}'); }
@@ -63,6 +76,8 @@ private:
     std::string& out_;
     Spill spill_;
     size_t spill_threshold_ = 0;
+    SetAside aside_;
+    size_t aside_threshold_ = 0;
     bool pretty_;
     bool after_key_ = false;
     // One entry per open container: whether it holds anything yet.

@@ -20,7 +20,9 @@ namespace tamsel {
 // buffer of its own whenever another copy still shares it.
 //
 // The buffer also keeps texts made from the list (its JSON in the form a writer
-// asked for, see text()), so that a list saved again unchanged is not written anew.
+// asked for, see text()), so that a list saved again unchanged is not written anew,
+// and one that only grew at its end (push_back) is written as the text it had and
+// its new items.
 //
 // Copies must be made and changed under one lock (for Data, the state lock). A copy
 // handed to another thread (the hosts plan carries the adult list to the hosts
@@ -76,10 +78,12 @@ public:
     // text.
     List& edit()
     {
-        if (list_->shared())
+        if (list_->shared()) {
             *this = SharedList(list_->items);
-        else
+        } else {
             list_->texts.clear();
+            list_->head = {};
+        }
         return list_->items;
     }
 
@@ -91,7 +95,25 @@ public:
     {
         return list_->texts.get(form, [&] { return make(list_->items); });
     }
-    void push_back(T item) { edit().push_back(std::move(item)); }
+    // The same for a list that may have grown at its end since a text in `form` was
+    // made: then the text is made with extend(const std::string& head, size_t count,
+    // const List&), `head` being the text of the list's first `count` items.
+    template <typename Make, typename Extend>
+    std::shared_ptr<const std::string> text(uint32_t form, Make&& make, Extend&& extend) const
+    {
+        return list_->texts.get(form, [&] {
+            for (const auto& [f, head] : list_->head.texts)
+                if (f == form) return extend(*head, list_->head.count, list_->items);
+            return make(list_->items);
+        });
+    }
+    // Appends; the texts of the list so far are kept as the head of its next ones.
+    void push_back(T item)
+    {
+        Head head = list_->head_for_append();
+        edit().push_back(std::move(item));
+        list_->head = std::move(head);
+    }
     void clear() { *this = SharedList(); }
     // Removes the items for which remove(item) holds; a list with none keeps its
     // buffer and its texts.
@@ -117,6 +139,12 @@ public:
 private:
     // The buffer counts its sharers itself: a shared_ptr reads its count relaxed,
     // which would not order another thread's last reading before an edit in place.
+    // Texts of the list's first `count` items, one per form.
+    struct Head {
+        size_t count = 0;
+        std::vector<std::pair<uint32_t, std::shared_ptr<const std::string>>> texts;
+    };
+
     struct Buffer {
         explicit Buffer(List list) : items(std::move(list)) {}
         Buffer* share()
@@ -130,9 +158,21 @@ private:
         }
         bool shared() const { return sharers.load(std::memory_order_acquire) > 1; }
 
+        // The head the list has after an item is appended to it: the texts of the
+        // whole list when there are any, else the head it has (still its first items).
+        Head head_for_append() const
+        {
+            if (items.empty()) return {};
+            Head whole{items.size(), texts.all()};
+            return whole.texts.empty() ? head : whole;
+        }
+
         std::atomic<size_t> sharers{1};
         List items;
         TextMemo<> texts;
+        // Set by the owner alone, while no copy shares the buffer; read under texts'
+        // lock.
+        Head head;
     };
 
     // Never released: the one kept here is why the empty buffer is never edited.

@@ -32,6 +32,13 @@ public:
         return text;
     }
 
+    // Every text kept, with its key.
+    std::vector<std::pair<uint32_t, std::shared_ptr<const Text>>> all() const
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
     void clear()
     {
         std::lock_guard lock(mutex_);

@@ -147,12 +147,13 @@ void store_schedule(Data& data, Schedule schedule)
     schedule.updated_at = state::now_rfc3339();
     state::queue_change(data, "schedule", schedule.id, state::schedule_to_value(schedule),
                         schedule.updated_at, false);
-    auto stored = std::find_if(data.schedules.begin(), data.schedules.end(),
-                               [&](const Schedule& s) { return s.id == schedule.id; });
-    if (stored == data.schedules.end())
+    const auto stored = std::find_if(data.schedules.begin(), data.schedules.end(),
+                                     [&](const Schedule& s) { return s.id == schedule.id; });
+    const auto at = static_cast<size_t>(stored - data.schedules.begin());
+    if (at == data.schedules.size())
         data.schedules.push_back(std::move(schedule));
     else
-        *stored = std::move(schedule);
+        data.schedules.edit()[at] = std::move(schedule);
 }
 
 void delete_schedule_at(Data& data, Instant now, std::string_view id)
@@ -171,7 +172,7 @@ void delete_schedule_at(Data& data, Instant now, std::string_view id)
     }
     state::queue_change(data, "schedule", schedule.id, state::schedule_to_value(schedule),
                         state::to_rfc3339(now), true);
-    std::erase_if(data.schedules, [&](const Schedule& s) { return s.id == id; });
+    data.schedules.erase_if([&](const Schedule& s) { return s.id == id; });
 }
 
 Result<void> set_slot_on_at(Data& data, Instant now, std::string_view schedule_id,

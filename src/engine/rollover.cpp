@@ -49,7 +49,7 @@ void clean_up_schedules(state::Data& data, Instant now, Day today)
     const std::string stamp = state::to_rfc3339(now);
     std::vector<state::Schedule> kept;
     kept.reserve(data.schedules.size());
-    for (auto& schedule : data.schedules) {
+    for (auto& schedule : data.schedules.edit()) {
         if (schedule.removed && !dated(schedule.today_keeps, today))
             state::queue_change(data, "schedule", schedule.id, state::schedule_to_value(schedule),
                                 stamp, true);
@@ -57,7 +57,7 @@ void clean_up_schedules(state::Data& data, Instant now, Day today)
             kept.push_back(std::move(schedule));
     }
     data.schedules = std::move(kept);
-    for (auto& schedule : data.schedules) {
+    for (auto& schedule : data.schedules.edit()) {
         if (!schedule.today_keeps || dated(schedule.today_keeps, today)) continue;
         schedule.today_keeps.reset();
         schedule.updated_at = stamp;

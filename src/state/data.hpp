@@ -54,18 +54,18 @@ struct Data {
     // is saved: copies of Data share them until changed, and each keeps its saved
     // text for the next save.
     SharedList<Task> tasks;
-    std::vector<Schedule> schedules;
-    std::vector<Lock> locks;
+    SharedList<Schedule> schedules;
+    SharedList<Lock> locks;
     std::vector<LifetimeBlock> lifetime;
     std::vector<UnblockRequest> unblock_requests;
     std::vector<Alarm> alarms;
     std::optional<FocusRun> focus;
     std::optional<LastSession> last_session;
     SharedList<FocusSessionRecord> focus_history;
-    std::vector<DayPlan> day_plans;
+    SharedList<DayPlan> day_plans;
     std::vector<BlockEnd> block_ends;
     std::optional<EndEarlyKey> end_early_key;
-    std::vector<DayRecord> days;
+    SharedList<DayRecord> days;
     uint32_t streak = 0;
     Yesterday yesterday;
     std::optional<std::string> last_rollover_date;

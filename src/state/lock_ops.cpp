@@ -61,7 +61,7 @@ std::string add_lock(Data& data, Instant now, std::string kind, Instant start, I
 
 void extend_lock(Data& data, Instant now, std::string_view lock_id, Instant until)
 {
-    for (auto& lock : data.locks) {
+    for (auto& lock : data.locks.edit()) {
         if (lock.id != lock_id) continue;
         auto ends = parse_instant(lock.ends_at);
         if (ends && time_not_before(*ends, until)) return;

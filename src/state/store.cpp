@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
@@ -26,28 +28,51 @@ namespace {
 constexpr const char* STATE_FILE = "state.json";
 constexpr const char* TEMP_FILE = "state.tmp";
 constexpr const char* CORRUPT_FILE = "state.corrupt.json";
-constexpr size_t SPILL_BYTES = 256 * 1024;
+constexpr size_t SPILL_BYTES = 64 * 1024;
+// Kept texts at least this long go to the file from where they are kept.
+constexpr size_t ASIDE_BYTES = 4096;
 
 }  // namespace
 
 Result<void> write_state(const std::filesystem::path& data_dir, const Data& data)
 {
-    if (auto made = make_data_dir(data_dir); !made) return made;
-
     auto temp = (data_dir / TEMP_FILE).string();
-    const int fd = TAMSEL_TRY(open_fresh_file(temp, DATA_FILE_MODE));
+    auto opened = open_fresh_file(temp, DATA_FILE_MODE);
+    if (!opened) {
+        // The directory is made when it is missing (removed since the start).
+        if (auto made = make_data_dir(data_dir); !made) return made;
+        opened = open_fresh_file(temp, DATA_FILE_MODE);
+    }
+    const int fd = TAMSEL_TRY(std::move(opened));
 
     // The text streams to the file through one small buffer: a large state would
-    // otherwise cost a fresh allocation the size of the file on every save.
+    // otherwise cost a fresh allocation the size of the file on every save. The
+    // kept texts of lists go out from where they are kept, in the same write as
+    // the text around them.
     Result<void> written;
     std::string buffer;
     buffer.reserve(SPILL_BYTES + 4096);
+    std::vector<std::pair<size_t, std::string_view>> aside;
+    std::vector<std::string_view> pieces;
+    const auto write_out = [&](std::string_view chunk) {
+        pieces.clear();
+        size_t from = 0;
+        for (const auto& [at, text] : aside) {
+            pieces.push_back(chunk.substr(from, at - from));
+            pieces.push_back(text);
+            from = at;
+        }
+        pieces.push_back(chunk.substr(from));
+        aside.clear();
+        if (written) written = write_all(fd, temp, pieces);
+    };
     json::TextWriter writer(buffer, true);
-    writer.set_spill(SPILL_BYTES, [&](std::string_view chunk) {
-        if (written) written = write_all(fd, temp, chunk);
-    });
+    writer.set_spill(SPILL_BYTES, write_out);
+    writer.set_aside(ASIDE_BYTES,
+                     [&](size_t at, std::string_view text) { aside.emplace_back(at, text); });
     write_data(data, writer);
     writer.flush();
+    if (!aside.empty()) write_out({});
     // The data must be on stable storage before the rename makes it state.json.
     if (written && ::fsync(fd) != 0) written = tl::unexpected(error_from_errno(temp, errno));
     if (::close(fd) != 0 && written) written = tl::unexpected(error_from_errno(temp, errno));
@@ -111,7 +136,7 @@ void save_state(const std::filesystem::path& data_dir, const Data& data)
 void repair_data(Data& data)
 {
     fold_task_lists(data);
-    for (Lock& lock : data.locks) {
+    for (Lock& lock : data.locks.edit()) {
         if (lock.kind != "focus" && lock.kind != "quick") lock.kind = "quick";
     }
     std::erase_if(data.pending,

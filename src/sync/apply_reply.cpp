@@ -59,8 +59,12 @@ void keep_a_list(Data& data)
 
 void normalize_lock_kinds(Data& data)
 {
-    for (auto& lock : data.locks)
-        if (lock.kind != "focus" && lock.kind != "quick") lock.kind = "quick";
+    const auto unknown = [](const state::Lock& lock) {
+        return lock.kind != "focus" && lock.kind != "quick";
+    };
+    if (std::none_of(data.locks.begin(), data.locks.end(), unknown)) return;
+    for (auto& lock : data.locks.edit())
+        if (unknown(lock)) lock.kind = "quick";
 }
 
 void add_lifetime(Data& data, const Change& change)
@@ -105,9 +109,9 @@ void apply_change(Data& data, const Change& change)
     } else if (kind == "task") {
         apply_to(data.tasks.edit(), change);
     } else if (kind == "schedule") {
-        apply_to(data.schedules, change);
+        apply_to(data.schedules.edit(), change);
     } else if (kind == "lock") {
-        apply_to(data.locks, change);
+        apply_to(data.locks.edit(), change);
         normalize_lock_kinds(data);
     } else if (kind == "unblock_request") {
         apply_to(data.unblock_requests, change);
@@ -116,7 +120,7 @@ void apply_change(Data& data, const Change& change)
     } else if (kind == "focus_session") {
         apply_to(data.focus_history.edit(), change);
     } else if (kind == "day_plan") {
-        apply_to(data.day_plans, change);
+        apply_to(data.day_plans.edit(), change);
     } else if (kind == "lifetime") {
         add_lifetime(data, change);
     } else if (kind == "settings") {

@@ -49,8 +49,8 @@ void queue_everything(state::Data& data)
     Uploads uploads(data);
     uploads.add_all("list", data.lists);
     uploads.add_all("task", data.tasks.list());
-    uploads.add_all("schedule", data.schedules);
-    uploads.add_all("lock", data.locks);
+    uploads.add_all("schedule", data.schedules.list());
+    uploads.add_all("lock", data.locks.list());
     for (const auto& block : data.lifetime)
         uploads.add("lifetime", block.id, block, block.confirmed_at);
     uploads.add_all("unblock_request", data.unblock_requests);

@@ -123,7 +123,7 @@ TEST_F(FocusCommands, PauseAndResumeMoveTheEndAndTheLockTogether)
     // Thirty minutes later the lock has run out; resuming carries it on with the session.
     edit([](state::Data& d) {
         d.focus->paused_remaining = 900;
-        d.locks[0].ends_at = state::to_rfc3339(state::clock_now() - 15min);
+        d.locks.edit()[0].ends_at = state::to_rfc3339(state::clock_now() - 15min);
     });
     Instant before = state::clock_now();
     ok("resume_focus");

@@ -128,7 +128,7 @@ public:
     void end_locks_at(state::Instant at)
     {
         auto data = app_->lock_data();
-        for (auto& lock : data->locks) lock.ends_at = state::to_rfc3339(at);
+        for (auto& lock : data->locks.edit()) lock.ends_at = state::to_rfc3339(at);
     }
 
     state::AppState& app() { return *app_; }

@@ -285,5 +285,44 @@ TEST(JsonWrite, SpilledTextEqualsTheWholeText)
     }
 }
 
+// An array written in one form and then continued holds the same text as the
+// whole array written at once, at every depth and in either layout, whatever its
+// elements are (nested arrays and objects end in brackets of their own). A text
+// that is no array with elements is not continued.
+TEST(JsonWrite, AContinuedArrayReadsAsTheWholeArray)
+{
+    auto elements = parse_json(R"([1, "two", [3, [4]], {"five": [5], "six": {}}, [], {}])");
+    ASSERT_OK(elements);
+    const auto& all = elements->as_array();
+    for (bool pretty : {true, false}) {
+        for (uint32_t depth = 0; depth <= 3; ++depth) {
+            const uint32_t form = depth * 2 + (pretty ? 1 : 0);
+            for (size_t head = 1; head < all.size(); ++head) {
+                SCOPED_TRACE(::testing::Message()
+                             << "pretty " << pretty << ", depth " << depth << ", head " << head);
+                std::string whole;
+                TextWriter at_once = TextWriter::in_form(whole, form);
+                write_value(at_once, *elements);
+
+                std::string text;
+                TextWriter first = TextWriter::in_form(text, form);
+                first.begin_array();
+                for (size_t i = 0; i < head; ++i) write_value(first, all[i]);
+                first.end_array();
+                auto more = TextWriter::continuing_array(text, form);
+                ASSERT_TRUE(more.has_value());
+                for (size_t i = head; i < all.size(); ++i) write_value(*more, all[i]);
+                more->end_array();
+                EXPECT_EQ(text, whole);
+            }
+            for (std::string none : {"[]", "{}", "\"x\"", "[1", ""}) {
+                const std::string kept = none;
+                EXPECT_FALSE(TextWriter::continuing_array(none, form).has_value()) << kept;
+                EXPECT_EQ(none, kept);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tamsel::json

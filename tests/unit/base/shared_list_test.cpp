@@ -194,6 +194,91 @@ TEST(SharedList, KeptTextIsMadeOncePerFormAndFollowsEveryChange)
     EXPECT_EQ(made, 0);
 }
 
+// A list that only grew at its end since its text was made is written from that
+// text and its new items, and reads exactly as the plain list at every spot: any
+// depth, either layout, one or more items appended at once, to a copy (as a
+// transaction appends) or in place, from one item or from many.
+TEST(SharedList, AListThatGrewAtItsEndReadsAsThePlainListAtEverySpot)
+{
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i) many.push_back("site" + std::to_string(i) + ".example");
+    const std::vector<std::vector<std::string>> starts = {
+        {"one.example"}, {"a.example", "quote\"d", "tab\there"}, many};
+    for (const auto& items : starts) {
+        for (bool pretty : {true, false}) {
+            for (int depth = 0; depth <= 4; ++depth) {
+                for (bool siblings : {false, true}) {
+                    for (int appended : {1, 3}) {
+                        for (bool on_a_copy : {true, false}) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << items.size() << " items, pretty " << pretty
+                                         << ", depth " << depth << ", siblings " << siblings
+                                         << ", appended " << appended << ", on a copy "
+                                         << on_a_copy);
+                            SharedList<std::string> kept(items);
+                            (void)nested(kept, pretty, depth, siblings, false);  // keeps a text
+                            SharedList<std::string> grown = kept;
+                            if (!on_a_copy) kept = SharedList<std::string>();
+                            std::vector<std::string> plain = items;
+                            for (int i = 0; i < appended; ++i) {
+                                std::string item = "new\"" + std::to_string(i) + ".example";
+                                grown.push_back(item);
+                                plain.push_back(item);
+                            }
+                            EXPECT_TRUE(same_text(nested(grown, pretty, depth, siblings, false),
+                                                  nested(plain, pretty, depth, siblings, false)));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The text of a list that grew at its end is made from the head it had; any other
+// change, or an append after one, makes it whole again.
+TEST(SharedList, OnlyAnAppendKeepsTheTextAsAHead)
+{
+    std::string out;
+    const uint32_t form = json::TextWriter(out, true).form();
+    std::vector<std::string> heads;
+    std::vector<size_t> counts;
+    int whole = 0;
+    const auto make = [&](const std::vector<std::string>& items) {
+        ++whole;
+        return record::to_pretty_text(items);
+    };
+    const auto extend = [&](const std::string& head, size_t count,
+                            const std::vector<std::string>& items) {
+        heads.push_back(head);
+        counts.push_back(count);
+        return record::to_pretty_text(items);
+    };
+
+    SharedList<std::string> list{"a", "b"};
+    const std::string first = *list.text(form, make, extend);
+    EXPECT_EQ(whole, 1);
+    list.push_back("c");
+    list.push_back("d");  // no text made between: the head stays the first two
+    EXPECT_EQ(*list.text(form, make, extend), record::to_pretty_text(list.list()));
+    EXPECT_EQ(heads, std::vector<std::string>{first});
+    EXPECT_EQ(counts, std::vector<size_t>{2});
+    EXPECT_EQ(whole, 1);
+
+    list.edit()[0] = "z";  // a change elsewhere drops the head
+    list.push_back("e");
+    EXPECT_EQ(*list.text(form, make, extend), record::to_pretty_text(list.list()));
+    EXPECT_EQ(whole, 2);
+    EXPECT_EQ(counts.size(), 1u);
+
+    SharedList<std::string> empty;
+    (void)empty.text(form, make, extend);
+    empty.push_back("x");  // an empty list's text is no head
+    (void)empty.text(form, make, extend);
+    EXPECT_EQ(whole, 4);
+    EXPECT_EQ(counts.size(), 1u);
+}
+
 // Saves run on the command, engine and sync threads: copies of one list written
 // at once all read the same, the first writer's text shared by the others.
 TEST(SharedList, KeptTextIsSharedByWritersOnSeveralThreads)

@@ -32,7 +32,7 @@ protected:
     {
         data_.schedules.push_back(Schedule{id, std::move(name), "custom", std::move(days),
                                            std::move(slots), std::nullopt, false, "x"});
-        return data_.schedules.back();
+        return data_.schedules.edit().back();
     }
     void add_block_end(const std::string& source_id, const std::string& wait_until)
     {
@@ -145,7 +145,7 @@ TEST_F(Blocks, ReleasesCutEntriesShort)
 TEST_F(Blocks, BrokenLockIsReleasedFiveMinutesLater)
 {
     add_lock("q1", "10:00:00", "11:00:00");
-    data_.locks[0].broken_at = utc("10:12:00");
+    data_.locks.edit()[0].broken_at = utc("10:12:00");
     EXPECT_EQ(block_release_at(data_, "q1"), at("10:17:00"));
     auto stretch = block_window_at(data_, at("10:15:00"));
     ASSERT_TRUE(stretch);
@@ -234,7 +234,7 @@ TEST_F(Blocks, WindowsWithAnAppendedLockAreTheWindowsWorkedOutAfresh)
     add_lock("q1", "10:00:00", "10:30:00");
     add_lock("f1", "11:00:00", "11:30:00", "focus");
     add_lock("b1", "13:00:00", "15:00:00");
-    data_.locks.back().broken_at = utc("13:30:00");
+    data_.locks.edit().back().broken_at = utc("13:30:00");
     add_schedule("s1", "Deep work", {{"", "10:30", "12:00", true}});
     add_schedule("s2", std::nullopt, {{"", "08:00", "09:00", true}, {"", "22:00", "23:00", true}},
                  EVERY_DAY);
@@ -274,7 +274,7 @@ TEST_F(Blocks, WindowsWithAnAppendedLockAreTheWindowsWorkedOutAfresh)
             const Data before = data_;
             const auto windows = block_windows(data_, now);
             add_lock(c.id, c.start, c.end, c.kind);
-            data_.locks.back().broken_at = c.broken;
+            data_.locks.edit().back().broken_at = c.broken;
             EXPECT_EQ(block_windows_with_lock(windows, data_, data_.locks.back(), now),
                       block_windows(data_, now));
             data_ = before;
@@ -284,7 +284,7 @@ TEST_F(Blocks, WindowsWithAnAppendedLockAreTheWindowsWorkedOutAfresh)
         EXPECT_EQ(
             block_windows_with_lock(block_windows(data_, now), data_, data_.locks.back(), now),
             block_windows(data_, now));
-        data_.locks.pop_back();
+        data_.locks.edit().pop_back();
     }
     Data none;
     const auto empty = block_windows(none, at("10:00:00"));

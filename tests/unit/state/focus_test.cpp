@@ -127,7 +127,7 @@ TEST_F(FocusTest, SessionsInARowShareOneFocusLockThatNeverShrinks)
 TEST_F(FocusTest, ALockEndedEarlyIsNotReusedForTheNextSession)
 {
     begin_focus(data, T0, data.tasks[0], 25, true);
-    data.locks[0].broken_at = "2026-03-02T10:01:00.000Z";
+    data.locks.edit()[0].broken_at = "2026-03-02T10:01:00.000Z";
     EXPECT_FALSE(active_lock_of_kind(data, "focus", T0 + minutes(2)));
     begin_focus(data, T0 + minutes(2), data.tasks[1], 25, true);
     EXPECT_EQ(data.locks.size(), 2u);

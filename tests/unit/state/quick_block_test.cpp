@@ -133,7 +133,7 @@ TEST_F(QuickBlock, WhileTheBlockIsEndingEarlyAFreshBlockStartsNow)
     data_.block_ends.push_back(
         state::BlockEnd{"e1", "q1", "rent", 100, utc("09:55"), utc("10:05"), utc("09:55")});
     for (auto op : {start_quick_block_at, extend_quick_block}) {
-        data_.locks.resize(1);
+        data_.locks.edit().resize(1);
         ASSERT_OK(op(data_, at("10:00"), 30));
         EXPECT_EQ(locks(), (std::vector<std::string>{"quick 09:00-11:00", "quick 10:00-10:30"}));
     }
@@ -156,7 +156,7 @@ TEST_F(QuickBlock, TheWindowsGivenWithTheChangeAreThoseOfTheChangedData)
         {"ending early",
          [this] {
              add_lock("q", "quick", "09:30", "10:30");
-             data_.locks.back().broken_at = utc("09:58");
+             data_.locks.edit().back().broken_at = utc("09:58");
          }},
     };
     for (const auto& c : cases) {

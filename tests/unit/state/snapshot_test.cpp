@@ -228,7 +228,7 @@ TEST_F(SnapshotTest, DayPlanOfTodayAndRecaps)
     EXPECT_EQ(s.day_plan_today, data.day_plans[1]);
     EXPECT_EQ(s.last_session, data.last_session);
     EXPECT_EQ(s.yesterday, data.yesterday);
-    data.day_plans.pop_back();
+    data.day_plans.edit().pop_back();
     EXPECT_FALSE(build(data).day_plan_today);
 }
 

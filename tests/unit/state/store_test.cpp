@@ -267,17 +267,51 @@ FocusSessionRecord focus_record(int i)
     return r;
 }
 
-// Tasks and the focus history are saved from the text kept since they last
-// changed. After every kind of change, made the way a transaction makes it (on a
+Schedule numbered_schedule(int i)
+{
+    return Schedule{"schedule-" + std::to_string(i),
+                    i % 2 ? std::optional<std::string>("Deep \"work\"") : std::nullopt,
+                    "custom",
+                    {0, 2, 4},
+                    {{"slot-" + std::to_string(i), "09:00", "12:00", true},
+                     {"slot-b" + std::to_string(i), "13:00", "24:00", false}},
+                    std::nullopt,
+                    false,
+                    "2026-03-01T08:00:00.000Z"};
+}
+
+DayRecord day_record(int day)
+{
+    const std::string date = "2026-02-" + std::to_string(10 + day);
+    return DayRecord{date, {{"schedule-0:09:00:" + date, "09:00", "12:00", day % 2 == 0}}, 2, 3};
+}
+
+DayPlan day_plan(int day)
+{
+    return DayPlan{"2026-02-" + std::to_string(10 + day),
+                   day % 2 ? std::nullopt : std::optional<std::string>("2026-02-10T07:00:00.000Z"),
+                   day % 2 == 1};
+}
+
+// Tasks, the focus history, locks, schedules, day plans and day records are saved
+// from the text kept since they last changed, or since they last only grew at
+// their end. After every kind of change, made the way a transaction makes it (on a
 // copy that is then kept) or the way the engine does (in place), the file must read
 // exactly as a fresh serialisation; so must a copy from before the change, and an
 // older copy put back.
-TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTasksAndFocusHistory)
+TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTheKeptLists)
 {
     TempDir dir;
     Data start = default_data();
     for (int i = 0; i < 5; ++i) upsert_task(start, numbered_task(i));
     for (int i = 0; i < 4; ++i) start.focus_history.push_back(focus_record(i));
+    const Instant then = *parse_instant("2026-02-27T09:00:00.000Z");
+    for (int i = 0; i < 3; ++i)
+        add_lock(start, then, i % 2 ? "focus" : "quick", then + std::chrono::hours(i),
+                 then + std::chrono::hours(i + 1));
+    for (int i = 0; i < 2; ++i) start.schedules.push_back(numbered_schedule(i));
+    for (int i = 0; i < 3; ++i) start.days.push_back(day_record(i));
+    for (int i = 0; i < 2; ++i) start.day_plans.push_back(day_plan(i));
     const Data first = start;
     const Instant now = *parse_instant("2026-03-01T11:00:00.000Z");
 
@@ -317,18 +351,71 @@ TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTasksAndFocusHisto
          [](Data& d) { d.settings.chime.enabled = !d.settings.chime.enabled; }},
         {"a lock added",
          [&](Data& d) { add_lock(d, now, "quick", now, now + std::chrono::minutes(25)); }},
-        {"both lists replaced by their first state",
+        {"two locks added",
+         [&](Data& d) {
+             add_lock(d, now, "focus", now, now + std::chrono::minutes(5));
+             add_lock(d, now, "quick", now, now + std::chrono::minutes(50));
+         }},
+        {"a quick block started", [&](Data& d) { ASSERT_OK(start_quick_block_at(d, now, 30)); }},
+        {"a running block lengthened", [&](Data& d) { ASSERT_OK(extend_quick_block(d, now, 15)); }},
+        {"a lock added, then an older one broken before the save",
+         [&](Data& d) {
+             add_lock(d, now, "quick", now, now + std::chrono::minutes(5));
+             d.locks.edit()[0].broken_at = "2026-03-01T11:01:00.000Z";
+         }},
+        {"a lock removed",
+         [](Data& d) {
+             const std::string id = d.locks[1].id;
+             d.locks.erase_if([&](const Lock& l) { return l.id == id; });
+         }},
+        {"a schedule added", [](Data& d) { d.schedules.push_back(numbered_schedule(2)); }},
+        {"a schedule's slot turned off",
+         [](Data& d) { d.schedules.edit()[0].slots[0].on = false; }},
+        {"a schedule removed",
+         [](Data& d) {
+             d.schedules.erase_if([](const Schedule& s) { return s.id == "schedule-1"; });
+         }},
+        {"a day record appended", [](Data& d) { d.days.push_back(day_record(3)); }},
+        {"a day record replaced",
+         [](Data& d) {
+             d.days.erase_if([](const DayRecord& r) { return r.date == "2026-02-13"; });
+             d.days.push_back(day_record(3));
+         }},
+        {"old day records pruned",
+         [](Data& d) {
+             d.days.erase_if([](const DayRecord& r) { return r.date < "2026-02-12"; });
+         }},
+        {"a day planned", [](Data& d) { d.day_plans.push_back(day_plan(2)); }},
+        {"a day's plan skipped after all",
+         [](Data& d) { d.day_plans.edit().back() = day_plan(3); }},
+        {"all lists replaced by their first state",
          [&](Data& d) {
              d.tasks = first.tasks;
              d.focus_history = first.focus_history;
+             d.locks = first.locks;
+             d.schedules = first.schedules;
+             d.days = first.days;
+             d.day_plans = first.day_plans;
+         }},
+        {"a lock and a day record appended to lists put back",
+         [&](Data& d) {
+             add_lock(d, now, "quick", now, now + std::chrono::minutes(25));
+             d.days.push_back(day_record(5));
          }},
         {"everything back to the first state", [&](Data& d) { d = first; }},
         {"the lists emptied",
          [](Data& d) {
              d.tasks.clear();
              d.focus_history.clear();
+             d.locks.clear();
+             d.schedules.clear();
+             d.days.clear();
+             d.day_plans.clear();
          }},
         {"a task into the empty list", [](Data& d) { upsert_task(d, numbered_task(7)); }},
+        {"a lock into the empty list",
+         [&](Data& d) { add_lock(d, now, "quick", now, now + std::chrono::minutes(25)); }},
+        {"a day record into the empty list", [](Data& d) { d.days.push_back(day_record(1)); }},
     };
     auto saved_reads_fresh = [&](const Data& d) {
         ASSERT_OK(write_state(dir.path(), d));
@@ -344,6 +431,10 @@ TEST(Store, SavedFileIsTheFreshSerialisationWhateverHappenedToTasksAndFocusHisto
             Data before = data;
             before.tasks = SharedList<Task>(data.tasks.list());
             before.focus_history = SharedList<FocusSessionRecord>(data.focus_history.list());
+            before.locks = SharedList<Lock>(data.locks.list());
+            before.schedules = SharedList<Schedule>(data.schedules.list());
+            before.days = SharedList<DayRecord>(data.days.list());
+            before.day_plans = SharedList<DayPlan>(data.day_plans.list());
             if (on_a_copy) {
                 Data copy = data;
                 step.change(copy);
