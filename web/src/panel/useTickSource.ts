@@ -22,24 +22,44 @@ export function tickOf(payload: TickPayload, pageNowMs: number): Tick {
 /** The frame's clock and the handler for the native `tick` that moves it. */
 export function useTickSource(): [TickStore, (payload: TickPayload) => void] {
   const [store] = useState(() => new TickStore({ nowMs: Date.now(), focusRemaining: null, blockRemaining: null }));
-  const lastTickAt = useRef(-Infinity);
+  // The page's clock starts when a tick is overdue; while ticks come, no timer
+  // wakes the page between them.
+  const standIn = useRef<{ overdue(): void } | null>(null);
 
   const onTick = useCallback(
     (payload: TickPayload) => {
-      lastTickAt.current = performance.now();
       store.set(tickOf(payload, Date.now()));
+      standIn.current?.overdue();
     },
     [store],
   );
 
   useEffect(() => {
-    const timer = setInterval(() => {
-      if (performance.now() - lastTickAt.current > TICK_STALE_MS && document.visibilityState !== "hidden") {
-        // The remaining seconds keep their last values.
-        store.set({ ...store.get(), nowMs: Date.now() });
-      }
-    }, FALLBACK_EVERY_MS);
-    return () => clearInterval(timer);
+    let wait: ReturnType<typeof setTimeout> | undefined;
+    let every: ReturnType<typeof setInterval> | undefined;
+    const step = () => {
+      // The remaining seconds keep their last values.
+      if (document.visibilityState !== "hidden") store.set({ ...store.get(), nowMs: Date.now() });
+    };
+    const run = () => {
+      step();
+      every = setInterval(step, FALLBACK_EVERY_MS);
+    };
+    standIn.current = {
+      overdue() {
+        clearTimeout(wait);
+        clearInterval(every);
+        every = undefined;
+        wait = setTimeout(run, TICK_STALE_MS);
+      },
+    };
+    // No tick has come yet.
+    every = setInterval(step, FALLBACK_EVERY_MS);
+    return () => {
+      standIn.current = null;
+      clearTimeout(wait);
+      clearInterval(every);
+    };
   }, [store]);
 
   return [store, onTick];
