@@ -5,7 +5,8 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, it, vi } from "vitest";
-import { useTick } from "../../src/panel/useTick";
+import { TickContext, useTick } from "../../src/panel/tickStore";
+import { useTickSource } from "../../src/panel/useTickSource";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -22,15 +23,22 @@ it("keeps the page's clock going while the document is visible, and lets it rest
   vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "performance", "Date"] });
   const renders: number[] = [];
   function Clock() {
-    const [tick] = useTick();
-    renders.push(tick.nowMs);
+    renders.push(useTick().nowMs);
     return null;
+  }
+  function Frame() {
+    const [clock] = useTickSource();
+    return (
+      <TickContext.Provider value={clock}>
+        <Clock />
+      </TickContext.Provider>
+    );
   }
   const seconds = (n: number) => {
     for (let i = 0; i < n; i++) act(() => vi.advanceTimersByTime(1000));
   };
   const root = createRoot(document.createElement("div"));
-  act(() => root.render(<Clock />));
+  act(() => root.render(<Frame />));
   const start = renders.length;
   seconds(3);
   expect(renders.length - start).toBe(3);
