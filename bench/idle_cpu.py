@@ -12,9 +12,12 @@ window and at its peak (VmRSS, VmHWM); it never passes or fails.
 
 With --stream it also starts a default-list program whose panel page's event
 stream is open (a reader in this script takes each event as it comes), to set
-the cost of a connected page beside the same program without one.
+the cost of a connected page beside the same program without one. A few tenths
+of a millisecond per second swing from program to program on a busy machine:
+--pairs N runs N programs with a page and N without, and compares their means.
 
-usage: bench/idle_cpu.py BUILD_DIR [--window 45] [--million] [--stream] [--adult PATH]
+usage: bench/idle_cpu.py BUILD_DIR [--window 45] [--million] [--stream [--pairs N]]
+                         [--adult PATH]
 """
 import argparse
 import http.client
@@ -114,6 +117,7 @@ def main():
     parser.add_argument("--settle", type=float, default=8.0)
     parser.add_argument("--million", action="store_true")
     parser.add_argument("--stream", action="store_true")
+    parser.add_argument("--pairs", type=int, default=1)
     # The shared folder beside the checkout; TAMSEL_SHARED_DIR overrides it, as
     # for the other benchmarks (a worktree sits one level deeper).
     shared = os.environ.get("TAMSEL_SHARED_DIR",
@@ -131,9 +135,19 @@ def main():
         procs = {"do-nothing 1 Hz": subprocess.Popen([one_hz])}
         procs["default list (12)"] = start_sim(sim, root, "default", None)
         procs[f"real list ({len(real)})"] = start_sim(sim, root, "real", real)
+        without_page = ["default list (12)"]
+        with_page = []
+        streams = []  # kept open for the window
         if args.stream:
-            procs["default, page open"] = start_sim(sim, root, "streamed", None)
-            stream = read_events(procs["default, page open"])  # noqa: F841 (kept open)
+            for k in range(2, args.pairs + 1):
+                name = f"default list (12) #{k}"
+                procs[name] = start_sim(sim, root, f"default{k}", None)
+                without_page.append(name)
+            for k in range(1, args.pairs + 1):
+                name = "default, page open" + (f" #{k}" if args.pairs > 1 else "")
+                procs[name] = start_sim(sim, root, f"streamed{k}", None)
+                streams.append(read_events(procs[name]))
+                with_page.append(name)
         if args.million:
             synthetic = [f"www.site{i:07}-videos.com" for i in range(1_000_000)]
             procs["1M synthetic"] = start_sim(sim, root, "million", synthetic)
@@ -163,8 +177,10 @@ def main():
     print(f"  real / default list      {figures[real_name] / base:8.2f}x  (target <= 1.5x, "
           f"and <= 0.5 ms/s)")
     if args.stream:
-        print(f"  page open / default      {figures['default, page open'] / base:8.2f}x  "
-              f"(target <= 1.3x)")
+        opened = sum(figures[n] for n in with_page) / len(with_page)
+        closed = sum(figures[n] for n in without_page) / len(without_page)
+        means = f", means of {args.pairs} each" if args.pairs > 1 else ""
+        print(f"  page open / default      {opened / closed:8.2f}x  (target <= 1.3x{means})")
     if args.million:
         print(f"  1M / real list           {figures['1M synthetic'] / figures[real_name]:8.2f}x  "
               f"(target <= 3x)")

@@ -100,13 +100,18 @@ void refresh_adult_list(state::AppState& state, const ApiClient& api,
     // The replaced list is let go after the lock: freeing every domain need not
     // keep the others waiting.
     DomainList replaced;
-    auto data = state.lock_data();
-    if (domains) {
-        replaced = std::move(data->adult_domains);
-        data->adult_domains = std::move(*domains);
+    {
+        auto data = state.lock_data();
+        if (domains) {
+            replaced = std::move(data->adult_domains);
+            data->adult_domains = std::move(*domains);
+        }
+        data->adult_version = std::move(reply->version.text);
+        state::save_state(state.data_dir(), *data);
     }
-    data->adult_version = std::move(reply->version.text);
-    state::save_state(state.data_dir(), *data);
+    // A new list changes the permanent section: the engine writes it now rather
+    // than at its next tick.
+    if (domains) state.committed.notify();
 }
 
 }  // namespace tamsel::sync

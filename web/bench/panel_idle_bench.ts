@@ -3,13 +3,16 @@
 // page tests' flags) on tamsel-sim; the CPU of its renderer and GPU processes is
 // read from /proc/<pid>/task/*/schedstat over a window, per second of wall time.
 //
-// Scenes: a blank page; the panel page with its window shown (the mascot moves);
-// the same page loaded while its window is hidden (the mascot rests); the
-// simulated desktop with the panel shown, where the page is framed over the
-// wallpaper and its glass frosts what lies under it.
+// Scenes, each build of the pages in a fresh page of its own: a blank page; the
+// panel page with its window shown (the mascot moves); the same page loaded
+// while its window is hidden (the mascot rests); then the simulated desktop with
+// the panel shown, where the page is framed over the wallpaper and its glass
+// frosts what lies under it. The renderer of Chromium's own interface is not
+// counted as a renderer: it wakes on its own, whatever the page.
 // With --pages DIR the pages come from DIR (a `vite build` output) instead of
-// the program's embedded ones, so two builds of the pages can be compared on
-// one program.
+// the program's embedded ones; given more than once, each build is measured in
+// turn in every round (--rounds N), so that builds are compared on one program
+// back to back, under the same load.
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { extname, join } from "node:path";
 import type { Page } from "playwright-core";
@@ -20,7 +23,9 @@ import { startSim, type Sim } from "../tests/browser/sim";
 interface Options {
   windowS: number;
   settleS: number;
-  pages: string | null;
+  /** Builds of the pages to measure, each in every round; null is the program's own. */
+  pages: Array<string | null>;
+  rounds: number;
 }
 
 function options(): Options {
@@ -29,10 +34,12 @@ function options(): Options {
     const at = args.indexOf(name);
     return at >= 0 ? args[at + 1] : undefined;
   };
+  const pages = args.flatMap((arg, i) => (arg === "--pages" && args[i + 1] ? [args[i + 1]] : []));
   return {
     windowS: Number(value("--window") ?? 10),
     settleS: Number(value("--settle") ?? 3),
-    pages: value("--pages") ?? null,
+    pages: pages.length ? pages : [null],
+    rounds: Math.max(1, Number(value("--rounds") ?? 1)),
   };
 }
 
@@ -53,7 +60,10 @@ function chromiumCpu(): Record<Kind, number> {
       const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8");
       if (!cmdline.includes("chrom")) continue;
       const type = /--type=([\w-]+)/.exec(cmdline)?.[1];
-      kinds.set(pid, !type ? "browser" : type === "renderer" ? "renderer" : type === "gpu-process" ? "gpu" : "other");
+      // The renderer of Chromium's own interface pages draws no page of ours and
+      // wakes on its own now and then; it counts with the other processes.
+      const page = type === "renderer" && !cmdline.includes("--top-chrome-webui");
+      kinds.set(pid, !type ? "browser" : page ? "renderer" : type === "gpu-process" ? "gpu" : "other");
     } catch {
       // A process that ended meanwhile.
     }
@@ -113,65 +123,98 @@ async function openPanel(page: Page, sim: Sim, pages: string | null): Promise<vo
   await page.waitForSelector(".tm-guide .quib", { state: "attached", timeout: 20000 });
 }
 
-function row(name: string, cpu: Record<Kind, number>): string {
+type Cpu = Record<Kind, number>;
+
+function row(name: string, cpu: Cpu): string {
   const f = (n: number) => n.toFixed(1).padStart(8);
-  return `${name.padEnd(30)}${f(cpu.renderer)}${f(cpu.gpu)}${f(cpu.renderer + cpu.gpu)}${f(cpu.browser)}${f(cpu.other)}`;
+  return `${name.padEnd(40)}${f(cpu.renderer)}${f(cpu.gpu)}${f(cpu.renderer + cpu.gpu)}${f(cpu.browser)}${f(cpu.other)}`;
+}
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+function loadAverage(): string {
+  return readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 }
 
 async function main() {
   const opts = options();
   const sim = await startSim();
   const browser = await launchBrowser();
+  const label = (pages: string | null) => (pages === null ? "" : opts.pages.length > 1 ? ` [${pages}]` : "");
   try {
     const { today } = (await sim.invoke("get_state")) as { today: string };
-    const page = await browser.newPage();
-    // Today, not the day planner, is the first screen.
-    await page.addInitScript((day: string) => localStorage.setItem("tm.planner.seen", day), today);
-    if (opts.pages) await servePagesFrom(page, sim, opts.pages);
+    const scenes: Array<[string, Cpu]> = [];
+    // Per build, the panel shown less the blank page measured in the same page just before.
+    const shownOverBlank = new Map<string | null, Array<{ renderer: number; both: number }>>();
+    for (let round = 1; round <= opts.rounds; round++) {
+      const tag = opts.rounds > 1 ? `${round}: ` : "";
+      const scene = async (name: string) => {
+        await sleep(opts.settleS * 1000);
+        const cpu = await measure(opts.windowS);
+        scenes.push([`${tag}${name}`, cpu]);
+        return cpu;
+      };
+      // Each build in a page of its own, first in turn, so that none gains by its place.
+      const builds = opts.pages.map((_, i) => opts.pages[(i + round - 1) % opts.pages.length]);
+      const openPage = async (pages: string | null) => {
+        const page = await browser.newPage();
+        // Today, not the day planner, is the first screen.
+        await page.addInitScript((day: string) => localStorage.setItem("tm.planner.seen", day), today);
+        if (pages) await servePagesFrom(page, sim, pages);
+        return page;
+      };
+      for (const pages of builds) {
+        const page = await openPage(pages);
+        // The new page's start-up settles on a blank page first.
+        await page.goto("about:blank");
+        await sleep(opts.settleS * 1000);
+        const blank = await scene("blank page");
 
-    const scenes: Array<[string, Record<Kind, number>]> = [];
-    const scene = async (name: string) => {
-      await sleep(opts.settleS * 1000);
-      scenes.push([name, await measure(opts.windowS)]);
-    };
+        // Shown: a click on the tray icon shows the panel's window.
+        await sim.invoke("hide_panel");
+        await sim.request("/control/tray/click", { method: "POST", body: "{}" });
+        await openPanel(page, sim, pages);
+        const shown = await scene(`panel, window shown${label(pages)}`);
 
-    // The browser's start-up settles on a blank page first.
-    await page.goto("about:blank");
-    await sleep(opts.settleS * 1000);
-    await scene("blank page");
+        await sim.invoke("hide_panel");
+        await page.reload();
+        await page.waitForSelector(".tm-guide .quib", { state: "attached", timeout: 20000 });
+        await scene(`panel, window hidden${label(pages)}`);
+        await page.close();
 
-    // Shown: a click on the tray icon shows the panel's window.
-    await sim.request("/control/tray/click", { method: "POST", body: "{}" });
-    await openPanel(page, sim, opts.pages);
-    await scene("panel, window shown");
+        const list = shownOverBlank.get(pages) ?? [];
+        list.push({ renderer: shown.renderer - blank.renderer, both: shown.renderer + shown.gpu - blank.renderer - blank.gpu });
+        shownOverBlank.set(pages, list);
+      }
+      for (const pages of builds) {
+        const page = await openPage(pages);
+        await sim.invoke("hide_panel");
+        await page.setViewportSize({ width: 1440, height: 900 });
+        await page.goto(new URL(`/?token=${sim.token}`, sim.url).toString());
+        const panelFrame = page.frameLocator('iframe.window[data-label="panel"]');
+        await panelFrame.locator(".tm-guide .quib").waitFor({ state: "attached", timeout: 20000 });
+        await page.locator("#tray-icon").click();
+        await page.locator('iframe.window[data-label="panel"]:not(.hidden)').waitFor({ timeout: 20000 });
+        await scene(`desktop, panel shown${label(pages)}`);
+        await page.close();
+      }
+    }
 
-    await sim.invoke("hide_panel");
-    await page.reload();
-    await page.waitForSelector(".tm-guide .quib", { state: "attached", timeout: 20000 });
-    await scene("panel, window hidden");
-
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await page.goto(new URL(`/?token=${sim.token}`, sim.url).toString());
-    const panelFrame = page.frameLocator('iframe.window[data-label="panel"]');
-    await panelFrame.locator(".tm-guide .quib").waitFor({ state: "attached", timeout: 20000 });
-    await page.locator("#tray-icon").click();
-    await page.locator('iframe.window[data-label="panel"]:not(.hidden)').waitFor({ timeout: 20000 });
-    await scene("desktop, panel shown");
-
-    await page.goto("about:blank");
-    await scene("blank page again");
-
-    console.log(`Chromium CPU in ms per s, ${opts.windowS} s windows after ${opts.settleS} s to settle` +
-      (opts.pages ? ` (pages from ${opts.pages})` : ""));
-    console.log(`${"".padEnd(30)}${"renderer".padStart(8)}${"gpu".padStart(8)}${"r+g".padStart(8)}${"browser".padStart(8)}${"other".padStart(8)}`);
+    console.log(`Chromium CPU in ms per s, ${opts.windowS} s windows after ${opts.settleS} s to settle, load ${loadAverage()} at the end` +
+      (opts.pages.length === 1 && opts.pages[0] ? ` (pages from ${opts.pages[0]})` : ""));
+    console.log(`${"".padEnd(40)}${"renderer".padStart(8)}${"gpu".padStart(8)}${"r+g".padStart(8)}${"browser".padStart(8)}${"other".padStart(8)}`);
     for (const [name, cpu] of scenes) console.log(row(name, cpu));
-    // The quieter of the two blank pages is the floor.
-    const blank = [scenes[0][1], scenes[4][1]].reduce((a, b) => (a.renderer + a.gpu <= b.renderer + b.gpu ? a : b));
-    const shown = scenes[1][1];
-    console.log(
-      `panel shown against the blank page: renderer ${(shown.renderer - blank.renderer).toFixed(1)} ms/s more ` +
-        `(limit 10), renderer + gpu ${(shown.renderer + shown.gpu - blank.renderer - blank.gpu).toFixed(1)} ms/s more`,
-    );
+    for (const [pages, list] of shownOverBlank) {
+      const rounds = list.length > 1 ? `, median of ${list.length} rounds` : "";
+      console.log(
+        `panel shown against the blank page${label(pages)}: renderer ${median(list.map((d) => d.renderer)).toFixed(1)} ms/s more ` +
+          `(limit 10), renderer + gpu ${median(list.map((d) => d.both)).toFixed(1)} ms/s more${rounds}`,
+      );
+    }
   } finally {
     await browser.close();
     await sim.stop();

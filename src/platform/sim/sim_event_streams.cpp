@@ -9,49 +9,62 @@ EventStream::EventStream(std::string window, size_t capacity)
 {
 }
 
-void EventStream::push(std::string frame)
+void EventStream::push(std::string_view frame)
 {
-    std::function<void()> waker;
+    std::shared_ptr<StreamReader> reader;
     {
         std::lock_guard lock(mutex_);
         if (closed_) return;
-        waker = waker_;
+        reader = reader_.lock();
+    }
+    // The reader checks again, under its own lock, that nothing is queued: a
+    // frame never overtakes one queued before it.
+    if (reader && reader->take_now(frame)) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
         if (frames_.size() >= capacity_) {
             // A reader this far behind has lost track anyway; ending its stream makes
             // the page reconnect and fetch the whole state again.
             closed_ = true;
             frames_.clear();
         } else {
-            frames_.push_back(std::move(frame));
+            frames_.emplace_back(frame);
         }
     }
     ready_.notify_one();
-    if (waker) waker();
+    if (reader) reader->wake();
 }
 
 void EventStream::close()
 {
-    std::function<void()> waker;
+    std::shared_ptr<StreamReader> reader;
     {
         std::lock_guard lock(mutex_);
-        if (!closed_) waker = waker_;
+        if (!closed_) reader = reader_.lock();
         closed_ = true;
         frames_.clear();
     }
     ready_.notify_all();
-    if (waker) waker();
+    if (reader) reader->wake();
 }
 
-void EventStream::set_waker(std::function<void()> waker)
+void EventStream::set_reader(std::weak_ptr<StreamReader> reader)
 {
     std::lock_guard lock(mutex_);
-    waker_ = std::move(waker);
+    reader_ = std::move(reader);
 }
 
 bool EventStream::closed() const
 {
     std::lock_guard lock(mutex_);
     return closed_;
+}
+
+bool EventStream::holds_frames() const
+{
+    std::lock_guard lock(mutex_);
+    return !frames_.empty();
 }
 
 std::optional<std::vector<std::string>> EventStream::wait(std::chrono::milliseconds timeout)

@@ -2,14 +2,15 @@
 
 // The events of the simulated desktop: every page's server-sent-event stream is
 // one EventStream, and SimEventStreams fans each emitted event out to the streams
-// it is meant for. Emitting never waits for a reader: each stream has a bounded
-// queue, and a stream that falls that far behind is closed (its page reconnects
-// and reads the state afresh) instead of holding up the engine or a command.
+// it is meant for. Emitting never waits for a reader: a reader that can take a
+// frame at once (a parked connection whose socket has room) takes it on the
+// emitting thread; otherwise the frame waits in the stream's bounded queue, and a
+// stream that falls that far behind is closed (its page reconnects and reads the
+// state afresh) instead of holding up the engine or a command.
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,20 @@
 
 namespace tamsel::platform::sim {
 
+// A reader of a stream that does not wait in EventStream::wait (an event loop's
+// connection). Both calls come on the pushing or closing thread, without the
+// stream's lock, so they may look at the stream.
+class StreamReader {
+public:
+    virtual ~StreamReader() = default;
+    // Takes `frame` at once, ahead of the queue, if the reader can: only while
+    // nothing is queued, and the stream is not closed. Answers false to have the
+    // frame queued instead.
+    virtual bool take_now(std::string_view frame) = 0;
+    // Frames were queued, or the stream was closed.
+    virtual void wake() = 0;
+};
+
 // One page's stream. Any thread may push; one reader waits.
 class EventStream {
 public:
@@ -30,29 +45,30 @@ public:
 
     const std::string& window() const { return window_; }
 
-    // Queues one formatted frame; closes the stream instead when the queue is full.
-    void push(std::string frame);
+    // Hands one formatted frame to the reader, or queues it; closes the stream
+    // instead when the queue is full.
+    void push(std::string_view frame);
     // Ends the stream; the reader gets none at its next wait.
     void close();
     bool closed() const;
+    // Whether frames wait in the queue.
+    bool holds_frames() const;
 
     // Waits up to `timeout` for frames and takes every queued one (empty after a
     // timeout); none once the stream is closed.
     std::optional<std::vector<std::string>> wait(std::chrono::milliseconds timeout);
 
-    // Called after every push and on close, on the pushing or closing thread and
-    // without the stream's lock, so a reader that does not wait in `wait` (an
-    // event loop) learns of new frames. Empty: none.
-    void set_waker(std::function<void()> waker);
+    // The reader told of every push and of the close; none once it is gone.
+    void set_reader(std::weak_ptr<StreamReader> reader);
 
 private:
     const std::string window_;
     const size_t capacity_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<std::string> frames_;  // Guarded by mutex_.
-    bool closed_ = false;             // Guarded by mutex_.
-    std::function<void()> waker_;     // Guarded by mutex_.
+    std::deque<std::string> frames_;      // Guarded by mutex_.
+    bool closed_ = false;                 // Guarded by mutex_.
+    std::weak_ptr<StreamReader> reader_;  // Guarded by mutex_.
 };
 
 // The text of one event on the wire: "event: <name>", "data: <payload>" on one

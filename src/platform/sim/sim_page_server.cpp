@@ -139,8 +139,8 @@ HttpReply SimPageServer::Impl::control_reply(MHD_Connection* c, std::string_view
 }
 
 MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, const char* method,
-                                           const char* upload_data, size_t* upload_size,
-                                           void** state)
+                                           const char* version, const char* upload_data,
+                                           size_t* upload_size, void** state)
 {
     auto* request = static_cast<RequestState*>(*state);
     if (!request) {
@@ -150,6 +150,7 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     if (request->answered_by_hand) return MHD_NO;
     if (!request->admitted) {
         request->admitted = true;
+        request->http_1_1 = version && std::string_view(version) == MHD_HTTP_VERSION_1_1;
         auto refusal = admit(c, url, method, *request);
         if (request->token_shown) note_token_shown(c);
         if (refusal) return queue_reply(c, *refusal);
@@ -171,7 +172,7 @@ MHD_Result SimPageServer::Impl::on_request(MHD_Connection* c, const char* url, c
     case Route::Invoke:
         return start_invoke(c, *request);
     case Route::Events:
-        return start_stream(c);
+        return start_stream(c, *request);
     case Route::Notifications:
         return queue_reply(
             c, json_reply(200, record::to_compact_text(config.notifier->notifications())));
@@ -219,10 +220,10 @@ void SimPageServer::Impl::on_completed(MHD_Connection* c, void** state)
 namespace {
 
 MHD_Result access_trampoline(void* cls, MHD_Connection* c, const char* url, const char* method,
-                             const char*, const char* upload_data, size_t* upload_size,
+                             const char* version, const char* upload_data, size_t* upload_size,
                              void** state)
 {
-    return static_cast<SimPageServer::Impl*>(cls)->on_request(c, url, method, upload_data,
+    return static_cast<SimPageServer::Impl*>(cls)->on_request(c, url, method, version, upload_data,
                                                               upload_size, state);
 }
 

@@ -81,6 +81,8 @@ struct RequestState {
     Route route = Route::Page;
     bool admitted = false;
     bool token_shown = false;
+    // The request named HTTP/1.1.
+    bool http_1_1 = false;
     // Answered on the socket itself and cut: the loop has only to close it.
     bool answered_by_hand = false;
     size_t body_limit = 0;
@@ -89,22 +91,38 @@ struct RequestState {
 };
 
 // An event stream's connection. The loop writes what the stream holds; with
-// nothing to write it parks the connection until the stream's waker (a push or
-// a close) or the sweeper (a keep-alive line is due) brings it back.
-struct StreamConnection {
+// nothing to write it parks the connection until the stream's reader is woken
+// (a push or a close) or the sweeper (a keep-alive line is due) brings it back.
+// While it is parked the socket is the stream's: a small frame pushed then is
+// written on the pushing thread, as the loop would write it, so that an event
+// costs no turn of the loop.
+struct StreamConnection final : StreamReader {
     std::shared_ptr<EventStream> stream;
     MHD_Connection* connection = nullptr;
+    // The connection's socket, and whether the loop sends the body in chunks,
+    // as it does to an HTTP/1.1 request: frames are written on the socket only
+    // when it does.
+    int fd = -1;
+    bool chunked = false;
     Clock& clock;
     std::mutex mutex;
     bool suspended = false;       // Guarded by mutex.
     bool alive = true;            // Guarded by mutex. False once the response is gone.
     bool greeted = false;         // Guarded by mutex.
     bool ping_due = false;        // Guarded by mutex.
+    bool broken = false;          // Guarded by mutex. Part of a chunk went out, not all.
     std::string pending;          // Guarded by mutex.
     size_t offset = 0;            // Guarded by mutex.
     Clock::TimePoint last_write;  // Guarded by mutex.
 
     explicit StreamConnection(Clock& clock) : clock(clock), last_write(clock.monotonic_now()) {}
+
+    bool take_now(std::string_view frame) override;
+    void wake() override
+    {
+        std::lock_guard lock(mutex);
+        wake_locked();
+    }
 
     // Brings a parked connection back to the loop.
     // Requires: `mutex` is held.
@@ -116,6 +134,9 @@ struct StreamConnection {
         }
     }
 };
+
+// The chunk header the loop writes before `size` bytes of a chunked body.
+std::string chunk_head(size_t size);
 
 struct SimPageServer::Impl {
     PageServerConfig config;
@@ -191,7 +212,7 @@ struct SimPageServer::Impl {
 
     // --- event streams (sim_page_streams.cpp) -------------------------------------
 
-    MHD_Result start_stream(MHD_Connection* c);
+    MHD_Result start_stream(MHD_Connection* c, const RequestState& request);
     // Sends a keep-alive line on every parked stream silent since `now - every`;
     // answers when the next one falls due, none without a stream.
     std::optional<Clock::TimePoint> ping_quiet_streams(Clock::TimePoint now);
@@ -228,7 +249,8 @@ struct SimPageServer::Impl {
     // Sees the address of each request before the loop reads its parameters.
     void* on_address(MHD_Connection* c, const char* address);
     MHD_Result on_request(MHD_Connection* c, const char* url, const char* method,
-                          const char* upload_data, size_t* upload_size, void** state);
+                          const char* version, const char* upload_data, size_t* upload_size,
+                          void** state);
     void on_completed(MHD_Connection* c, void** state);
     HttpReply control_reply(MHD_Connection* c, std::string_view method, std::string_view path,
                             const RequestState& request) const;

@@ -1,6 +1,13 @@
 // Event streams: one server-sent-event response per page, written by the loop
 // while its stream holds frames and parked while it holds none, so that a
-// waiting stream never holds up the loop or a call.
+// waiting stream never holds up the loop or a call. A small frame pushed while
+// the connection is parked goes straight to its socket from the pushing thread:
+// the per-second tick reaches every open page without waking the loop.
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,10 +20,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Frames up to this size are written on the pushing thread. A socket whose sent
+// bytes were all acknowledged holds no data, and the kernel takes this much
+// whole even when memory is short, so a frame is not split.
+constexpr size_t DIRECT_FRAME_MOST = 2048;
+
 ssize_t read_stream(void* cls, uint64_t, char* buf, size_t max)
 {
     StreamConnection& s = **static_cast<std::shared_ptr<StreamConnection>*>(cls);
     std::lock_guard lock(s.mutex);
+    if (s.broken) return MHD_CONTENT_READER_END_WITH_ERROR;
     if (s.offset >= s.pending.size()) {
         s.pending.clear();
         s.offset = 0;
@@ -54,17 +67,68 @@ void free_stream(void* cls)
         std::lock_guard lock(s->mutex);
         s->alive = false;
     }
-    s->stream->set_waker(nullptr);
+    s->stream->set_reader({});
     s->stream->close();
 }
 
 }  // namespace
 
-MHD_Result SimPageServer::Impl::start_stream(MHD_Connection* c)
+std::string chunk_head(size_t size)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    char digits[2 * sizeof size];
+    size_t n = 0;
+    do {
+        digits[n++] = HEX[size & 15];
+        size >>= 4;
+    } while (size != 0);
+    std::string head(digits, n);
+    std::reverse(head.begin(), head.end());
+    return head + "\r\n";
+}
+
+bool StreamConnection::take_now(std::string_view frame)
+{
+    std::lock_guard lock(mutex);
+    // Parked, the loop has sent all it took and sends nothing until it is woken.
+    if (!chunked || !alive || !suspended || broken || frame.size() > DIRECT_FRAME_MOST)
+        return false;
+    if (stream->closed() || stream->holds_frames()) return false;
+    // A reader still behind gets its frames from the loop, which waits for room.
+    int unacknowledged = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged != 0) return false;
+    const std::string head = chunk_head(frame.size());
+    static constexpr char TAIL[] = "\r\n";
+    iovec parts[3] = {{const_cast<char*>(head.data()), head.size()},
+                      {const_cast<char*>(frame.data()), frame.size()},
+                      {const_cast<char*>(TAIL), 2}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 3;
+    const ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == static_cast<ssize_t>(head.size() + frame.size() + 2)) {
+        last_write = clock.monotonic_now();
+        return true;
+    }
+    // Nothing went out: the loop sends the frame once the socket takes it, or
+    // learns why it cannot.
+    if (sent <= 0) return false;
+    // The rest of a chunk cannot follow in another one. The connection ends, as
+    // one too far behind does, and its page reconnects.
+    broken = true;
+    shutdown(fd, SHUT_RDWR);
+    wake_locked();
+    return true;
+}
+
+MHD_Result SimPageServer::Impl::start_stream(MHD_Connection* c, const RequestState& request)
 {
     const char* window_arg = request_query(c, "window");
     auto s = std::make_shared<StreamConnection>(clock());
     s->connection = c;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    s->fd = info ? info->connect_fd : -1;
+    s->chunked = request.http_1_1 && s->fd >= 0;
     {
         std::lock_guard lock(parked_mutex);
         if (stopping) return queue_reply(c, text_reply(503, "the program is stopping"));
@@ -80,12 +144,7 @@ MHD_Result SimPageServer::Impl::start_stream(MHD_Connection* c)
         s->stream = config.events->open(window_arg ? window_arg : DEFAULT_WINDOW);
         streams.push_back(s);
     }
-    s->stream->set_waker([weak = std::weak_ptr<StreamConnection>(s)] {
-        if (auto live = weak.lock()) {
-            std::lock_guard lock(live->mutex);
-            live->wake_locked();
-        }
-    });
+    s->stream->set_reader(s);
     auto* holder = new std::shared_ptr<StreamConnection>(s);
     MHD_Response* response =
         MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, read_stream, holder, free_stream);

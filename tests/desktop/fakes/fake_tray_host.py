@@ -135,16 +135,28 @@ class Host:
     def on_watcher_call(self, _bus, sender, _path, _iface, method, params, invocation):
         if method == "RegisterStatusNotifierItem":
             (service,) = params.unpack()
-            if service.startswith("/"):
-                self.item = (sender, service)
-            else:
-                self.item = (service, DEFAULT_ITEM_PATH)
+            item = (sender, service) if service.startswith("/") else (service, DEFAULT_ITEM_PATH)
             self.item_owner = sender
-            self.watch_item_signals()
-            self.bus.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemRegistered",
-                                 GLib.Variant("(s)", (self.item[0] + self.item[1],)))
-            invocation.return_value(None)
-            self.wake()
+            self.watch_item_signals(item[1])
+
+            # The bus daemon applies the match for the item's signals when it
+            # gets to it; a call answered after it means the match is in place,
+            # so no signal the item sends once it is known here goes unseen.
+            def matched(bus, result):
+                try:
+                    bus.call_finish(result)
+                except GLib.Error:
+                    pass
+                self.item = item
+                self.bus.emit_signal(None, WATCHER_PATH, WATCHER_NAME,
+                                     "StatusNotifierItemRegistered",
+                                     GLib.Variant("(s)", (item[0] + item[1],)))
+                invocation.return_value(None)
+                self.wake()
+
+            self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "GetId", None, None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None,
+                          matched)
         elif method == "RegisterStatusNotifierHost":
             invocation.return_value(None)
         else:
@@ -159,12 +171,12 @@ class Host:
             return GLib.Variant("i", 0)
         return None
 
-    def watch_item_signals(self):
+    def watch_item_signals(self, item_path):
         if self.subscription is not None:
             self.bus.signal_unsubscribe(self.subscription)
         self.signals = []
         self.subscription = self.bus.signal_subscribe(
-            self.item_owner, ITEM_INTERFACE, None, self.item[1], None,
+            self.item_owner, ITEM_INTERFACE, None, item_path, None,
             Gio.DBusSignalFlags.NONE, self.on_item_signal)
 
     def on_item_signal(self, _bus, _sender, _path, _iface, name, params):

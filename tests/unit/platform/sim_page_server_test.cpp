@@ -98,6 +98,7 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
     bool say(const std::string& text)
     {
         return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
@@ -446,6 +447,205 @@ TEST_F(PageServerTest, StreamsAreBoundedAndNeverHoldUpCalls)
         if (status == 200) break;
     }
     EXPECT_EQ(status, 200);
+}
+
+// The numbers of the events named `name` in `events`, read from their "seq".
+std::vector<int> sequence_of(const std::vector<testing::SseEvent>& events, const std::string& name)
+{
+    std::vector<int> out;
+    for (const auto& e : events) {
+        if (e.event != name) continue;
+        const auto at = e.data.find("\"seq\":");
+        out.push_back(at == std::string::npos ? -1 : std::atoi(e.data.c_str() + at + 6));
+    }
+    return out;
+}
+
+std::vector<int> counting(int from, int to, int step = 1)
+{
+    std::vector<int> out;
+    for (int i = from; i < to; i += step) out.push_back(i);
+    return out;
+}
+
+// A page that sends its request and never reads: a tiny receive buffer, so its
+// socket fills at once.
+class StalledReader {
+public:
+    StalledReader(int port, const std::string& path) : fd_(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        int small = 4096;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              send(fd_, request.data(), request.size(), MSG_NOSIGNAL) ==
+                  static_cast<ssize_t>(request.size());
+    }
+    ~StalledReader() { close(fd_); }
+    StalledReader(const StalledReader&) = delete;
+    StalledReader& operator=(const StalledReader&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    int fd_;
+    bool ok_ = false;
+};
+
+// A small frame pushed while its connection is parked goes out on the pushing
+// thread; a large one, or one behind a queued frame, through the loop. Each
+// reader, of any window, sees every event once and in the order it was emitted,
+// while another thread emits too and a reader leaves midway.
+TEST_F(PageServerTest, EveryStreamGetsEachEventOnceInTheOrderItWasEmitted)
+{
+    const int port = server_->port();
+    const std::vector<std::string> windows = {"panel", "panel", "banner", "onboarding"};
+    std::vector<std::unique_ptr<testing::SseReader>> readers;
+    for (const auto& window : windows)
+        readers.push_back(std::make_unique<testing::SseReader>(
+            "127.0.0.1", port, "/events?token=" + TOKEN + "&window=" + window));
+    auto leaving =
+        std::make_unique<testing::SseReader>("127.0.0.1", port, "/events?token=" + TOKEN);
+    for (auto& reader : readers) ASSERT_TRUE(reader->wait_connected());
+    ASSERT_TRUE(leaving->wait_connected());
+
+    constexpr int TICKS = 400;
+    constexpr int STATE_EVERY = 25;
+    const std::string large(3000, 'x');
+    // Pauses let the connections park between bursts, and keep each queue short
+    // of its bound.
+    const auto pause_now_and_then = [](int i) {
+        if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    std::thread other([&] {
+        for (int i = 0; i < TICKS; ++i) {
+            events_.emit_to("banner", "nudge", "{\"seq\":" + std::to_string(i) + "}");
+            pause_now_and_then(i);
+        }
+    });
+    for (int i = 0; i < TICKS; ++i) {
+        const std::string seq = std::to_string(i);
+        events_.emit("tick", "{\"seq\":" + seq + "}");
+        if (i % STATE_EVERY == 0)
+            events_.emit("state_changed", "{\"seq\":" + seq + ",\"pad\":\"" + large + "\"}");
+        if (i == TICKS / 2) leaving.reset();
+        pause_now_and_then(i);
+    }
+    other.join();
+    events_.emit("done", "{}");
+
+    for (size_t r = 0; r < readers.size(); ++r) {
+        ASSERT_TRUE(readers[r]->wait_for_event("done", std::chrono::seconds(20))) << r;
+        const auto events = readers[r]->events();
+        EXPECT_EQ(sequence_of(events, "tick"), counting(0, TICKS)) << r;
+        EXPECT_EQ(sequence_of(events, "state_changed"), counting(0, TICKS, STATE_EVERY)) << r;
+        EXPECT_EQ(sequence_of(events, "nudge"),
+                  windows[r] == "banner" ? counting(0, TICKS) : std::vector<int>{})
+            << r;
+    }
+}
+
+// What arrives on a stream's socket after the head, waiting up to `wait` for
+// `size` bytes.
+std::string read_raw(int fd, size_t size, std::chrono::milliseconds wait = std::chrono::seconds(5))
+{
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    char buf[4096];
+    while (out.size() < size && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = recv(fd, buf, std::min(sizeof buf, size - out.size()), 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+// The bytes of each event are those the loop writes, whether they leave on the
+// emitting thread or through the loop: chunks to an HTTP/1.1 request, the bare
+// frames to an HTTP/1.0 one.
+TEST_F(PageServerTest, AnEventReachesTheSocketFramedAsTheLoopFramesIt)
+{
+    const int port = server_->port();
+    const std::string pad(405, 'a');
+    const std::string tick = "event: tick\ndata: {}\n\n";                 // 0x16 bytes
+    const std::string longer = "event: tick\ndata: \"" + pad + "\"\n\n";  // 0x1AB bytes
+    const std::string large = "event: tick\ndata: \"" + std::string(3000, 'b') + "\"\n\n";  // 0xBCE
+    struct Case {
+        const char* version;
+        std::string greeting;
+        std::vector<std::string> wire;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1",
+         "D\r\n: connected\n\n\r\n",
+         {"16\r\n" + tick + "\r\n", "1AB\r\n" + longer + "\r\n", "BCE\r\n" + large + "\r\n"}},
+        {"HTTP/1.0", ": connected\n\n", {tick, longer, large}},
+    };
+    for (const auto& c : cases) {
+        Peer page(port);
+        ASSERT_TRUE(page.connected());
+        const int fd = page.fd();
+        ASSERT_TRUE(page.say(std::string("GET /events?token=") + TOKEN + " " + c.version +
+                             "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"));
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const std::string more = read_raw(fd, 1);
+            ASSERT_FALSE(more.empty()) << c.version;
+            head += more;
+        }
+        EXPECT_EQ(read_raw(fd, c.greeting.size()), c.greeting) << c.version;
+        // Each event once the one before it has arrived: by then the connection
+        // has its turn of the loop behind it.
+        for (size_t i = 0; i < c.wire.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::string& frame = i == 0 ? tick : i == 1 ? longer : large;
+            const std::string payload = frame.substr(18, frame.size() - 20);
+            events_.emit("tick", payload);
+            EXPECT_EQ(read_raw(fd, c.wire[i].size()), c.wire[i]) << c.version << " " << i;
+        }
+    }
+}
+
+// A page that stops reading fills its socket and then its queue, and its stream
+// is closed; the emitter never waits for it, and a reader beside it misses nothing.
+TEST_F(PageServerTest, AReaderThatStopsReadingIsClosedWithoutHoldingUpAnother)
+{
+    const int port = server_->port();
+    StalledReader stalled(port, "/events?token=" + TOKEN);
+    ASSERT_TRUE(stalled.ok());
+    testing::SseReader live("127.0.0.1", port, "/events?token=" + TOKEN);
+    ASSERT_TRUE(live.wait_connected());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (events_.stream_count() != 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(events_.stream_count(), 2u);
+
+    // Large frames fill the stalled socket quickly; the small ones between them
+    // could each go straight to a socket.
+    const std::string large(16 * 1024, 'x');
+    size_t expected = std::string(": connected\n\n").size();
+    int sent = 0;
+    for (; sent < 4000 && events_.stream_count() == 2; ++sent) {
+        const std::string seq = "{\"seq\":" + std::to_string(sent);
+        const std::string payload = sent % 2 ? seq + "}" : seq + ",\"pad\":\"" + large + "\"}";
+        events_.emit("tick", payload);
+        expected += format_event_frame("tick", payload).size();
+        // The reader that reads is let catch up, so that only the stalled one falls behind.
+        if (sent % 16 == 15) {
+            ASSERT_TRUE(live.wait_until([&](const std::string& t) { return t.size() >= expected; },
+                                        std::chrono::seconds(20)));
+        }
+    }
+    EXPECT_EQ(events_.stream_count(), 1u);
+    events_.emit("done", "{}");
+    ASSERT_TRUE(live.wait_for_event("done", std::chrono::seconds(20)));
+    EXPECT_EQ(sequence_of(live.events(), "tick"), counting(0, sent));
 }
 
 TEST_F(PageServerTest, TheTokenIsCheckedBeforeAnyBodyIsRead)

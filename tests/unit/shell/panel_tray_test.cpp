@@ -187,15 +187,15 @@ TEST_F(PanelTrayTest, AFlashLoopEndsOnTheNormalIcon)
 {
     flash_tray(shell(), 6);
     // The loop runs on its own thread; the hand-moved clock lets it through at once.
-    // The loop empties flash_until first and then sets the icon: wait for both.
-    auto ended = [this] {
-        auto info = tray_.info();
-        return !shell().state.flash_until.lock()->has_value() && !info->icon_blank &&
-               info->icon_is_template;
-    };
+    // It empties flash_until at the start of its last step and sets the icon after
+    // that, so the icon is read only once the loop's thread has ended: taking the
+    // shell down joins it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    EXPECT_FALSE(shell().state.flash_until.lock()->has_value());
+    while (shell().state.flash_until.lock()->has_value() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_FALSE(shell().state.flash_until.lock()->has_value());
+    shell_.reset();
     auto info = tray_.info();
     EXPECT_FALSE(info->icon_blank);
     EXPECT_TRUE(info->icon_is_template);

@@ -23,7 +23,8 @@ import { FOCUS_FIELD_DELAY_MS, focusNewTaskField, usePanelKeys } from "./usePane
 import { askFirstQuestions, usePanelLoad, type FirstQuestions, type Opening } from "./usePanelLoad";
 import { useReopen } from "./useReopen";
 import { useScreenSwap } from "./useScreenSwap";
-import { useTick } from "./useTick";
+import { TickContext } from "./tickStore";
+import { useTickSource } from "./useTickSource";
 import { useWindowSize } from "./useWindowSize";
 import { arrowLeft } from "./windowSize";
 
@@ -31,7 +32,7 @@ export { askFirstQuestions, type FirstQuestions };
 
 export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   const [arrowX, setArrowX] = useState<number | null>(null);
-  const [tick, onTick] = useTick();
+  const [clock, onTick] = useTickSource();
 
   const mainRef = useRef<HTMLElement>(null);
   const topBarRef = useRef<HTMLDivElement>(null);
@@ -91,8 +92,8 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   const { busy, setAction, run, showToast } = actions;
   const panelApi = useMemo<PanelApi | null>(
     () =>
-      snapshot && { snapshot, tick, route: shown, busy, go, back, setAction, run, showToast, setSnapshot },
-    [snapshot, tick, shown, busy, go, back, setAction, run, showToast, setSnapshot],
+      snapshot && { snapshot, route: shown, busy, go, back, setAction, run, showToast, setSnapshot },
+    [snapshot, shown, busy, go, back, setAction, run, showToast, setSnapshot],
   );
 
   const rootClass = `tm-panel-root${isNative ? "" : " is-preview"}`;
@@ -118,44 +119,46 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
   const Screen = SCREENS[route];
   return (
     <PanelContext.Provider value={panelApi}>
-      <div className={rootClass}>
-        {arrowX !== null && (
-          <div className="tm-arrow" style={{ left: arrowLeft(arrowX) }} aria-hidden="true" />
-        )}
-        <main
-          className={`tm-panel tm-glass${arrowX !== null ? " has-arrow" : ""}`}
-          aria-label="Tamsel menu"
-          ref={mainRef}
-        >
-          {withChrome && (
-            <TopBar
-              ref={topBarRef}
-              tab={litTab(shown)}
-              settingsShown={route === "settings"}
-              onToday={() => go("today")}
-              onBlocker={() => go("blocker")}
-              onSettings={() => go("settings")}
-            />
+      <TickContext.Provider value={clock}>
+        <div className={rootClass}>
+          {arrowX !== null && (
+            <div className="tm-arrow" style={{ left: arrowLeft(arrowX) }} aria-hidden="true" />
           )}
-          <div className="tm-body" ref={bodyRef}>
-            <div
-              className={`tm-screen${swap.leaving ? " is-leaving" : " is-entering"}`}
-              ref={screenRef}
-              data-route={route}
-              key={route}
-            >
-              <Screen key={shownKey} />
-              {actions.toast && <Toast toast={actions.toast} onDismiss={actions.dismissToast} />}
+          <main
+            className={`tm-panel tm-glass${arrowX !== null ? " has-arrow" : ""}`}
+            aria-label="Tamsel menu"
+            ref={mainRef}
+          >
+            {withChrome && (
+              <TopBar
+                ref={topBarRef}
+                tab={litTab(shown)}
+                settingsShown={route === "settings"}
+                onToday={() => go("today")}
+                onBlocker={() => go("blocker")}
+                onSettings={() => go("settings")}
+              />
+            )}
+            <div className="tm-body" ref={bodyRef}>
+              <div
+                className={`tm-screen${swap.leaving ? " is-leaving" : " is-entering"}`}
+                ref={screenRef}
+                data-route={route}
+                key={route}
+              >
+                <Screen key={shownKey} />
+                {actions.toast && <Toast toast={actions.toast} onDismiss={actions.dismissToast} />}
+              </div>
             </div>
-          </div>
-          {withChrome && (
-            <div ref={actionBarRef} className={`tm-actionbar-slot${route !== "help" ? " has-guide" : ""}`}>
-              <ActionBar action={actions.action} />
-              {route !== "help" && <GuideButton onPress={() => go("help", { back: route })} />}
-            </div>
-          )}
-        </main>
-      </div>
+            {withChrome && (
+              <div ref={actionBarRef} className={`tm-actionbar-slot${route !== "help" ? " has-guide" : ""}`}>
+                <ActionBar action={actions.action} />
+                {route !== "help" && <GuideButton onPress={() => go("help", { back: route })} />}
+              </div>
+            )}
+          </main>
+        </div>
+      </TickContext.Provider>
     </PanelContext.Provider>
   );
 }

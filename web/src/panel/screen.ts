@@ -4,7 +4,7 @@ import type { Snapshot } from "../shared";
 import type { Route, RouteName, RouteParams } from "./routes";
 import type { Shake } from "./shake";
 
-/** The time the screens read: from the native `tick`, else the page's clock. */
+/** The time the screens read (through tickStore): from the native `tick`, else the page's clock. */
 export interface Tick {
   nowMs: number;
   focusRemaining: number | null;
@@ -43,7 +43,6 @@ export interface RunOptions<T> {
 
 export interface PanelApi {
   snapshot: Snapshot;
-  tick: Tick;
   route: Route;
   busy: boolean;
   go(name: RouteName, params?: RouteParams): void;

@@ -1,5 +1,5 @@
 // The screen's primary action, command calls with their busy state, and toasts.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { errorCode, type Snapshot } from "../shared";
 import { panelErrorText } from "./errorText";
 import type { PanelApi, PrimaryAction, ToastButton } from "./screen";
@@ -31,13 +31,28 @@ export interface PanelActions {
   showToast: PanelApi["showToast"];
 }
 
-/** `screen` names the screen shown: leaving it clears its action and its toast. */
+/** An action and the screen that set it. */
+interface ScreenAction {
+  screen: string;
+  action: PrimaryAction;
+}
+
+/**
+ * `screen` names the screen shown: leaving it clears its toast, and its action
+ * goes with it. An action belongs to the screen that set it, so the next screen's
+ * own shows as soon as that screen sets it, with no clearing to come after it.
+ */
 export function usePanelActions(setSnapshot: (next: Snapshot) => void, screen: string): PanelActions {
   const [toast, setToast] = useState<ToastMessage | null>(null);
-  const [action, setActionState] = useState<PrimaryAction | null>(null);
+  const [screenAction, setScreenAction] = useState<ScreenAction | null>(null);
   const [busy, setBusy] = useState(false);
   const toastCounter = useRef(0);
   const actionPress = useRef<(() => void) | null>(null);
+  // Screens set their actions in effects, which run after every layout effect.
+  const shownScreen = useRef(screen);
+  useLayoutEffect(() => {
+    shownScreen.current = screen;
+  }, [screen]);
 
   const showToast = useCallback(
     (kind: "error" | "success", text: string, toastAction?: ToastButton) => {
@@ -49,20 +64,22 @@ export function usePanelActions(setSnapshot: (next: Snapshot) => void, screen: s
   const dismissToast = useCallback(() => setToast(null), []);
 
   useEffect(() => {
-    setActionState(null);
-    actionPress.current = null;
     setToast(null);
+    // An action left from an earlier screen would show again on coming back to it.
+    setScreenAction((current) => (current && current.screen !== screen ? null : current));
   }, [screen]);
 
   const setAction = useCallback((next: PrimaryAction | null) => {
     actionPress.current = next ? next.onPress : null;
-    setActionState((current) => {
+    const at = shownScreen.current;
+    setScreenAction((current) => {
       if (!next) return null;
       // The press always calls the latest handler, so an equal action keeps its object.
-      if (current && sameAction(current, next)) return current;
-      return { ...next, onPress: () => actionPress.current?.() };
+      if (current && current.screen === at && sameAction(current.action, next)) return current;
+      return { screen: at, action: { ...next, onPress: () => actionPress.current?.() } };
     });
   }, []);
+  const action = screenAction?.screen === screen ? screenAction.action : null;
 
   const run = useCallback<PanelApi["run"]>(
     async (call, options = {}) => {

@@ -8,13 +8,15 @@ import { dayKey } from "../../src/format";
 import type { PanelApi } from "../../src/panel/screen";
 
 // The test screen hands the frame's API to the test.
-const seen: { api: PanelApi | null } = { api: null };
+const seen: { api: PanelApi | null; nowMs: number | null } = { api: null, nowMs: null };
 
 vi.mock("../../src/panel/screens", async () => {
   const { usePanel: use } = await import("../../src/panel/screen");
+  const { useTick } = await import("../../src/panel/tickStore");
   function Probe() {
     seen.api = use();
-    return <p id="probe">{seen.api.tick.nowMs}</p>;
+    seen.nowMs = useTick().nowMs;
+    return <p id="probe">{seen.nowMs}</p>;
   }
   const table = new Proxy({}, { get: () => Probe });
   return { SCREENS: table };
@@ -59,6 +61,7 @@ afterEach(() => {
   act(() => root.unmount());
   container.remove();
   seen.api = null;
+  seen.nowMs = null;
   vi.useRealTimers();
 });
 
@@ -156,12 +159,12 @@ describe("action bar", () => {
 
 describe("clock", () => {
   it("keeps advancing from the page's clock once a second without ticks", async () => {
-    const start = panel().tick.nowMs;
+    const start = seen.nowMs!;
     await flush(1000);
     await flush(1000);
-    expect(panel().tick.nowMs - start).toBeGreaterThanOrEqual(1000);
+    expect(seen.nowMs! - start).toBeGreaterThanOrEqual(1000);
     const shown = Number(container.querySelector("#probe")?.textContent);
-    expect(shown).toBe(panel().tick.nowMs);
+    expect(shown).toBe(seen.nowMs);
   });
 });
 

@@ -5,7 +5,9 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, it, vi } from "vitest";
-import { useTick } from "../../src/panel/useTick";
+import { TickContext, useTick } from "../../src/panel/tickStore";
+import { useTickSource } from "../../src/panel/useTickSource";
+import type { TickPayload } from "../../src/shared";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -22,15 +24,22 @@ it("keeps the page's clock going while the document is visible, and lets it rest
   vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "performance", "Date"] });
   const renders: number[] = [];
   function Clock() {
-    const [tick] = useTick();
-    renders.push(tick.nowMs);
+    renders.push(useTick().nowMs);
     return null;
+  }
+  function Frame() {
+    const [clock] = useTickSource();
+    return (
+      <TickContext.Provider value={clock}>
+        <Clock />
+      </TickContext.Provider>
+    );
   }
   const seconds = (n: number) => {
     for (let i = 0; i < n; i++) act(() => vi.advanceTimersByTime(1000));
   };
   const root = createRoot(document.createElement("div"));
-  act(() => root.render(<Clock />));
+  act(() => root.render(<Frame />));
   const start = renders.length;
   seconds(3);
   expect(renders.length - start).toBe(3);
@@ -44,5 +53,55 @@ it("keeps the page's clock going while the document is visible, and lets it rest
   seconds(1);
   expect(renders.length).toBe(hiddenAt + 1);
   expect(renders.at(-1)).toBe(Date.now());
+  act(() => root.unmount());
+});
+
+it("wakes the page for no clock of its own while ticks come, and takes over once one is overdue", () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "performance", "Date"] });
+  const shown: number[] = [];
+  let onTick: ((payload: TickPayload) => void) | null = null;
+  function Clock() {
+    shown.push(useTick().nowMs);
+    return null;
+  }
+  function Frame() {
+    const [clock, deliver] = useTickSource();
+    onTick = deliver;
+    return (
+      <TickContext.Provider value={clock}>
+        <Clock />
+      </TickContext.Provider>
+    );
+  }
+  const root = createRoot(document.createElement("div"));
+  act(() => root.render(<Frame />));
+  // The native clock runs a day behind the page's, so that the two tell apart.
+  const nativeNow = () => Date.now() - 86_400_000;
+  const tick = () =>
+    act(() => onTick!({ now: new Date(nativeNow()).toISOString(), focus_remaining_sec: null, block_remaining_sec: null }));
+  /** How long after now the next timer wakes the page; it runs. */
+  const nextWake = () => {
+    const from = Date.now();
+    act(() => vi.advanceTimersToNextTimer());
+    return Date.now() - from;
+  };
+
+  // After each tick the first wake is when the next one is overdue, so ticks a
+  // second apart never wake the page in between.
+  for (let i = 0; i < 3; i++) {
+    tick();
+    expect(shown.at(-1)).toBe(nativeNow());
+    expect(nextWake()).toBe(1500);
+    // Overdue, the page's own time shows, and it steps on each second.
+    expect(shown.at(-1)).toBe(Date.now());
+    expect(nextWake()).toBe(1000);
+    expect(shown.at(-1)).toBe(Date.now());
+  }
+
+  // A tick again stops the page's clock.
+  tick();
+  const count = shown.length;
+  act(() => vi.advanceTimersByTime(1400));
+  expect(shown.length).toBe(count);
   act(() => root.unmount());
 });

@@ -4,6 +4,7 @@ import { clockOfTime, relativeTime } from "../../format";
 import { api } from "../../shared";
 import { BackHeader, Card, Row, SegmentedTabs } from "../blocks";
 import { usePanel } from "../screen";
+import { useClock } from "../tickStore";
 import { useShake } from "../shake";
 import { accountFormValid, type AccountMode } from "./settingsRules";
 import "./day.css";
@@ -105,6 +106,7 @@ function SignedIn() {
   const panel = usePanel();
   const { account, block_stretch: stretch } = panel.snapshot;
   const [syncing, setSyncing] = useState(false);
+  const lastSynced = useClock((tick) => relativeTime(account.last_sync_at, tick.nowMs));
   // The sign-in form's action goes with the form.
   const { setAction } = panel;
   useEffect(() => setAction(null), [setAction]);
@@ -122,7 +124,7 @@ function SignedIn() {
         <Row title={account.name || account.email || "Signed in"} sub={account.name ? account.email ?? undefined : undefined} />
         <Row
           title="Sync"
-          sub={`${account.online ? "Online" : "Offline"} · last synced ${relativeTime(account.last_sync_at, panel.tick.nowMs)}`}
+          sub={`${account.online ? "Online" : "Offline"} · last synced ${lastSynced}`}
           right={
             <button type="button" className="tm-secondary tm-btn" aria-busy={syncing || undefined} onClick={() => void syncNow()}>
               {syncing ? "Syncing…" : "Sync now"}

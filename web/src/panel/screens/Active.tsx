@@ -4,6 +4,7 @@ import { clockOfTime, countdown } from "../../format";
 import { api, type FocusState, type Snapshot } from "../../shared";
 import { BackHeader, SegmentedTabs, ShieldIcon } from "../blocks";
 import { usePanel } from "../screen";
+import { useTick } from "../tickStore";
 import { groupLabelsOn } from "./dayRules";
 import "./day.css";
 
@@ -38,7 +39,8 @@ function blockRow(snapshot: Snapshot, run: FocusState): string | null {
 
 function Running({ run }: { run: FocusState }) {
   const panel = usePanel();
-  const { snapshot, tick } = panel;
+  const { snapshot } = panel;
+  const tick = useTick();
   const [ending, setEnding] = useState(false);
   const [outcome, setOutcome] = useState<"done" | "notdone">("done");
   const left = secondsLeft(run, tick.focusRemaining);

@@ -5,6 +5,7 @@ import { api, type BalanceEntry } from "../../shared";
 import { BackHeader, Card, SegmentedTabs } from "../blocks";
 import { panelErrorText } from "../errorText";
 import { usePanel } from "../screen";
+import { useClock } from "../tickStore";
 import { entryAmount, entryText, entryWhen } from "./settingsRules";
 import "./day.css";
 import "./settings.css";
@@ -70,7 +71,6 @@ export function BalanceScreen() {
 }
 
 function BalanceHistory({ balanceCents }: { balanceCents: number }) {
-  const { tick } = usePanel();
   const [history, setHistory] = useState<History>({ state: "loading" });
 
   // Asked when the screen opens and again whenever the balance changes.
@@ -95,7 +95,7 @@ function BalanceHistory({ balanceCents }: { balanceCents: number }) {
         <li key={entry.id}>
           <span className="tm-ledger-text">
             <span>{entryText(entry)}</span>
-            <span className="tm-muted">{entryWhen(entry.created_at, tick.nowMs)}</span>
+            <EntryWhen createdAt={entry.created_at} />
           </span>
           <span className={`tm-ledger-amount${entry.amount_cents > 0 ? " is-plus" : ""}`}>
             {entryAmount(entry.amount_cents)}
@@ -104,4 +104,9 @@ function BalanceHistory({ balanceCents }: { balanceCents: number }) {
       ))}
     </ul>
   );
+}
+
+/** When an entry was made, drawn again only when its words change. */
+function EntryWhen({ createdAt }: { createdAt: string }) {
+  return <span className="tm-muted">{useClock((tick) => entryWhen(createdAt, tick.nowMs))}</span>;
 }

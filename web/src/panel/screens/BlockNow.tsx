@@ -4,6 +4,7 @@ import { clockOfTime, hoursMinutes, MAX_BLOCK_MINUTES, MIN_BLOCK_MINUTES, namesL
 import { api } from "../../shared";
 import { BackHeader, SegmentedTabs } from "../blocks";
 import { usePanel } from "../screen";
+import { useClock, useTick } from "../tickStore";
 import { blockMinutes, newBlockEnd, runningQuickBlock, type LengthChoice } from "./blockRules";
 import { ClockFace } from "./ClockFace";
 import { lockTimes, minuteOfNow, scheduleTimes } from "./scheduleTimes";
@@ -12,17 +13,19 @@ import "./day.css";
 
 export function BlockNow() {
   const panel = usePanel();
-  const { snapshot, tick } = panel;
+  const { snapshot } = panel;
   const stretch = snapshot.block_stretch;
   const fromBlocker = panel.route.params.back === "blocker";
   const [choice, setChoice] = useState<LengthChoice>("60");
   const [custom, setCustom] = useState("90");
   const minutes = blockMinutes(choice, custom);
   const title = stretch ? "Block longer" : fromBlocker ? "Quick block" : "Block now";
-  const end = minutes === null ? null : newBlockEnd(snapshot, tick.nowMs, minutes);
+  const endClock = useClock((tick) =>
+    minutes === null ? null : clockOfTime(new Date(newBlockEnd(snapshot, tick.nowMs, minutes))),
+  );
   const sitesOn = snapshot.settings.sites.filter((s) => s.on);
   const names = namesList(sitesOn.map(siteName));
-  const quick = runningQuickBlock(snapshot, tick.nowMs);
+  const quick = useClock((tick) => runningQuickBlock(snapshot, tick.nowMs));
 
   const submit = () => {
     if (minutes === null) return;
@@ -34,21 +37,21 @@ export function BlockNow() {
   useEffect(() => {
     panel.setAction({
       label:
-        end === null ? title : stretch ? `Block until ${clockOfTime(new Date(end))}` : `Block for ${hoursMinutes(minutes!)}`,
+        endClock === null ? title : stretch ? `Block until ${endClock}` : `Block for ${hoursMinutes(minutes!)}`,
       icon: "block",
-      disabled: end === null,
+      disabled: endClock === null,
       busy: panel.busy,
       onPress: submit,
     });
   });
 
   let line: string;
-  if (end === null) {
+  if (endClock === null) {
     line = `Pick a length from ${MIN_BLOCK_MINUTES} to ${MAX_BLOCK_MINUTES} minutes.`;
   } else {
     const verb = sitesOn.length === 1 ? "stays" : "stay";
     const tail = stretch ? ` instead of ${clockOfTime(stretch.ends_at)}.` : ".";
-    line = `${names} ${verb} closed until ${clockOfTime(new Date(end))}${tail}`;
+    line = `${names} ${verb} closed until ${endClock}${tail}`;
   }
   const explain =
     stretch || fromBlocker
@@ -60,9 +63,7 @@ export function BlockNow() {
       : null;
   const groups = groupLabelsOn(snapshot.settings);
 
-  const clock = fromBlocker ? (
-    <BlockNowClock end={end} from={quick ? Math.max(tick.nowMs, Date.parse(quick.ends_at)) : tick.nowMs} />
-  ) : null;
+  const clock = fromBlocker ? <BlockNowClock minutes={minutes} /> : null;
 
   return (
     <div className="tm-block-now">
@@ -112,9 +113,13 @@ export function BlockNow() {
   );
 }
 
-/** The next twelve hours as on the blocker, with the new block drawn faintly. */
-function BlockNowClock({ end, from }: { end: number | null; from: number }) {
-  const { snapshot, tick } = usePanel();
+/** The next twelve hours as on the blocker, with the new block drawn faintly; it moves every second. */
+function BlockNowClock({ minutes }: { minutes: number | null }) {
+  const { snapshot } = usePanel();
+  const tick = useTick();
+  const end = minutes === null ? null : newBlockEnd(snapshot, tick.nowMs, minutes);
+  const quick = runningQuickBlock(snapshot, tick.nowMs);
+  const from = quick ? Math.max(tick.nowMs, Date.parse(quick.ends_at)) : tick.nowMs;
   const now = minuteOfNow(tick.nowMs);
   const toMinute = (ms: number) => now + (ms - tick.nowMs) / 60000;
   const arcs = [

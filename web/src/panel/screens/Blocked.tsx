@@ -4,6 +4,7 @@ import { clockOfTime, END_EARLY_COST_CENTS, money, namesList, SITE_GROUPS, whenT
 import { api, type Snapshot } from "../../shared";
 import { BackHeader, ReasonField, ShieldIcon } from "../blocks";
 import { usePanel } from "../screen";
+import { useTick } from "../tickStore";
 import { useShake } from "../shake";
 import { blockSecondsLeft, timerText } from "./blockRules";
 import "./day.css";
@@ -23,7 +24,8 @@ function sitesText(snapshot: Snapshot): { text: string; many: boolean } {
 
 export function Blocked() {
   const panel = usePanel();
-  const { snapshot, tick } = panel;
+  const { snapshot } = panel;
+  const tick = useTick();
   const stretch = snapshot.block_stretch;
   const [ending, setEnding] = useState(false);
   const sawEarlyEnd = useRef(false);

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { plural } from "../../format";
 import { api, errorText, newId, type Snapshot } from "../../shared";
 import { usePanel } from "../screen";
+import { useTickReader } from "../tickStore";
 import { Facts, PlannerButtons, PlannerHead } from "./plannerBlocks";
 import {
   blocksText,
@@ -45,6 +46,7 @@ export function useCall() {
 export function PlannerWalk({ onDone }: { onDone: (snapshot?: Snapshot) => void }) {
   const panel = usePanel();
   const { snapshot } = panel;
+  const readTick = useTickReader();
   const [step, setStepState] = useState<Step>(0);
   const suggestions = plannerSuggestions(snapshot);
   const [chosenId, setChosenId] = useState(() => firstChoice(suggestions).id);
@@ -70,7 +72,7 @@ export function PlannerWalk({ onDone }: { onDone: (snapshot?: Snapshot) => void 
     if (busy) return;
     const missing = uncoveredBlocks(chosen.blocks, todayWindows(snapshot));
     if (missing.length) {
-      const now = new Date(panel.tick.nowMs).toISOString();
+      const now = new Date(readTick().nowMs).toISOString();
       const schedule = plannedSchedule(chosen.title, missing, snapshot.today, now, newId);
       if (!(await call(() => api.upsertSchedule(schedule)))) return;
     }

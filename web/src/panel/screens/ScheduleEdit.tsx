@@ -5,6 +5,7 @@ import { DAY_NAMES, DAY_PRESETS, daysLabel, hoursMinutes, MAX_SLOTS } from "../.
 import { api, type Snapshot } from "../../shared";
 import { BackHeader, Card, SegmentedTabs, Switch } from "../blocks";
 import { usePanel } from "../screen";
+import { useClock, useTickReader } from "../tickStore";
 import { dialHint, halfOf, slotRange, type Half } from "./dialRules";
 import { handOver } from "./handover";
 import {
@@ -45,8 +46,9 @@ function formerExtents(slots: readonly DraftSlot[], todayLoses: boolean): { star
 
 export function ScheduleEdit() {
   const panel = usePanel();
-  const { snapshot, tick, route } = panel;
-  const nowMinute = minuteOfNow(tick.nowMs);
+  const { snapshot, route } = panel;
+  const nowMinute = useClock((tick) => minuteOfNow(tick.nowMs));
+  const readTick = useTickReader();
   const [draft, setDraft] = useState(() =>
     openDraft(snapshot.schedules, route.params.schedule_id, route.params.slot_index),
   );
@@ -92,7 +94,7 @@ export function ScheduleEdit() {
       });
       return;
     }
-    const schedule = draftSchedule(draft, new Date(tick.nowMs).toISOString());
+    const schedule = draftSchedule(draft, new Date(readTick().nowMs).toISOString());
     void panel.run(() => api.upsertSchedule(schedule), {
       then: finish((answer) =>
         answer.schedules.some((s) => s.id === draft.id && s.today_keeps?.date === answer.today)

@@ -2,9 +2,10 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { clockOfTime, MAX_OPEN_TASKS, money, shortMinutes, whenText } from "../../format";
 import { Quib } from "../../mascot/Quib";
-import { api } from "../../shared";
+import { api, type Snapshot } from "../../shared";
 import { SegmentedTabs } from "../blocks";
 import { usePanel } from "../screen";
+import { useClock } from "../tickStore";
 import { FOCUS_BLOCK_KEY, readFlag } from "../storage";
 import { byOrder, isOpen, nextTask, socialLine } from "./dayRules";
 import "./day.css";
@@ -173,7 +174,7 @@ export function Today() {
               onClick={() => panel.go(stretch ? "blocked" : "blocker")}
             >
               <span className="tm-link-title">Blocker</span>
-              <span className="tm-link-sub">{blockerLine(snapshot, panel.tick.nowMs)}</span>
+              <BlockerLine snapshot={snapshot} />
             </button>
           </section>
           <p className="tm-muted tm-today-foot">
@@ -190,7 +191,12 @@ export function Today() {
   );
 }
 
-function blockerLine(snapshot: ReturnType<typeof usePanel>["snapshot"], nowMs: number): string {
+/** The only text of Today that reads the clock; it draws again when its words change. */
+function BlockerLine({ snapshot }: { snapshot: Snapshot }) {
+  return <span className="tm-link-sub">{useClock((tick) => blockerLine(snapshot, tick.nowMs))}</span>;
+}
+
+function blockerLine(snapshot: Snapshot, nowMs: number): string {
   const stretch = snapshot.block_stretch;
   if (stretch) {
     if (stretch.ending_at) return `Ending at ${clockOfTime(stretch.ending_at)}`;

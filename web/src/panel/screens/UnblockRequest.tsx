@@ -5,6 +5,7 @@ import { shortDate, UNBLOCK_WAIT_DAYS } from "../../format";
 import { api, type UnblockKind, type UnblockRequest as Request } from "../../shared";
 import { BackHeader, ReasonField, Row } from "../blocks";
 import { usePanel } from "../screen";
+import { useClock } from "../tickStore";
 import { useShake } from "../shake";
 import { requestFor } from "./listRules";
 import "./day.css";
@@ -55,7 +56,7 @@ function Ask({ kind, domain }: { kind: UnblockKind; domain: string }) {
   const adult = kind === "adult";
   const label = adult ? "Ask to allow" : "Ask to unblock";
   const hasReason = reason.trim() !== "";
-  const opens = shortDate(new Date(panel.tick.nowMs + UNBLOCK_WAIT_DAYS * DAY_MS));
+  const opens = useClock((tick) => shortDate(new Date(tick.nowMs + UNBLOCK_WAIT_DAYS * DAY_MS)));
 
   const submit = () => {
     if (!hasReason) {
