@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,16 @@ state::Data round_trip_state(int64_t which)
     return bench::large_state(bench::real_adult_domains());
 }
 
+// round_trip_state for a benchmark that needs the real list: none, with the
+// benchmark skipped, when there is no list to read.
+std::optional<state::Data> round_trip_start(benchmark::State& st, int64_t which)
+{
+    state::Data start = round_trip_state(which);
+    if (start.adult_domains.size() >= 1000) return start;
+    st.SkipWithError("no adult-hosts list (set TAMSEL_SHARED_DIR)");
+    return std::nullopt;
+}
+
 // Saves `start` as the program saves its state after any change: from then on its
 // lists keep their texts, as the state of a program that has saved once does.
 void saved_once(Bench& bench, const state::Data& start)
@@ -167,11 +178,9 @@ void saved_once(Bench& bench, const state::Data& start)
 // the measured time), so every run adds the same lock to the same state.
 void BM_StartQuickBlockRoundTrip(benchmark::State& st)
 {
-    const state::Data start = round_trip_state(st.range(0));
-    if (start.adult_domains.size() < 1000) {
-        st.SkipWithError("no adult-hosts list (set TAMSEL_SHARED_DIR)");
-        return;
-    }
+    const auto loaded = round_trip_start(st, st.range(0));
+    if (!loaded) return;
+    const state::Data& start = *loaded;
     Bench bench(start);
     saved_once(bench, start);
     const json::Value args = TAMSEL_MUST(json::parse_json(R"({"minutes": 25})"));
@@ -269,11 +278,9 @@ void put_quartiles(benchmark::State& st, const std::string& name,
 // side's own times in milliseconds.
 void BM_QuickBlockAgainstPlainWriteInPairs(benchmark::State& st)
 {
-    const state::Data start = round_trip_state(1);
-    if (start.adult_domains.size() < 1000) {
-        st.SkipWithError("no adult-hosts list (set TAMSEL_SHARED_DIR)");
-        return;
-    }
+    const auto loaded = round_trip_start(st, 1);
+    if (!loaded) return;
+    const state::Data& start = *loaded;
     Bench bench(start);
     saved_once(bench, start);
     const json::Value args = TAMSEL_MUST(json::parse_json(R"({"minutes": 25})"));

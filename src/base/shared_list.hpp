@@ -114,6 +114,18 @@ public:
         edit().push_back(std::move(item));
         list_->head = std::move(head);
     }
+    // Puts `item` in place of the first item for which same(item) holds, or appends
+    // it when there is none (keeping the list's texts as the head of its next ones).
+    template <typename Same>
+    void put(T item, Same&& same)
+    {
+        const auto found = std::find_if(begin(), end(), same);
+        const auto at = static_cast<size_t>(found - begin());
+        if (at == size())
+            push_back(std::move(item));
+        else
+            edit()[at] = std::move(item);
+    }
     void clear() { *this = SharedList(); }
     // Removes the items for which remove(item) holds; a list with none keeps its
     // buffer and its texts.

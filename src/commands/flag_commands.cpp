@@ -23,13 +23,7 @@ Result<void> record_day_plan(Data& data, Instant, const std::string& date, bool 
     const std::string stamp = state::now_rfc3339();
     state::DayPlan plan{date, skipped ? std::nullopt : std::optional<std::string>(stamp), skipped};
     state::queue_change(data, "day_plan", date, state::day_plan_to_value(plan), stamp, false);
-    const auto same = std::find_if(data.day_plans.begin(), data.day_plans.end(),
-                                   [&](const state::DayPlan& p) { return p.date == date; });
-    const auto at = static_cast<size_t>(same - data.day_plans.begin());
-    if (at == data.day_plans.size())
-        data.day_plans.push_back(std::move(plan));
-    else
-        data.day_plans.edit()[at] = std::move(plan);
+    data.day_plans.put(std::move(plan), [&](const state::DayPlan& p) { return p.date == date; });
     return {};
 }
 

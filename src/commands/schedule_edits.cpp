@@ -147,13 +147,8 @@ void store_schedule(Data& data, Schedule schedule)
     schedule.updated_at = state::now_rfc3339();
     state::queue_change(data, "schedule", schedule.id, state::schedule_to_value(schedule),
                         schedule.updated_at, false);
-    const auto stored = std::find_if(data.schedules.begin(), data.schedules.end(),
-                                     [&](const Schedule& s) { return s.id == schedule.id; });
-    const auto at = static_cast<size_t>(stored - data.schedules.begin());
-    if (at == data.schedules.size())
-        data.schedules.push_back(std::move(schedule));
-    else
-        data.schedules.edit()[at] = std::move(schedule);
+    const std::string id = schedule.id;
+    data.schedules.put(std::move(schedule), [&](const Schedule& s) { return s.id == id; });
 }
 
 void delete_schedule_at(Data& data, Instant now, std::string_view id)
