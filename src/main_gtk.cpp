@@ -127,14 +127,20 @@ Result<int> run(const Options& options)
     config.hosts_path = options.hosts.value_or("/etc/hosts");
 
     auto clock = platform::make_linux_clock();
-    auto windows = platform::gtk::make_gtk_windows(
-        *main_loop,
-        platform::gtk::GtkWindowsOptions{app::Program::pages(), env_is_on("TAMSEL_AUTOMATION")});
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
     auto tray = platform::gtk::make_status_notifier_tray();
     auto session = TAMSEL_TRY(app::make_linux_session_ports(
         app::LinuxSessionOptions{config.hosts_path, options.no_rule}));
     auto browser = platform::linux_desktop::make_xdg_link_opener(*session.runner);
+    // A web link clicked in a page opens in the user's browser, never in the page's window.
+    auto windows = platform::gtk::make_gtk_windows(
+        *main_loop, platform::gtk::GtkWindowsOptions{
+                        app::Program::pages(), env_is_on("TAMSEL_AUTOMATION"),
+                        [&browser](const std::string& url) {
+                            if (auto opened = browser->open_link(url); !opened)
+                                log::warn(log::TARGET_SHELL, "can't open a link: {}",
+                                          opened.error().text());
+                        }});
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
 
     auto program = TAMSEL_TRY(app::Program::create(

@@ -8,8 +8,11 @@
 #include <mutex>
 #include <set>
 
+#include "base/log.hpp"
+#include "base/text_case.hpp"
 #include "platform/gtk/main_call.hpp"
 #include "platform/gtk/page_bridge.hpp"
+#include "platform/gtk/page_policy.hpp"
 #include "platform/gtk/page_scheme.hpp"
 
 // Last: Xlib's macros would clash with names above.
@@ -71,6 +74,14 @@ public:
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         settings_ = page_settings();
         register_page_scheme(context_, options_.pages);
+        // A view that no longer shows one of the program's pages (a load that
+        // slipped past the policy) gets no answers.
+        bridge_->set_page_check([this](const std::string& label) {
+            auto found = windows_.find(label);
+            if (found == windows_.end()) return false;
+            const char* uri = webkit_web_view_get_uri(found->second->view);
+            return uri && is_own_page(uri);
+        });
         if (options_.allow_automation) {
             webkit_web_context_set_automation_allowed(context_, TRUE);
             g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started),
@@ -380,6 +391,9 @@ private:
         g_signal_connect(native->view, "drag-leave", G_CALLBACK(on_drag_leave), raw);
         g_signal_connect(native->view, "drag-drop", G_CALLBACK(on_drag_drop), raw);
         g_signal_connect(native->view, "close", G_CALLBACK(on_view_close), raw);
+        g_signal_connect(native->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(native->view, "web-process-terminated",
+                         G_CALLBACK(on_web_process_terminated), raw);
         webkit_web_view_load_uri(native->view, page_url(options.page).c_str());
         return native;
     }
@@ -501,6 +515,63 @@ private:
     static void on_view_close(WebKitWebView*, gpointer data)
     {
         gtk_widget_hide(static_cast<NativeWindow*>(data)->window);
+    }
+
+    // Every load of a view or of a frame in it, every window a page asks for and
+    // every response passes here: only the program's pages are shown.
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            WebKitURIResponse* response =
+                webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_response_get_uri(response);
+            if (uri && is_own_page(uri)) return FALSE;  // Shown as usual.
+            refuse(decision, uri);
+            return TRUE;
+        }
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const bool clicked =
+            webkit_navigation_action_get_navigation_type(action) ==
+                WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+            webkit_navigation_action_is_user_gesture(action);
+        switch (judge_navigation(uri ? uri : "", clicked,
+                                 type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+        case PageNavigation::Load:
+            webkit_policy_decision_use(decision);
+            break;
+        case PageNavigation::OpenInBrowser:
+            webkit_policy_decision_ignore(decision);
+            if (self->options_.open_link) self->options_.open_link(uri);
+            break;
+        case PageNavigation::Refuse:
+            refuse(decision, uri);
+            break;
+        }
+        return TRUE;
+    }
+
+    static void refuse(WebKitPolicyDecision* decision, const char* uri)
+    {
+        webkit_policy_decision_ignore(decision);
+        log::warn(log::TARGET_WINDOW, "a view refused to load {}", excerpt(uri ? uri : "", 200));
+    }
+
+    // The views share one web process: when it ends (a crash, the system
+    // killing it) every view is blank and deaf, and each loads its page again
+    // in the process that takes its place.
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer data)
+    {
+        auto* w = static_cast<NativeWindow*>(data);
+        log::warn(log::TARGET_WINDOW, "the web process of the {} window ended ({}); reloading",
+                  w->label, reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
+                            : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "ended by the program"
+                                                                              : "crashed");
+        webkit_web_view_load_uri(view, page_url(w->options.page).c_str());
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
