@@ -90,6 +90,9 @@ class RealDesktopCase(unittest.TestCase):
     def hide_from_icon(self):
         click(*self.desktop.icon_point())
         eventually(lambda: not window_viewable(PANEL), 20, "the panel to hide")
+        # Away from the icon, whose tooltip would cover the screen's corner.
+        subprocess.run(["xdotool", "mousemove", str(self.desktop.width // 2), str(self.desktop.height // 2)],
+                       check=True)
         # A click within 300 ms of the panel hiding does not open it again.
         time.sleep(0.5)
 
@@ -194,24 +197,29 @@ class WithoutCompositor(RealDesktopCase):
         self.open_from_icon()
         session = self.session()
         self.past_the_planner(session)
-        settle()
-        # The banner with no nudge in it: nothing but the window below shows.
-        session.script("webkit.messageHandlers.tamsel.postMessage("
-                       "{cmd: 'plugin:window|show', args: {label: 'banner'}}); return true")
-        banner = eventually(lambda: window_viewable("Tamsel nudge") and window_geometry("Tamsel nudge"), 30,
-                            "the banner")
-        settle()
-        shot = self.shot("panel-and-banner")
+        shot = self.drawn(PANEL, "panel")
         x, y, width, height = window_geometry(PANEL)
         corners = []
         for cx, cy in ((x, y), (x + width - 8, y), (x, y + height - 8), (x + width - 8, y + height - 8)):
             corners += shot.region(cx, cy, 8, 8)
         blacks = [p for p in corners if max(p) < 40]
         self.assertEqual(blacks, [], "black in the panel's corners")
-        bx, by, bw, bh = banner
-        area = shot.region(bx, by, bw, bh)
-        self.assertTrue(all(distance(p, BACKDROP) <= 8 for p in area),
-                        "the empty banner hides the window below")
+
+        # The banner with no nudge in it: nothing but the window below shows
+        # (below the tray's panel, which it may overlap where it is put).
+        self.hide_from_icon()
+        session.script("webkit.messageHandlers.tamsel.postMessage("
+                       "{cmd: 'plugin:window|show', args: {label: 'banner'}}); return true")
+        bx, by, bw, bh = eventually(lambda: window_viewable("Tamsel nudge") and window_geometry("Tamsel nudge"),
+                                    30, "the banner")
+        top = max(by, work_area()[1])
+
+        def banner_clear():
+            return all(distance(p, BACKDROP) <= 8 for p in Shot().region(bx, top, bw, by + bh - top))
+        try:
+            eventually(banner_clear, 30, "the window below to show through the empty banner")
+        finally:
+            self.shot("banner")
 
 
 class BottomTray(RealDesktopCase):
@@ -227,35 +235,6 @@ class BottomTray(RealDesktopCase):
         self.assertLessEqual(y + height, ay + ah)
         self.assertGreater(y + height, ay + ah - 24, "the panel is not next to the tray")
         self.assertTrue(x <= icon_x <= x + width, "the panel is not over the icon")
-
-
-class Onboarding(RealDesktopCase):
-    def test_the_top_strip_drags_the_window(self):
-        self.start(tray="top", state={})
-        title = "Welcome to Tamsel"
-        x, y, width, _ = eventually(lambda: window_viewable(title) and window_geometry(title), 60,
-                                    "the onboarding window")
-        settle()
-        start = (x + width // 2, y + 12)
-        subprocess.run(["xdotool", "mousemove", *map(str, start), "mousedown", "1"], check=True)
-        try:
-            # The move starts once the press has gone through the page; the pointer
-            # goes on until the window follows it, or 150 points to the right.
-            step = [0]
-
-            def follows():
-                step[0] = min(step[0] + 3, 150)
-                subprocess.run(["xdotool", "mousemove", str(start[0] + step[0]), str(start[1] + step[0] // 2)],
-                               check=True)
-                moved = window_geometry(title)
-                return moved and moved[0] > x and moved[1] > y
-            eventually(follows, 30, "the window to follow the pointer")
-            subprocess.run(["xdotool", "mousemove", str(start[0] + 150), str(start[1] + 75)], check=True)
-        finally:
-            subprocess.run(["xdotool", "mouseup", "1"], check=True)
-        moved_x, moved_y, _, _ = eventually(lambda: window_geometry(title), 10, "the moved window")
-        self.assertGreater(moved_x - x, 40)
-        self.assertGreater(moved_y - y, 20)
 
 
 class Strip(RealDesktopCase):

@@ -389,16 +389,27 @@ private:
         });
     }
 
-    // The pages are composited by the web process (on the GPU, or by Mesa on the
-    // processor). Drawn without compositing, a transparent view paints each
-    // change over what it drew before: translucent backgrounds whiten where
-    // anything moves (a square around the mascot) and old screens show through.
     static WebKitSettings* page_settings()
     {
         WebKitSettings* settings = webkit_settings_new();
-        webkit_settings_set_hardware_acceleration_policy(settings,
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+        follow_compositing(settings);
         return settings;
+    }
+
+    // On a composited screen the pages are composited by the web process (on the
+    // GPU, or by Mesa on the processor): drawn without that, a transparent view
+    // paints each change over what it drew before, so translucent backgrounds
+    // whiten where anything moves (a square around the mascot) and old screens
+    // show through. On a screen without a compositor the windows are drawn over
+    // white and cut to what the page drew (draw_shaped), which needs the page
+    // drawn by the processor into any surface.
+    static void follow_compositing(WebKitSettings* settings)
+    {
+        GdkScreen* screen = gdk_screen_get_default();
+        const bool composited = screen && gdk_screen_is_composited(screen);
+        webkit_settings_set_hardware_acceleration_policy(
+            settings, composited ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
 
     std::unique_ptr<NativeWindow> build(const WindowOptions& options)
@@ -419,6 +430,12 @@ private:
         if (!options.focus_on_show) {
             gtk_window_set_accept_focus(gtk_window, FALSE);
             gtk_window_set_focus_on_map(gtk_window, FALSE);
+            // An overlay that never takes the focus is left to no window manager:
+            // a manager's frame around it would neither let clicks through nor
+            // take the window's shape.
+            gtk_widget_realize(window);
+            gdk_window_set_override_redirect(gtk_widget_get_window(window), TRUE);
+            native->unmanaged = true;
         }
 
         WebKitUserContentManager* content = bridge_->content_manager_for(options.label);
@@ -557,6 +574,12 @@ private:
         cairo_surface_flush(page);
 
         cairo_region_t* drawn = gdk_cairo_region_create_from_surface(page);
+        // A window cut to nothing counts as hidden, and the page stops drawing
+        // into it: one pixel of it stays.
+        if (cairo_region_is_empty(drawn)) {
+            const cairo_rectangle_int_t pixel{0, 0, 1, 1};
+            cairo_region_union_rectangle(drawn, &pixel);
+        }
         if (w.shape && cairo_region_equal(w.shape, drawn)) {
             cairo_region_destroy(drawn);
         } else {
@@ -579,7 +602,9 @@ private:
     // A compositor that starts or stops changes how every window must draw.
     static void on_composited_changed(GdkScreen*, gpointer data)
     {
-        for (auto& [label, native] : static_cast<GtkWindowsImpl*>(data)->windows_) {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        follow_compositing(self->settings_);
+        for (auto& [label, native] : self->windows_) {
             if (native->shape) {
                 gtk_widget_shape_combine_region(native->window, nullptr);
                 cairo_region_destroy(native->shape);
