@@ -6,6 +6,7 @@ namespace tamsel::shell {
 namespace {
 
 using platform::Monitor;
+using platform::Point;
 using platform::Rect;
 using platform::Screen;
 
