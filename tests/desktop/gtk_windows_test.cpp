@@ -62,6 +62,8 @@ a.textContent = "go";
 a.style.display = "block";
 a.style.width = "100vw";
 a.style.height = "100vh";
+// Painted: without a compositor a window takes clicks only where its page drew.
+a.style.background = "white";
 if (q.get("do") === "blank-link") a.target = "_blank";
 document.body.append(a);
 t.postMessage({ cmd: "ready", args: { href: location.href } });
@@ -564,11 +566,21 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
     const int cx = x.x(*w) + x.width(*w) / 2;
     const int cy = x.y(*w) + x.height(*w) / 2;
 
+    // A click that comes before the page is laid out finds no link: the
+    // click is made again until one lands.
     x.move_pointer(cx, cy);
-    x.press_button(1);
-    x.release_button(1);
-    ASSERT_TRUE(pump_until([&] { return !opened_.empty() || foreign.pages() > 0; }));
-    EXPECT_EQ(opened_, std::vector<std::string>{clicked});
+    int tries = 0;
+    ASSERT_TRUE(pump_until([&] {
+        if (tries++ % 500 == 0) {
+            x.press_button(1);
+            x.release_button(1);
+        }
+        return !opened_.empty() || foreign.pages() > 0;
+    }));
+    EXPECT_EQ(foreign.pages(), 0);
+    ASSERT_FALSE(opened_.empty());
+    for (const std::string& url : opened_) EXPECT_EQ(url, clicked);
+    const std::vector<std::string> clicks = opened_;
 
     // Another program's window in the corner offers the link to drag.
     GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -621,7 +633,7 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
     }));
     EXPECT_EQ(foreign.pages(), 0);
     EXPECT_EQ(count("foreign"), 0);
-    EXPECT_EQ(opened_, std::vector<std::string>{clicked}) << "a drop is no click";
+    EXPECT_EQ(opened_, clicks) << "a drop is no click";
     gtk_widget_destroy(source);
 }
 
