@@ -237,6 +237,37 @@ class BottomTray(RealDesktopCase):
         self.assertTrue(x <= icon_x <= x + width, "the panel is not over the icon")
 
 
+class Onboarding(RealDesktopCase):
+    def test_the_top_strip_drags_the_window(self):
+        self.start(tray="top", state={})
+        title = "Welcome to Tamsel"
+        eventually(lambda: window_viewable(title), 60, "the onboarding window")
+        self.drawn(title, "onboarding")
+        x, y, width, _ = window_geometry(title)
+        session = self.session()
+        session.switch_to_title(title)
+        # The page's record of its window calls that were answered.
+        self.assertTrue(session.script(
+            "const h = webkit.messageHandlers.tamsel; const post = h.postMessage.bind(h); window.__done = [];"
+            "h.postMessage = (m) => post(m).then((r) => { window.__done.push(m.cmd); return r; });"
+            "return true"))
+        start = (x + width // 2, y + 12)
+        subprocess.run(["xdotool", "mousemove", *map(str, start), "mousedown", "1"], check=True)
+        try:
+            eventually(lambda: "plugin:window|start_dragging" in session.script("return window.__done"), 30,
+                       "the press on the top strip to start a move")
+            for step in range(5, 125, 5):
+                subprocess.run(["xdotool", "mousemove", str(start[0] + step), str(start[1] + step // 2)],
+                               check=True)
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        moved = eventually(lambda: (lambda g: g if g and g[0] - x >= 100 else None)(window_geometry(title)), 30,
+                           "the window to follow the pointer")
+        # As far as the pointer went, give or take the window manager's edge resistance.
+        self.assertLessEqual(abs(moved[0] - x - 120), 4, moved)
+        self.assertLessEqual(abs(moved[1] - y - 60), 4, moved)
+
+
 class Strip(RealDesktopCase):
     def test_a_click_on_the_strip_reaches_the_window_below(self):
         self.start(tray="top", compositor=False)
