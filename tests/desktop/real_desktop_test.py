@@ -181,10 +181,18 @@ class Ghosts(RealDesktopCase):
                 self.hide_from_icon()
                 self.open_from_icon()
                 settle()
-            shot = self.drawn(PANEL, f"showing-{showing}")
-            x, y, width, height = window_geometry(PANEL)
-            # The card's plain background: just inside its left edge, halfway down.
-            colours.append(shot.at(x + 10, y + height // 2))
+            self.drawn(PANEL, f"showing-{showing}")
+            last = [None]
+
+            def steady():
+                """The card's plain background (just inside its left edge, halfway
+                down) once two shots in a row agree: the opening fade has ended."""
+                x, y, width, height = window_geometry(PANEL)
+                colour = Shot().at(x + 10, y + height // 2)
+                agreed = last[0] is not None and distance(colour, last[0]) <= 1
+                last[0] = colour
+                return agreed and colour
+            colours.append(eventually(steady, 60, "the card's colour to settle"))
         for showing, colour in enumerate(colours):
             self.assertLessEqual(distance(colour, colours[0]), 3,
                                  f"showing {showing}: {colour}, first showing {colours[0]}")
