@@ -113,6 +113,10 @@ class Tray(unittest.TestCase):
         session = driver.session()
         self.addCleanup(session.close)
         session.switch_to_title("Tamsel")
+        # The page takes events once its scripts ran, which on a loaded machine
+        # can be well after its window showed.
+        eventually(lambda: session.script("return typeof window.__tamselEvent === 'function'"), DEADLINE,
+                   "the page's event entry")
         # The page records each tick it is handed: when it came, and the time it carries.
         self.assertTrue(session.script(
             "const deliver = window.__tamselEvent; window.__ticks = [];"
