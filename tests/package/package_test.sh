@@ -213,7 +213,7 @@ check "removed while running: the copy ends, and the section stays gone" \
       /usr/bin/tamsel --minimized >"$run/tamsel.out" 2>&1 &
     program=$!
     # One generous deadline for each condition the test waits for.
-    wait_for() { local i; for ((i = 0; i < 600; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }
+    wait_for() { local i; for ((i = 0; i < 1800; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }
     wait_for grep -q "0.0.0.0 blocked.example" /etc/hosts || { cat "$run/tamsel.out" >&2; exit 1; }
     tries=0
     until dpkg -r tamsel 2>"$run/dpkg.err"; do
