@@ -39,6 +39,11 @@ RECORD_SIZES = (
     "return true;")
 
 
+def differing(pixels, others):
+    """How many pixels differ clearly between two regions of the same size."""
+    return sum(1 for a, b in zip(pixels, others) if distance(a, b) > 24)
+
+
 def settle():
     """Lets the page finish its screen's fade and the window its resize."""
     time.sleep(0.6)
@@ -148,10 +153,18 @@ class Panel(RealDesktopCase):
 
 class Ghosts(RealDesktopCase):
     def panel_pixels(self, name):
-        shot = self.drawn(PANEL, name)
-        x, y, width, height = window_geometry(PANEL)
-        # Inside the card, clear of its rounded corners and its arrow.
-        return shot.region(x + 16, y + 24, width - 32, height - 40)
+        """The card's inside (clear of its rounded corners and its arrow), once two
+        shots in a row agree but for the mascots' bobbing: the screen's fade has ended."""
+        self.drawn(PANEL, name)
+        last = [None]
+
+        def steady():
+            x, y, width, height = window_geometry(PANEL)
+            pixels = Shot().region(x + 16, y + 24, width - 32, height - 40)
+            before, last[0] = last[0], pixels
+            return before is not None and len(before) == len(pixels) and \
+                differing(before, pixels) < len(pixels) // 50 and pixels
+        return eventually(steady, 60, "the panel to stop changing")
 
     def test_a_screen_shown_again_looks_as_it_did_fresh(self):
         self.start(tray="top")
@@ -165,8 +178,9 @@ class Ghosts(RealDesktopCase):
             self.tab(session, "Today")
         again = self.panel_pixels("today-after-10-changes")
         self.assertEqual(len(fresh), len(again))
-        changed = sum(1 for a, b in zip(fresh, again) if distance(a, b) > 24)
-        self.assertLess(changed, len(fresh) // 200,
+        changed = differing(fresh, again)
+        # The mascots bob: a few hundred of their pixels may differ between the shots.
+        self.assertLess(changed, len(fresh) // 50,
                         f"{changed} of {len(fresh)} pixels differ from the screen drawn fresh")
 
     def test_the_card_has_the_same_colour_on_every_showing(self):
@@ -180,10 +194,18 @@ class Ghosts(RealDesktopCase):
                 self.hide_from_icon()
                 self.open_from_icon()
                 settle()
-            shot = self.drawn(PANEL, f"showing-{showing}")
-            x, y, width, height = window_geometry(PANEL)
-            # The card's plain background: just inside its left edge, halfway down.
-            colours.append(shot.at(x + 10, y + height // 2))
+            self.drawn(PANEL, f"showing-{showing}")
+            last = [None]
+
+            def steady():
+                """The card's plain background (just inside its left edge, halfway
+                down) once two shots in a row agree: the opening fade has ended."""
+                x, y, width, height = window_geometry(PANEL)
+                colour = Shot().at(x + 10, y + height // 2)
+                agreed = last[0] is not None and distance(colour, last[0]) <= 1
+                last[0] = colour
+                return agreed and colour
+            colours.append(eventually(steady, 60, "the card's colour to settle"))
         for showing, colour in enumerate(colours):
             self.assertLessEqual(distance(colour, colours[0]), 3,
                                  f"showing {showing}: {colour}, first showing {colours[0]}")
@@ -235,6 +257,37 @@ class BottomTray(RealDesktopCase):
         self.assertLessEqual(y + height, ay + ah)
         self.assertGreater(y + height, ay + ah - 24, "the panel is not next to the tray")
         self.assertTrue(x <= icon_x <= x + width, "the panel is not over the icon")
+
+
+class Onboarding(RealDesktopCase):
+    def test_the_top_strip_drags_the_window(self):
+        self.start(tray="top", state={})
+        title = "Welcome to Tamsel"
+        eventually(lambda: window_viewable(title), 60, "the onboarding window")
+        self.drawn(title, "onboarding")
+        x, y, width, _ = window_geometry(title)
+        session = self.session()
+        session.switch_to_title(title)
+        # The page's record of its window calls that were answered.
+        self.assertTrue(session.script(
+            "const h = webkit.messageHandlers.tamsel; const post = h.postMessage.bind(h); window.__done = [];"
+            "h.postMessage = (m) => post(m).then((r) => { window.__done.push(m.cmd); return r; });"
+            "return true"))
+        start = (x + width // 2, y + 12)
+        subprocess.run(["xdotool", "mousemove", *map(str, start), "mousedown", "1"], check=True)
+        try:
+            eventually(lambda: "plugin:window|start_dragging" in session.script("return window.__done"), 30,
+                       "the press on the top strip to start a move")
+            for step in range(5, 125, 5):
+                subprocess.run(["xdotool", "mousemove", str(start[0] + step), str(start[1] + step // 2)],
+                               check=True)
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        moved = eventually(lambda: (lambda g: g if g and g[0] - x >= 100 else None)(window_geometry(title)), 30,
+                           "the window to follow the pointer")
+        # As far as the pointer went, give or take the window manager's edge resistance.
+        self.assertLessEqual(abs(moved[0] - x - 120), 4, moved)
+        self.assertLessEqual(abs(moved[1] - y - 60), 4, moved)
 
 
 class Strip(RealDesktopCase):
