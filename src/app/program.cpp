@@ -61,7 +61,8 @@ struct Program::Parts {
                           .clock = this->ports.clock,
                           .tray = tray_title,
                           .spawn = spawn(),
-                          .hosts_path = this->config.hosts_path}
+                          .hosts_path = this->config.hosts_path,
+                          .after_change = [this] { extensions.wake_nudges(); }}
     {
     }
 

@@ -11,6 +11,11 @@ namespace tamsel::engine {
 
 namespace {
 
+std::chrono::seconds backoff(bool rule_installed)
+{
+    return rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
+}
+
 std::string dry_run_line(const HostsPlan& plan)
 {
     std::string line =
@@ -40,26 +45,39 @@ HostsWorker::HostsWorker(HostsWorkerContext context, platform::HostsAccess& acce
 
 bool HostsWorker::pass()
 {
-    const auto began = clock_.monotonic_now();
-    auto received = receiver_.receive_newest(clock_, began + std::chrono::seconds(1));
+    // Without anything due the wait is long, not endless, so that a clock that
+    // stood still while the machine slept cannot hold a re-check back for good.
+    const auto deadline = next_due_.value_or(clock_.monotonic_now() + HOSTS_IDLE_WAIT);
+    auto received = receiver_.receive_newest(clock_, deadline);
     if (received.status == HostsPlanReceiver::Status::Closed) return false;
-    if (received.status == HostsPlanReceiver::Status::Timeout) return true;
-    const HostsPlan& plan = *received.plan;
+    if (received.plan) newest_ = std::move(received.plan);
+    if (!newest_) return true;
+    act_on(*newest_);
+    return true;
+}
 
+void HostsWorker::act_on(const HostsPlan& plan)
+{
+    // Until a write or a comparison sets a later time, the next re-check.
+    next_due_ = clock_.monotonic_now() + HOSTS_RECHECK_INTERVAL;
     if (context_.dry_run) {
+        // Only a new plan is reported: nothing is due.
         dry_run_pass(plan);
-        return true;
+        next_due_.reset();
+        return;
     }
 
     const bool rule_installed = access_.hosts_helper_installed();
-    if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done())) return true;
+    if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done())) return;
 
     const bool differs = hosts_plan_differs(last_plan_, plan);
     const bool dirty = context_.hosts_dirty->exchange(false);
     const auto now = clock_.monotonic_now();
     if (!differs) {
-        if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return true;
+        next_due_ = last_check_ + HOSTS_RECHECK_INTERVAL;
+        if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return;
         last_check_ = now;
+        next_due_ = now + HOSTS_RECHECK_INTERVAL;
         // Compared piece by piece as it is read: no buffer of the file's size.
         ManagedTextMatcher matcher(
             ManagedText{renderer_.permanent_section(last_plan_->permanent), last_timed_});
@@ -69,22 +87,29 @@ bool HostsWorker::pass()
             // A file that cannot be read is not an empty one: writing now would
             // drop every line of the user's.
             if (may_attempt(rule_installed, dirty, now)) record_failure(read.error(), plan);
-            return true;
+            return;
         }
-        if (matcher.finish()) return true;
+        if (matcher.finish()) return;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 
-    if (!may_attempt(rule_installed, dirty, now)) return true;
+    if (!may_attempt(rule_installed, dirty, now)) {
+        next_due_ = *last_failure_ + backoff(rule_installed);
+        return;
+    }
     write(plan);
-    return true;
+    if (last_failure_ && *last_failure_ >= now) {
+        next_due_ = *last_failure_ + backoff(rule_installed);
+    } else if (hosts_plan_differs(last_plan_, plan)) {
+        // Another program kept writing the file: try again soon.
+        next_due_ = clock_.monotonic_now() + HOSTS_BUSY_RETRY;
+    }
 }
 
 bool HostsWorker::may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now)
 {
-    const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
     early_attempt_ = false;
-    if (!last_failure_ || now - *last_failure_ >= backoff) return true;
+    if (!last_failure_ || now - *last_failure_ >= backoff(rule_installed)) return true;
     // A change of the file may be its cause going away (the file made writable
     // again): waiting out the back-off would leave the sites open for nothing.
     if (dirty && !early_retry_spent_) {

@@ -145,6 +145,12 @@ ShellExtensions::~ShellExtensions()
     stop();
 }
 
+void ShellExtensions::wake_nudges()
+{
+    // Set during setup, before the engine that calls this starts.
+    if (thread_) thread_->wake();
+}
+
 void ShellExtensions::stop()
 {
     if (thread_) thread_->stop();

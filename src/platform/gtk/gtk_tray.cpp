@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log.hpp"
@@ -154,6 +155,8 @@ private:
     static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                             const gchar* name, GError**, gpointer self);
     static void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void on_host_vanished(GDBusConnection*, const gchar*, gpointer self);
+    void register_item();
     static void on_registered(GObject* source, GAsyncResult* result, gpointer);
 
     // Set by create() on the main thread, then only read.
@@ -161,6 +164,8 @@ private:
     GDBusNodeInfo* node_ = nullptr;
     guint object_id_ = 0;
     guint host_watch_ = 0;
+    // Registered as the tray was made, before the watch's first word (main thread).
+    bool registered_at_start_ = false;
     GCancellable* cancel_ = g_cancellable_new();
     DbusmenuServer* menu_server_ = nullptr;
     GtkWidget* popup_ = nullptr;  // Main thread only.
@@ -301,17 +306,37 @@ void Tray::watch_for_host()
         log::warn(log::TARGET_SHELL,
                   "no tray host ({}) on the session bus: the tray icon is not shown", WATCHER_NAME);
     // Registers now when the host is there, and again whenever a host starts.
+    // The first registration goes out at once, not when the main loop first
+    // runs: the windows and their pages are made before that, and the icon
+    // should not wait for them.
+    if (present) {
+        register_item();
+        registered_at_start_ = true;
+    }
     host_watch_ = g_bus_watch_name_on_connection(bus_, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                 on_host_appeared, nullptr, this, nullptr);
+                                                 on_host_appeared, on_host_vanished, this, nullptr);
 }
 
-void Tray::on_host_appeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer self)
+void Tray::on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self)
 {
     auto* tray = static_cast<Tray*>(self);
-    const std::string service = tray->bus_name_.empty() ? ITEM_PATH : tray->bus_name_;
-    g_dbus_connection_call(bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
+    // The host the watch first finds is the one already registered with.
+    if (std::exchange(tray->registered_at_start_, false)) return;
+    tray->register_item();
+}
+
+// A host that went before the watch first looked is a new one when it comes.
+void Tray::on_host_vanished(GDBusConnection*, const gchar*, gpointer self)
+{
+    static_cast<Tray*>(self)->registered_at_start_ = false;
+}
+
+void Tray::register_item()
+{
+    const std::string service = bus_name_.empty() ? ITEM_PATH : bus_name_;
+    g_dbus_connection_call(bus_, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, tray->cancel_,
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, cancel_,
                            on_registered, nullptr);
 }
 

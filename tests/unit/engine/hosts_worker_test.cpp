@@ -148,6 +148,67 @@ TEST_F(HostsWorkerTest, DirtyFlagComparesAtOnceAndLeavesARightFileAlone)
     EXPECT_TRUE(captured_log().empty());
 }
 
+// The engine sends a plan only when it changes: the worker keeps it, and sleeps
+// until the next thing is due instead of waking every second.
+TEST_F(HostsWorkerTest, APlanSentOnceIsRecheckedRestoredAndRetriedWithoutBeingSentAgain)
+{
+    const HostsPlan plan = plan_of({"a.com", "b.com"});
+    access_.set_rule_installed(true);
+    channel_.sender.send(plan);
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(access_.count("write_hosts_file"), 1u);
+
+    // Nothing sent and nothing changed: each pass is a re-check 30 s after the last.
+    const size_t reads = access_.count("read_hosts_file");
+    auto before = clock_.monotonic_now();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now() - before, 4 * HOSTS_RECHECK_INTERVAL);
+    EXPECT_EQ(access_.count("read_hosts_file"), reads + 4);
+    EXPECT_EQ(access_.count("write_hosts_file"), 1u);
+
+    // An edit: the watcher's flag and wake bring the comparison at once.
+    const std::string good = hosts_text();
+    std::string tampered = good;
+    tampered.replace(tampered.find("0.0.0.0 b.com\n"), 14, "");
+    testing::write_file(hosts_path_, tampered);
+    hosts_dirty_ = true;
+    channel_.wake();
+    before = clock_.monotonic_now();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now(), before);
+    EXPECT_EQ(hosts_text(), good);
+
+    // A failed write is tried again when its back-off ends, with no plan sent.
+    access_.set_write_failure("sudo cp failed: permission denied");
+    testing::write_file(hosts_path_, tampered);
+    hosts_dirty_ = true;
+    channel_.wake();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_FALSE(hosts_ok_.load());
+    access_.set_write_failure(std::nullopt);
+    before = clock_.monotonic_now();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now() - before, HOSTS_BACKOFF_WITH_RULE);
+    EXPECT_TRUE(hosts_ok_.load());
+    EXPECT_EQ(hosts_text(), good);
+}
+
+TEST_F(HostsWorkerTest, APlanHeldBackBeforeOnboardingIsWrittenWhenTheWorkerIsWoken)
+{
+    onboarding_done_ = false;
+    channel_.sender.send(plan_of({"a.com"}));
+    ASSERT_TRUE(worker().pass());
+    EXPECT_TRUE(access_.calls().empty());
+
+    // Onboarding completes: the change wakes the worker, which needs no new plan.
+    onboarding_done_ = true;
+    channel_.wake();
+    const auto before = clock_.monotonic_now();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now(), before);
+    EXPECT_EQ(split_managed_sections(hosts_text()).managed, render_managed_sections({"a.com"}, {}));
+}
+
 TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
 {
     const HostsPlan plan = plan_of({"a.com", "b.com"});
