@@ -81,6 +81,8 @@ public:
 
     ~GtkWindowsImpl() override
     {
+        // Their handlers would look at windows already destroyed.
+        for (auto& [label, native] : windows_) g_signal_handlers_disconnect_by_data(native->window, this);
         for (auto& [label, native] : windows_) gtk_widget_destroy(native->window);
         windows_.clear();
         if (first_view_) g_object_unref(first_view_);
