@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
+#include "platform/linux/pkexec_outcome.hpp"
 #include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
@@ -21,16 +23,10 @@ constexpr const char* HOSTS_TEMP_NAME = "tamsel_hosts_tmp";
 constexpr const char* SUDOERS_TEMP_NAME = "tamsel_sudoers_tmp";
 
 constexpr const char* SUDO = "/usr/bin/sudo";
-constexpr const char* PKEXEC = "/usr/bin/pkexec";
+constexpr const char* PKEXEC = PKEXEC_PROGRAM;
 constexpr const char* VISUDO = "/usr/sbin/visudo";
 constexpr const char* INSTALL = "/usr/bin/install";
 constexpr const char* SH = "/bin/sh";
-
-// pkexec's exit statuses when the user dismissed its dialog or was not
-// authorised.
-constexpr int PROMPT_DISMISSED = 126;
-constexpr int PROMPT_REFUSED = 127;
-constexpr const char* PROMPT_CANCELLED = "cancelled";
 
 // Every step of the last-resort write runs under one administrator prompt: the
 // new text is put beside the hosts file, flushed and renamed over it; only
@@ -94,6 +90,10 @@ public:
         return std::filesystem::exists(paths_.rule_file, ignored);
     }
 
+    // Each user's program keeps sections of its own, so that two users who run
+    // it on one machine never take each other's blocks out.
+    std::optional<uint32_t> section_owner() override { return static_cast<uint32_t>(getuid()); }
+
     Result<void> install_sudoers_rule() override
     {
         if (privilege_ == HostsPrivilege::Root) return {};
@@ -104,7 +104,7 @@ public:
             // The helper checks that the rule's directory is the user's own.
             mkdir(paths_.temp_dir.c_str(), 0700);
             return prompted_rule_installation(
-                runner_.run({PKEXEC, paths_.write_helper.string(),
+                runner_.run({PKEXEC, PKEXEC_NO_TERMINAL_AGENT, paths_.write_helper.string(),
                              std::string(WRITE_HELPER_INSTALL_RULE), hosts_temp().string()}));
         }
         auto line = sudoers_rule_line(user_, hosts_temp(), paths_.hosts_file);
@@ -122,24 +122,20 @@ public:
                                     (check ? check->error_text : check.error().message)));
         }
 
-        auto installed = runner_.run({PKEXEC, INSTALL, "-m", "0440", "-o", "root", "-g", "root",
+        auto installed = runner_.run({PKEXEC, PKEXEC_NO_TERMINAL_AGENT, INSTALL, "-m", "0440", "-o", "root", "-g", "root",
                                       rule_temp.string(), paths_.rule_file.string()});
         remove_quietly(rule_temp);
         return prompted_rule_installation(installed);
     }
 
     // What the prompt to install the rule came to: a dismissed or refused
-    // prompt is the user's answer, anything else a failure.
+    // prompt is the user's answer, a prompt nobody could show is none.
     Result<void> prompted_rule_installation(const Result<ProcessOutcome>& installed)
     {
-        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
-        if (!installed->success()) {
-            const bool said_no =
-                installed->exit_code == PROMPT_DISMISSED || installed->exit_code == PROMPT_REFUSED;
-            return fail(said_no ? PROMPT_CANCELLED : "io",
-                        "Failed to install sudoers rule: " + installed->error_text);
-        }
-        return {};
+        auto outcome = pkexec_outcome(installed, "Failed to install sudoers rule");
+        if (outcome) rule_refused_ = false;
+        if (!outcome && outcome.error().code == PROMPT_CANCELLED) rule_refused_ = true;
+        return outcome;
     }
 
     using HostsAccess::write_hosts_file;
@@ -152,14 +148,19 @@ public:
         }
         if (privilege_ == HostsPrivilege::PromptEachWrite) return copy_with_prompt(read);
         if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ", read);
+        // Once the user refused the rule, the writes of this run ask for
+        // themselves only, until the user asks for the rule again.
+        if (rule_refused_) return copy_with_prompt(read);
         auto installed = install_sudoers_rule();
         if (installed) return replace_with_sudo("sudo cp failed after sudoers install: ", read);
-        if (installed.error().code == PROMPT_CANCELLED) {
+        if (installed.error().code == PROMPT_UNAVAILABLE) {
+            // The prompt for the write could not be shown either.
             remove_quietly(hosts_temp());
             return installed;
         }
-        // Any other failure of the installation is dropped: the prompt for the
-        // write itself is what the user sees next, and its outcome is what counts.
+        // Any other failure of the installation, the user's "no" to the rule
+        // included, is dropped: the prompt for this one write is what the user
+        // sees next, and its outcome is what counts.
         return copy_with_prompt(read);
     }
 
@@ -286,22 +287,23 @@ private:
         const auto temp = hosts_temp();
         if (auto same = still_as_read(read); !same) return same;
         auto copied = uses_write_helper()
-                          ? runner_.run({PKEXEC, paths_.write_helper.string(),
+                          ? runner_.run({PKEXEC, PKEXEC_NO_TERMINAL_AGENT,
+                                         paths_.write_helper.string(),
                                          std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()})
-                          : runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh",
+                          : runner_.run({PKEXEC, PKEXEC_NO_TERMINAL_AGENT, SH, "-c",
+                                         ELEVATED_WRITE_SCRIPT, "sh",
                                          temp.string(), paths_.hosts_file.string(),
                                          staged_hosts_path(paths_.hosts_file).string()});
         remove_quietly(temp);
-        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
-        if (!copied->success())
-            return fail(write_error("Elevated write failed: " + copied->error_text));
-        return {};
+        return pkexec_outcome(copied, "Elevated write failed");
     }
 
     ProcessRunner& runner_;
     const LinuxHostsPaths paths_;
     const std::string user_;
     const HostsPrivilege privilege_;
+    // The user refused the rule at its prompt in this run.
+    std::atomic<bool> rule_refused_{false};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/linux/linux_process_runner.hpp"
+#include "platform/linux/pkexec_outcome.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/sim/recording_process_runner.hpp"
 #include "support/testing.hpp"
@@ -69,22 +70,29 @@ protected:
     Argv visudo() const { return {"/usr/sbin/visudo", "-c", "-q", "-f", rule_temp()}; }
     Argv pkexec_install() const
     {
-        return {"/usr/bin/pkexec", "/usr/bin/install", "-m", "0440", "-o", "root", "-g", "root",
-                rule_temp(),       paths_.rule_file};
+        return {"/usr/bin/pkexec", "--disable-internal-agent",
+                "/usr/bin/install", "-m",
+                "0440",            "-o",
+                "root",            "-g",
+                "root",            rule_temp(),
+                paths_.rule_file};
     }
     Argv pkexec_write() const
     {
-        return {"/usr/bin/pkexec", "/bin/sh",         "-c",    SCRIPT, "sh",
-                hosts_temp(),      paths_.hosts_file, staged()};
+        return {"/usr/bin/pkexec", "--disable-internal-agent", "/bin/sh", "-c", SCRIPT, "sh",
+                hosts_temp(),      paths_.hosts_file,          staged()};
     }
 
-    // Answers each program by its argv[0] and its first argument; keeps the
-    // temporary files as they were when a program was asked to copy them.
+    // Answers each program by its argv[0] and its first argument that is not an
+    // option of pkexec; keeps the temporary files as they were when a program was
+    // asked to copy them.
     void respond(std::map<std::string, Result<ProcessOutcome>> by_program)
     {
         runner_.set_responder([this, by_program](const Argv& argv) -> Result<ProcessOutcome> {
             std::string key = argv[0] + " " + (argv.size() > 1 ? argv[1] : "");
             if (argv[0] == "/usr/bin/sudo") key = "sudo " + argv[2];
+            if (argv[0] == "/usr/bin/pkexec" && argv.size() > 2 && argv[1].starts_with("--"))
+                key = argv[0] + " " + argv[2];
             for (const auto& path : {hosts_temp(), rule_temp()})
                 if (std::find(argv.begin(), argv.end(), path) != argv.end())
                     seen_[path] = testing::read_file(path);
@@ -164,41 +172,95 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItThenCopies)
     EXPECT_FALSE(fs::exists(rule_temp()));
 }
 
-TEST_F(LinuxHostsAccessTest, AFailedInstallationFallsBackToThePromptUnlessTheUserSaidNo)
+// pkexec's own words (its exit status and standard error) for each way a prompt ends.
+const std::string NO_AGENT =
+    "Error executing command as another user: No authentication agent found.\n";
+const std::string NO_TERMINAL_AGENT =
+    "Error creating textual authentication agent: Error opening current controlling terminal "
+    "for the process (`/dev/tty'): No such device or address\n";
+const std::string NOT_AUTHORISED =
+    "Error executing command as another user: Not authorized\n\nThis incident has been "
+    "reported.\n";
+const std::string DISMISSED = "Error executing command as another user: Request dismissed\n";
+
+// Without the rule, a write asks for the rule first. Any "no" to the rule, and
+// any failure of its installation, leaves the administrator's single write of
+// this text as the next prompt; a prompt that nobody could show ends the write
+// with what is missing, and is not taken for the user's "no".
+TEST_F(LinuxHostsAccessTest, AFailedInstallationFallsBackToTheSingleWriteUnlessNobodyWasAsked)
 {
     struct Case {
         const char* name;
         Result<ProcessOutcome> install;
         Result<ProcessOutcome> write;
-        std::string message;  // empty: success
+        std::string code;     // empty: written
+        std::string message;  // of the failure
         bool prompted_again;
     } cases[] = {
-        {"install failed, prompt write accepted", exited(1, "install: read-only\n"), exited(0), "",
+        {"install failed, single write accepted", exited(1, "install: read-only\n"), exited(0), "",
+         "", true},
+        {"rule refused, single write accepted", exited(127, NOT_AUTHORISED), exited(0), "", "",
          true},
-        {"install failed, prompt write refused", exited(1), exited(127, "Not authorized\n"),
-         "Elevated write failed: Not authorized\n", true},
+        {"rule dismissed, single write accepted", exited(126, DISMISSED), exited(0), "", "", true},
+        {"rule dismissed, single write dismissed too", exited(126, DISMISSED),
+         exited(126, DISMISSED), "cancelled",
+         "Elevated write failed: Error executing command as another user: Request dismissed",
+         true},
+        {"install failed, single write refused", exited(1), exited(127, NOT_AUTHORISED),
+         "cancelled",
+         "Elevated write failed: Error executing command as another user: Not authorized\n\n"
+         "This incident has been reported.",
+         true},
         {"no pkexec", fail(Error{"io", "enoent"}), fail(Error{"io", "enoent"}),
-         "Failed to execute pkexec for elevated write", true},
-        // The user dismissed or refused the prompt: the write fails at once.
-        {"dismissed", exited(126, "Request dismissed\n"), exited(0),
-         "Failed to install sudoers rule: Request dismissed\n", false},
-        {"not authorised", exited(127, "Not authorized\n"), exited(0),
-         "Failed to install sudoers rule: Not authorized\n", false},
+         "prompt_unavailable", std::string(NO_PKEXEC_MESSAGE), false},
+        {"no agent in the session", exited(127, NO_AGENT), exited(0), "prompt_unavailable",
+         std::string(NO_PROMPT_AGENT_MESSAGE), false},
+        {"no agent, none on a terminal", exited(127, NO_TERMINAL_AGENT), exited(0),
+         "prompt_unavailable", std::string(NO_PROMPT_AGENT_MESSAGE), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        access_.reset();
         respond({{"/usr/bin/pkexec /usr/bin/install", c.install},
                  {"/usr/bin/pkexec /bin/sh", c.write}});
         const size_t before = runner_.calls().size();
         auto written = access().write_hosts_file("x", as_read());
-        EXPECT_EQ(written ? std::string() : written.error().message, c.message);
+        EXPECT_EQ(written ? std::string() : written.error().code, c.code);
+        if (!written) {
+            EXPECT_EQ(written.error().message, c.message);
+        }
         const auto calls = runner_.calls();
         std::vector<Argv> expected{visudo(), pkexec_install()};
         if (c.prompted_again) expected.push_back(pkexec_write());
         EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
                   expected);
+        if (c.prompted_again) {
+            EXPECT_EQ(seen_[hosts_temp()], "x");
+        }
         EXPECT_FALSE(access().hosts_helper_installed());
+        EXPECT_FALSE(fs::exists(hosts_temp()));
     }
+}
+
+// Once the user said no to the rule, the later writes of the run ask for
+// themselves only; asking for the rule again (the permission request) shows its
+// prompt, and a rule installed then is used.
+TEST_F(LinuxHostsAccessTest, AfterTheRuleWasRefusedWritesAskOnlyForThemselves)
+{
+    respond({{"/usr/bin/pkexec /usr/bin/install", exited(126, DISMISSED)}});
+    ASSERT_OK(access().write_hosts_file("a\n", as_read()));
+    ASSERT_OK(access().write_hosts_file("b\n", as_read()));
+    EXPECT_EQ(runner_.calls(),
+              (std::vector<Argv>{visudo(), pkexec_install(), pkexec_write(), pkexec_write()}));
+    EXPECT_EQ(seen_[hosts_temp()], "b\n");
+
+    respond({});
+    ASSERT_OK(access().install_sudoers_rule());
+    install_rule();  // what the accepted prompt put in place
+    ASSERT_OK(access().write_hosts_file("c\n", as_read()));
+    const auto calls = runner_.calls();
+    EXPECT_EQ(std::vector<Argv>(calls.begin() + 4, calls.end()),
+              (std::vector<Argv>{visudo(), pkexec_install(), sudo_install(), sudo_mv()}));
 }
 
 TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
@@ -208,7 +270,7 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
     respond({{"/usr/bin/pkexec /bin/sh", exited(126, "dismissed\n")}});
     auto refused = access().write_hosts_file("a\n", as_read());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "Elevated write failed: dismissed\n");
+    EXPECT_EQ(refused.error().message, "Elevated write failed: dismissed");
     respond({});
     ASSERT_OK(access().write_hosts_file("b\n", as_read()));
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{pkexec_write(), pkexec_write()}));
@@ -237,8 +299,11 @@ TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
     ASSERT_OK(prompt->write_hosts_file("a\n", stamp_of_path(system.hosts_file).value()));
     EXPECT_EQ(seen_[hosts_temp()], "a\n");
     EXPECT_EQ(runner_.calls(),
-              (std::vector<Argv>{{"/usr/bin/pkexec", helper, "install-rule", hosts_temp()},
-                                 {"/usr/bin/pkexec", helper, "write-hosts", hosts_temp()}}));
+              (std::vector<Argv>{
+                  {"/usr/bin/pkexec", "--disable-internal-agent", helper, "install-rule",
+                   hosts_temp()},
+                  {"/usr/bin/pkexec", "--disable-internal-agent", helper, "write-hosts",
+                   hosts_temp()}}));
     // With the rule, sudo runs the helper's write and nothing else: the rule
     // allows no other command. (Whether the system's rule is there decides only
     // whether the install prompt comes first.)
@@ -246,8 +311,7 @@ TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
     EXPECT_EQ(seen_[hosts_temp()], "c\n");
     EXPECT_EQ(runner_.calls().back(),
               (Argv{"/usr/bin/sudo", "-n", helper, "write-hosts", hosts_temp()}));
-    for (const Argv& call : runner_.calls())
-        EXPECT_EQ(call[call[0] == "/usr/bin/sudo" ? 2 : 1], helper);
+    for (const Argv& call : runner_.calls()) EXPECT_EQ(call[2], helper);
     struct stat info {};
     ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -325,12 +389,13 @@ TEST_F(LinuxHostsAccessTest, RuleInstallationErrors)
     respond({{"/usr/bin/pkexec /usr/bin/install", fail(Error{"io", "enoent"})}});
     installed = access().install_sudoers_rule();
     ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule via pkexec");
+    EXPECT_EQ(installed.error().code, "prompt_unavailable");
+    EXPECT_EQ(installed.error().message, NO_PKEXEC_MESSAGE);
 
     respond({{"/usr/bin/pkexec /usr/bin/install", exited(126, "cancelled\n")}});
     installed = access().install_sudoers_rule();
     ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule: cancelled\n");
+    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule: cancelled");
 }
 
 TEST_F(LinuxHostsAccessTest, TempFileThatCannotBeWrittenEndsTheWrite)
