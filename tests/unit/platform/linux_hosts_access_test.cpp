@@ -483,8 +483,8 @@ TEST_F(LinuxHostsAccessTest, ElevatedWriteScriptTakesPathsAsParametersOnly)
 
     auto real = make_linux_process_runner();
     runner_.set_responder([&](const Argv& argv) -> Result<ProcessOutcome> {
-        if (argv[0] == "/usr/bin/pkexec" && argv[1] == "/bin/sh")
-            return real->run(Argv(argv.begin() + 1, argv.end()));
+        if (argv[0] == "/usr/bin/pkexec" && argv[2] == "/bin/sh")
+            return real->run(Argv(argv.begin() + 2, argv.end()));
         return exited(1);
     });
     access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
