@@ -199,6 +199,11 @@ SectionOwner marker_owner(std::string_view line)
     return uid;
 }
 
+bool is_marker_line(std::string_view line)
+{
+    return is_start_marker(line) || is_end_marker(line);
+}
+
 std::string remove_managed_sections(std::string_view text)
 {
     std::string out;

@@ -35,6 +35,9 @@ std::string owner_tag(SectionOwner owner);
 // The owner a marker line's tag names; none when it has no valid tag.
 SectionOwner marker_owner(std::string_view line);
 
+// Whether a line (without its line feed) starts or ends a managed section.
+bool is_marker_line(std::string_view line);
+
 struct SplitHosts {
     std::string outside;
     std::string managed;
