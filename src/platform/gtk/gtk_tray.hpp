@@ -15,6 +15,7 @@
 //
 // create() runs on the main thread, whose GLib main context serves the bus.
 
+#include <functional>
 #include <memory>
 
 #include "platform/tray_icon.hpp"
@@ -23,11 +24,14 @@ namespace tamsel::platform::gtk {
 
 class StatusNotifierTray : public TrayIcon {
 public:
-    // Whether a tray host was on the session bus when the icon was built. False:
-    // nobody shows the icon (a warning was logged), so the program must show
-    // its panel as an ordinary window to stay usable. A host that comes later
-    // still gets the icon.
+    // Whether a tray host shows the icon now. False: nobody shows it (a warning
+    // was logged), so the program must show its panel as an ordinary window to
+    // stay usable.
     virtual bool shown_by_host() const = 0;
+    // Called on the main thread each time that answer changes: a host that
+    // starts after the program (at login, or a panel restarting) took the icon,
+    // or the host went away.
+    virtual void on_host_change(std::function<void(bool shown)> handler) = 0;
 };
 
 std::unique_ptr<StatusNotifierTray> make_status_notifier_tray();

@@ -5,11 +5,32 @@
 #include <keybinder.h>
 
 #include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamsel::platform::gtk {
 
 namespace {
+
+// keybinder warns on its own when a key cannot be grabbed; the program says so
+// itself, naming the shortcut, so that warning is left out. Every other
+// message goes on to the default handler.
+void quiet_keybinder_failures()
+{
+    static const bool installed = [] {
+        g_log_set_handler(
+            nullptr, G_LOG_LEVEL_WARNING,
+            [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+                const std::string_view text = message ? message : "";
+                if (text.starts_with("Binding '") && text.ends_with("' failed!")) return;
+                g_log_default_handler(domain, level, message, nullptr);
+            },
+            nullptr);
+        return true;
+    }();
+    (void)installed;
+}
 
 struct Binding {
     class KeybinderShortcuts* owner;
@@ -29,6 +50,7 @@ public:
         if (display == nullptr || !GDK_IS_X11_DISPLAY(display))
             return fail("unsupported", "global shortcuts need an X11 display");
         keybinder_init();
+        quiet_keybinder_failures();
         if (!keybinder_supported())
             return fail("unsupported", "this display does not let programs grab keys");
         handler_ = std::move(handler);

@@ -111,3 +111,28 @@ class Program:
             return f.read()
 
 
+
+class Elsewhere:
+    """Another application's window, to take the focus from the program's."""
+
+    def __init__(self, title="Elsewhere"):
+        self.title = title
+        self.process = subprocess.Popen(["xmessage", "-title", title, "-geometry", "200x80+40+400", title],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        eventually(lambda: window_viewable(title), 30, "the other window")
+
+    def focus(self):
+        """Gives the window the keyboard focus and waits until it has it."""
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{self.title}$"],
+                             capture_output=True, text=True).stdout.split()
+
+        def focused():
+            subprocess.run(["xdotool", "windowfocus", ids[0]], capture_output=True)
+            now = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+            return now == ids[0]
+        eventually(focused, 20, "the other window to have the focus")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
