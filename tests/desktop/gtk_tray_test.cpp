@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -228,7 +229,7 @@ TEST_F(GtkTrayTest, HostsThatRecolourIconsGetTheSymbolicIconByName)
     EXPECT_EQ(property("IconPixmap").size(), 1u);
 }
 
-TEST_F(GtkTrayTest, FlashStepsSwitchTheStatusAndKeepTheIcon)
+TEST_F(GtkTrayTest, FlashStepsBlankTheIconForEveryHost)
 {
     start_with_host();
     auto icon = shell::tray_icon_image();
@@ -241,14 +242,20 @@ TEST_F(GtkTrayTest, FlashStepsSwitchTheStatusAndKeepTheIcon)
         const bool blank = step % 2 == 0;
         ASSERT_OK(tray->set_icon(blank ? shell::blank_tray_frame() : *icon));
         if (!blank) ASSERT_OK(tray->set_icon_as_template(true));
+        // The icon changes, then the status: waiting for a signal forgets those before it.
+        EXPECT_EQ(host->ask({{"cmd", "wait_signal"}, {"name", "NewIcon"}})["ok"], true) << step;
         auto signal = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}});
         ASSERT_EQ(signal["ok"], true) << signal.dump();
         EXPECT_EQ(signal["signal"]["args"][0], blank ? "NeedsAttention" : "Active") << step;
         EXPECT_EQ(property("Status"), blank ? "NeedsAttention" : "Active") << step;
-        // The host may draw the icon while it asks for attention: it stays the normal one.
+        // Hosts that draw the named icon whatever the status would not flash:
+        // the off step takes the name away and the pixmap is the blank frame.
+        EXPECT_EQ(property("IconName"), blank ? "" : "com.tamsel.desktop-symbolic") << step;
         const json pixmap = property("IconPixmap")[0];
-        EXPECT_EQ(pixmap["width"], 44);
-        EXPECT_EQ(decoded(pixmap["argb"]).size(), 44u * 44u * 4u);
+        const auto argb = decoded(pixmap["argb"]);
+        const bool all_clear = std::all_of(argb.begin(), argb.end(), [](uint8_t b) { return b == 0; });
+        EXPECT_EQ(pixmap["width"], blank ? 32 : 44) << step;
+        EXPECT_EQ(all_clear, blank) << step;
     }
     // The same status twice is no change and sends no second signal.
     ASSERT_OK(tray->set_icon(*icon));

@@ -19,7 +19,7 @@ import unittest
 
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
-from desktop import Elsewhere, Program, eventually, window_viewable  # noqa: E402
+from desktop import Elsewhere, Program, eventually, focus_window, window_viewable  # noqa: E402
 from real_desktop import (PANEL_SIZE, Dunst, XfcePanel, contrast, pixels, registered_items,  # noqa: E402
                           screenshot, session_env)
 from webdriver import start_quick_block_in_panel  # noqa: E402
@@ -72,6 +72,7 @@ class RealParts(unittest.TestCase):
         panel = self.panel("late")
         eventually(lambda: self.item_listed(program), 60, "the icon in the panel's tray")
         eventually(lambda: "came: the tray icon is shown" in program.errors(), 30, "the program to see the host")
+        focus_window("Tamsel")
         other.focus()
         eventually(lambda: not window_viewable("Tamsel"), 30, "the panel to hide as it loses the focus")
 
@@ -85,7 +86,7 @@ class RealParts(unittest.TestCase):
                    "the program to see the panel again")
 
     def test_during_a_block_the_tooltip_shows_the_countdown(self):
-        panel = self.panel("panel")
+        self.panel("panel")
         program = self.program(env={"TAMSEL_DRY_RUN": "1", "TAMSEL_AUTOMATION": "1"})
         eventually(lambda: self.item_listed(program), 60, "the icon in the panel's tray")
         start_quick_block_in_panel(self, program)
@@ -103,13 +104,11 @@ class RealParts(unittest.TestCase):
 
         if os.environ.get("TAMSEL_SHOTS"):
             # Hovered, the panel shows the tooltip under the icon.
-            def panel_windows():
-                return len(subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(panel.process.pid)],
-                                          capture_output=True, text=True).stdout.split())
-            before = panel_windows()
+            below = (SCREEN_WIDTH - 300, PANEL_SIZE + 2, 300, 60)
+            empty = pixels(below)
             subprocess.run(["xdotool", "mousemove", str(SCREEN_WIDTH - 16), str(PANEL_SIZE // 2)], check=True)
             subprocess.run(["xdotool", "mousemove_relative", "1", "0"], check=True)
-            eventually(lambda: panel_windows() > before, 30, "the tooltip's window")
+            eventually(lambda: pixels(below) != empty, 30, "the tooltip under the bar")
             keep_shot(screenshot(os.path.join(self.root, "tooltip-during-a-block.png"),
                                  (SCREEN_WIDTH - 400, 0, 400, 120)))
 

@@ -18,7 +18,7 @@ import unittest
 
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
-from desktop import Elsewhere, Program, eventually, window_geometry, window_viewable  # noqa: E402
+from desktop import Elsewhere, Program, eventually, focus_window, window_geometry, window_viewable  # noqa: E402
 from webdriver import Driver, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
@@ -155,6 +155,7 @@ class Tray(unittest.TestCase):
         self.addCleanup(tray.stop)
         tray.ask(cmd="wait_item", timeout_ms=30000)
         eventually(lambda: "came: the tray icon is shown" in program.errors(), 30, "the program to see the host")
+        focus_window("Tamsel")
         other.focus()
         eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
 
@@ -164,6 +165,7 @@ class Tray(unittest.TestCase):
                    "the program to see the host leave")
         self.assertEqual(program.again(), 0)
         eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        focus_window("Tamsel")
         other.focus()
         time.sleep(1)
         self.assertTrue(window_viewable("Tamsel"), "the panel hid with nothing to show it again")
@@ -176,6 +178,7 @@ class Tray(unittest.TestCase):
                    "the program to see the host again")
         self.assertEqual(program.again(), 0)
         eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        focus_window("Tamsel")
         other.focus()
         eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
 

@@ -136,6 +136,15 @@ public:
     {
         std::filesystem::create_directories(dir_.path() / "system" / "applications");
     }
+    // An executable named `name` (the system's `true`), as an entry's Exec
+    // must name one that exists for the entry to count.
+    std::string program(const std::string& name)
+    {
+        const auto bin = dir_.path() / "bin";
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_symlink("/bin/true", bin / name);
+        return (bin / name).string();
+    }
     void add(const std::string& id, const std::string& lines)
     {
         std::ofstream(dir_.path() / "system" / "applications" / (id + ".desktop"))
@@ -172,8 +181,8 @@ TEST(EwmhDesktop, TheFrontAppIsTheActiveWindowsClassElseItsProcessName)
         {"class and pid", "Navigator", "Firefox-esr", pid,
          FrontApp{"Firefox-esr", {}, int32_t(pid), "sleep"}},
         {"no class: the process name", "", "", pid, FrontApp{"sleep", {}, int32_t(pid), "sleep"}},
-        {"instance only", "code", "", 0, FrontApp{"", {}, 0}},
-        {"neither", "", "", 0, FrontApp{"", {}, 0}},
+        {"instance only", "code", "", 0, FrontApp{"", {}, 0, {}}},
+        {"neither", "", "", 0, FrontApp{"", {}, 0, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,7 +201,7 @@ TEST(EwmhDesktop, TheFrontAppIsTheActiveWindowsClassElseItsProcessName)
     // The connection survived the error: the next question is answered.
     const xcb_window_t back = wm.window("term", "XTerm", 0);
     wm.set_root_windows("_NET_ACTIVE_WINDOW", {back});
-    EXPECT_EQ((*desktop)->frontmost_app(800ms), (FrontApp{"XTerm", {}, 0}));
+    EXPECT_EQ((*desktop)->frontmost_app(800ms), (FrontApp{"XTerm", {}, 0, {}}));
 }
 
 TEST(EwmhDesktop, ActivationAsksForTheAppsTopmostWindow)
@@ -246,10 +255,11 @@ TEST(EwmhDesktop, TheFrontAppIsNamedByItsDesktopEntry)
     PrivateDisplay display;
     ASSERT_TRUE(display.ready());
     DesktopEntries entries;
-    entries.add("firefox-esr", "Name=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n");
-    entries.add("org.example.Writer", "Name=Writer\nExec=writer\nStartupWMClass=libreoffice-writer\n");
+    entries.add("firefox-esr", "Name=Firefox ESR\nExec=" + entries.program("firefox-esr") + " %u\n");
+    entries.add("org.example.Writer",
+                "Name=Writer\nExec=" + entries.program("writer") + "\nStartupWMClass=libreoffice-writer\n");
     entries.add("sleeper", "Name=Sleeper\nExec=/bin/sleep 1\n");
-    entries.add("hidden", "Name=Hidden\nExec=hidden-app\nNoDisplay=true\nHidden=true\n");
+    entries.add("hidden", "Name=Hidden\nExec=" + entries.program("hidden-app") + "\nHidden=true\n");
     FakeWindowManager wm;
     ChildProcess sleeper({"/bin/sleep", "30"});
     ASSERT_TRUE(sleeper.started());
@@ -287,7 +297,7 @@ TEST(EwmhDesktop, AnAppWithNoWindowIsStartedFromItsEntry)
     DesktopEntries entries;
     const auto started = entries.path() / "started";
     entries.add("org.example.Notes", "Name=Notes\nExec=/usr/bin/touch " + started.string() + "\n");
-    entries.add("firefox-esr", "Name=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n");
+    entries.add("firefox-esr", "Name=Firefox ESR\nExec=" + entries.program("firefox-esr") + " %u\n");
     FakeWindowManager wm;
     const xcb_window_t browser = wm.window("Navigator", "firefox-esr", 0);
     wm.set_root_windows("_NET_CLIENT_LIST_STACKING", {browser});

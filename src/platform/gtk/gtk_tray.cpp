@@ -183,6 +183,7 @@ private:
     std::optional<Pixmap> icon_;          // Guarded by mutex_.
     std::optional<Pixmap> attention_;     // Guarded by mutex_.
     std::string status_ = STATUS_ACTIVE;  // Guarded by mutex_.
+    bool blanked_ = false;                // Guarded by mutex_: the off step of a flash.
     std::string label_;                   // Guarded by mutex_.
     std::optional<Rect> host_point_;      // Guarded by mutex_.
     bool shown_by_host_ = false;          // Guarded by mutex_.
@@ -357,8 +358,9 @@ void Tray::host_changed(bool shown)
         if (shown_by_host_ == shown) return;
         shown_by_host_ = shown;
     }
+    // At the warning's level: it takes back the warning that no host shows the icon.
     if (shown)
-        log::info(log::TARGET_SHELL, "a tray host ({}) came: the tray icon is shown", WATCHER_NAME);
+        log::warn(log::TARGET_SHELL, "a tray host ({}) came: the tray icon is shown", WATCHER_NAME);
     else
         log::warn(log::TARGET_SHELL, "the tray host ({}) left: the tray icon is not shown",
                   WATCHER_NAME);
@@ -413,19 +415,22 @@ Result<void> Tray::set_icon(const Image& image)
 {
     if (image.rgba.size() != size_t{image.width} * image.height * 4)
         return fail("tray", "the icon's pixels do not match its size");
-    // Hosts draw an empty icon as a gap that jumps the others about; they have a
-    // state of their own to draw attention, so the off step of a flash says that.
+    // The off step of a flash: the item asks for attention, and blanks its icon
+    // too, name and pixmap, as hosts that draw the named icon whatever the
+    // status would not flash at all. The blank keeps the icon's place.
     const bool attention = is_blank(image);
     bool status_changed = false;
     {
         std::lock_guard lock(mutex_);
         if (!options_) return tl::unexpected(no_icon());
         (attention ? attention_ : icon_) = to_pixmap(image);
+        blanked_ = attention;
         const char* status = attention ? STATUS_ATTENTION : STATUS_ACTIVE;
         status_changed = status_ != status;
         status_ = status;
     }
-    emit(attention ? "NewAttentionIcon" : "NewIcon");
+    if (attention) emit("NewAttentionIcon");
+    emit("NewIcon");
     if (status_changed)
         emit("NewStatus", g_variant_new("(s)", attention ? STATUS_ATTENTION : STATUS_ACTIVE));
     return {};
@@ -546,13 +551,13 @@ GVariant* Tray::property(const char* name)
     if (p == "Title") return g_variant_new_string(options_->tooltip.c_str());
     if (p == "Status") return g_variant_new_string(status_.c_str());
     if (p == "WindowId") return g_variant_new_int32(0);
-    if (p == "IconPixmap") return pixmap_array(icon_);
+    if (p == "IconPixmap") return pixmap_array(blanked_ ? attention_ : icon_);
     if (p == "AttentionIconPixmap") return pixmap_array(attention_);
     if (p == "OverlayIconPixmap") return pixmap_array(std::nullopt);
     if (p == "ToolTip")
         return g_variant_new("(s@a(iiay)ss)", "", pixmap_array(std::nullopt),
                              tooltip_title().c_str(), "");
-    if (p == "IconName") return g_variant_new_string(icon_name_.c_str());
+    if (p == "IconName") return g_variant_new_string(blanked_ ? "" : icon_name_.c_str());
     if (p == "IconThemePath") return g_variant_new_string(icon_theme_path_.c_str());
     if (p == "ItemIsMenu") return g_variant_new_boolean(options_->menu_on_left_click);
     if (p == "Menu") return g_variant_new_object_path(MENU_PATH);

@@ -4,9 +4,11 @@
 // its menu exported over com.canonical.dbusmenu. The desktop's tray host (a
 // StatusNotifierWatcher) draws it; a left click arrives as Activate(x, y) and
 // reaches the click handler, the menu's entries reach the menu handler, both on
-// the main thread. The title is the label hosts draw beside the icon; a fully
-// transparent image (the off step of a flash) asks for attention instead of
-// blanking the icon.
+// the main thread. The title is the label hosts draw beside the icon and the
+// title of its tooltip (most hosts draw no label). The icon is given by name, a
+// symbolic icon hosts recolour for their bar, and as a pixmap for hosts that
+// read only pixmaps; a fully transparent image (the off step of a flash) asks
+// for attention and blanks both.
 //
 // Hosts never tell where the icon is, only where a click was: a click's
 // rectangle is the host's point (physical pixels, no size), and rect() answers

@@ -112,6 +112,20 @@ class Program:
 
 
 
+def focus_window(title):
+    """Gives the mapped window with exactly this title the keyboard focus and
+    waits until it has it."""
+    def focused():
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                             capture_output=True, text=True).stdout.split()
+        if not ids:
+            return False
+        subprocess.run(["xdotool", "windowfocus", ids[0]], capture_output=True)
+        now = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        return now == ids[0]
+    eventually(focused, 20, f"the window {title!r} to have the focus")
+
+
 class Elsewhere:
     """Another application's window, to take the focus from the program's."""
 
@@ -123,14 +137,7 @@ class Elsewhere:
 
     def focus(self):
         """Gives the window the keyboard focus and waits until it has it."""
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{self.title}$"],
-                             capture_output=True, text=True).stdout.split()
-
-        def focused():
-            subprocess.run(["xdotool", "windowfocus", ids[0]], capture_output=True)
-            now = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
-            return now == ids[0]
-        eventually(focused, 20, "the other window to have the focus")
+        focus_window(self.title)
 
     def stop(self):
         if self.process.poll() is None:

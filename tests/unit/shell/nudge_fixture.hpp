@@ -166,7 +166,7 @@ protected:
     void front(const char* name, const char* bundle = "com.example.app",
                std::optional<std::string> url = std::nullopt)
     {
-        front_.set_front_app(platform::FrontApp{name, bundle, 100}, std::move(url));
+        front_.set_front_app(platform::FrontApp{name, bundle, 100, {}}, std::move(url));
     }
 };
 

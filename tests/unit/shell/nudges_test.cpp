@@ -124,9 +124,9 @@ TEST_F(Nudges, BrowserSitesAndIgnoredAppsAndItself)
     EXPECT_EQ(memory_.lock()->drift->since, t0_ + 62s);
 
     // The Finder and the program itself are neither on task nor a drift.
-    for (auto app : {platform::FrontApp{"Finder", "com.apple.finder", 7},
-                     platform::FrontApp{"Panel", "com.tamsel.desktop", 8},
-                     platform::FrontApp{"tamsel-sim", std::nullopt, 4242}}) {
+    for (auto app : {platform::FrontApp{"Finder", "com.apple.finder", 7, {}},
+                     platform::FrontApp{"Panel", "com.tamsel.desktop", 8, {}},
+                     platform::FrontApp{"tamsel-sim", std::nullopt, 4242, {}}}) {
         memory_.lock()->drift.reset();
         front_.set_front_app(app, std::nullopt);
         pass(126s + Seconds(2 * app.pid));
