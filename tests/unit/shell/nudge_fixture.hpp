@@ -139,7 +139,8 @@ protected:
                            presence_,
                            sounds_,
                            [this](unsigned s) { flashes_.push_back(s); },
-                           4242};
+                           4242,
+                           {}};
     const MonoTime t0_ = MonoTime{} + std::chrono::hours(1000);
     LocalTime local_{"2026-01-01", 14, 30};
 

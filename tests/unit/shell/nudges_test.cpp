@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "state/store.hpp"
@@ -164,15 +165,21 @@ TEST_F(Nudges, LinuxDesktopsOwnWindowsAreNoDrift)
         at += 62s;
         EXPECT_FALSE(memory_.lock()->drift) << c.name;
     }
-    EXPECT_EQ(windows_.nudges(), Strings{});
+    // Check-ins come on their own; no drift card did.
+    const auto drift_cards = [&] {
+        const Strings shown = windows_.nudges();
+        return std::count(shown.begin(), shown.end(), "banner:drift");
+    };
+    EXPECT_EQ(drift_cards(), 0);
     EXPECT_EQ(drifts(), before);
     // An application of the user's is a drift, named as the desktop names it.
     front_.set_front_app(platform::FrontApp{"Firefox ESR", std::nullopt, 300, "firefox-esr"},
                          std::nullopt);
     pass(at);
     pass(at + 60s);
-    ASSERT_EQ(windows_.nudges().size(), 1u);
-    EXPECT_EQ(windows_.last_nudge().find("drift_target")->as_string(), "Firefox ESR");
+    EXPECT_EQ(drift_cards(), 1);
+    ASSERT_TRUE(memory_.lock()->drift);
+    EXPECT_EQ(memory_.lock()->drift->target, "Firefox ESR");
     EXPECT_EQ(drifts(), before + 1);
 }
 
