@@ -16,7 +16,7 @@ struct FrontApp {
     int32_t pid = 0;
     // The name of its process where the desktop tells it apart from `name`;
     // else empty.
-    std::string process;
+    std::string process = {};
 
     bool operator==(const FrontApp&) const = default;
 };

@@ -51,7 +51,7 @@ struct NudgesContext {
     // The monotonic clock: a card's time counts from when it shows, which the
     // checks before it (presenting, the front app) may delay. Without one, from
     // the pass's own instant.
-    std::function<MonoTime()> monotonic_now;
+    std::function<MonoTime()> monotonic_now = {};
 };
 
 // One pass of the loop at the monotonic `now` and the local time `local`.
