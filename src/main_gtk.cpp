@@ -24,6 +24,7 @@
 #include "platform/gtk/gtk_tray.hpp"
 #include "platform/gtk/gtk_windows.hpp"
 #include "platform/gtk/single_instance.hpp"
+#include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
@@ -122,6 +123,18 @@ Result<int> run(const Options& options)
                 return gboolean(G_SOURCE_CONTINUE);
             },
             main_loop.get());
+
+    // When the package is being removed, a running copy ends within seconds, so
+    // that it neither puts its sections back nor keeps saying it cannot block.
+    g_timeout_add_seconds(
+        2,
+        [](gpointer loop) {
+            if (!platform::program_being_removed()) return gboolean(G_SOURCE_CONTINUE);
+            log::warn("tamsel_desktop_lib", "Tamsel is being removed from this machine; ending");
+            static_cast<platform::gtk::GtkMainLoop*>(loop)->stop(0);
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        main_loop.get());
 
     app::StartupConfig config = TAMSEL_TRY(shell::startup_config_from_environment());
     config.hosts_path = options.hosts.value_or("/etc/hosts");
@@ -224,7 +237,7 @@ int main(int argc, char** argv)
     }
     if (options->remove_sections) {
         return app::run_removal_command(
-            {options->hosts.value_or("/etc/hosts"), platform::LinuxHostsPaths{}.rule_file});
+            {options->hosts.value_or("/etc/hosts"), std::string(platform::RULE_DIR)});
     }
     auto result = run(*options);
     if (result) return *result;

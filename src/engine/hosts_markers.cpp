@@ -152,6 +152,11 @@ bool finish_lines(std::string& tail, WalkLines&& walk)
 
 }  // namespace
 
+bool is_marker_line(std::string_view line)
+{
+    return is_start_marker(line) || is_end_marker(line);
+}
+
 std::string remove_managed_sections(std::string_view text)
 {
     std::string out;

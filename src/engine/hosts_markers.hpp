@@ -18,6 +18,9 @@ inline constexpr std::string_view PERMANENT_END = "# === End Tamsel Permanent Bl
 inline constexpr std::string_view TIMED_START_PREFIX = "# === Tamsel Scheduled Block";
 inline constexpr std::string_view TIMED_END_PREFIX = "# === End Tamsel Scheduled Block";
 
+// Whether a line (without its line feed) starts or ends a managed section.
+bool is_marker_line(std::string_view line);
+
 struct SplitHosts {
     std::string outside;
     std::string managed;

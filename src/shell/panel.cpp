@@ -98,8 +98,11 @@ void place_panel(Shell& shell, const std::optional<platform::Rect>& icon_rect)
         const platform::Point mouse = shell.ports.screens.mouse_location();
         if (auto placed = place_under_mouse(mouse, shell.ports.screens.screens())) {
             log::debug(log::TARGET_WINDOW, "place_panel under mouse -> ({}, {}), arrow at {}",
-                       placed->x, placed->y, placed->arrow);
-            ignore(windows.set_logical_position(PANEL, {placed->x, placed->y}));
+                       placed->x, placed->y, placed->arrow.value_or(-1));
+            if (placed->from_bottom)
+                ignore(windows.set_logical_bottom_left(PANEL, {placed->x, placed->y}));
+            else
+                ignore(windows.set_logical_position(PANEL, {placed->x, placed->y}));
             emit_to_window(shell, PANEL, "panel_anchor", anchor_payload(placed->arrow));
             show_placed_panel(shell);
             return;
@@ -115,10 +118,13 @@ void place_panel(Shell& shell, const std::optional<platform::Rect>& icon_rect)
     }
     auto monitors = shell.ports.screens.monitors();
     auto primary = shell.ports.screens.primary_monitor();
-    if (auto position = place_by_rect(rect, monitors, primary)) {
-        log::debug(log::TARGET_WINDOW, "place_panel anchor={} -> ({}, {})", rect.has_value(),
-                   position->x, position->y);
-        ignore(windows.set_physical_position(PANEL, *position));
+    if (auto placed = place_by_rect(rect, monitors, primary)) {
+        log::debug(log::TARGET_WINDOW, "place_panel anchor={} -> ({}, {}){}", rect.has_value(),
+                   placed->corner.x, placed->corner.y, placed->from_bottom ? " from the bottom" : "");
+        if (placed->from_bottom)
+            ignore(windows.set_physical_bottom_left(PANEL, placed->corner));
+        else
+            ignore(windows.set_physical_position(PANEL, placed->corner));
     }
     show_placed_panel(shell);
 }

@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 // error of two calls, and each event the program hands it. Its script is a
 // module, which runs only when the scheme answers with a script type.
 constexpr std::string_view PROBE_HTML = R"(<!doctype html>
-<html><head><script type="module" src="/probe.js"></script></head><body></body></html>)";
+<html><head><script type="module" src="/probe.js"></script></head>
+<body style="margin:0;background:#fff"></body></html>)";
 constexpr std::string_view PROBE_JS = R"(
 const t = window.webkit.messageHandlers.tamsel;
 window.__tamselEvent = (e, p) => t.postMessage({ cmd: "event", args: { e, p } });
@@ -262,6 +263,49 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
     ASSERT_TRUE(windows_->close("marquee"));
     EXPECT_FALSE(windows_->exists("marquee"));
     EXPECT_TRUE(pump_until([&] { return !x.find_by_title("Tamsel read with me"); }));
+}
+
+// The window takes each size its page asks for, smaller or larger; one placed by
+// its bottom-left corner keeps its bottom edge there, growing and shrinking
+// upwards, until it is placed by its top-left corner again.
+TEST_F(GtkWindowsTest, WindowsFollowTheirPagesSizeBothWays)
+{
+    windows_->set_page_handler([](PageRequest, PageAnswerFn answer) {
+        answer(PageAnswer{true, "null"});
+    });
+    ASSERT_TRUE(windows_->create(probe_window("sized")));
+    ASSERT_TRUE(windows_->show("sized"));
+    tamsel::testing::X11Probe x;
+    ASSERT_TRUE(x.ok());
+    std::optional<tamsel::testing::XWindow> w;
+    ASSERT_TRUE(pump_until([&] {
+        w = x.find_by_title("probe sized");
+        return w && x.is_viewable(*w);
+    }));
+    struct Step {
+        int height;
+        std::optional<int> bottom;  // placed by the bottom-left corner at (100, bottom)
+    };
+    const Step steps[] = {{300, {}}, {400, {}}, {250, {}}, {460, {}}, {350, {}},
+                          {200, 700}, {420, 700}, {300, 700}};
+    bool by_bottom = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.height);
+        if (step.bottom && !by_bottom) {
+            ASSERT_TRUE(windows_->set_logical_bottom_left("sized", Point{100, double(*step.bottom)}));
+            by_bottom = true;
+        }
+        ASSERT_TRUE(windows_->set_size("sized", 560, step.height));
+        EXPECT_TRUE(pump_until([&] { return x.height(*w) == step.height; })) << x.height(*w);
+        if (step.bottom)
+            EXPECT_TRUE(pump_until([&] { return x.y(*w) + x.height(*w) == *step.bottom; }))
+                << x.y(*w) << " + " << x.height(*w);
+    }
+    // Placed by its top-left corner, it grows downwards again.
+    ASSERT_TRUE(windows_->set_logical_position("sized", Point{100, 50}));
+    ASSERT_TRUE(windows_->set_size("sized", 560, 400));
+    EXPECT_TRUE(pump_until([&] { return x.y(*w) == 50 && x.height(*w) == 400; }))
+        << x.y(*w) << " " << x.height(*w);
 }
 
 }  // namespace

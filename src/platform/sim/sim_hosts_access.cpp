@@ -1,21 +1,10 @@
 #include "platform/sim/sim_hosts_access.hpp"
 
 #include "base/file_read.hpp"
-#include "base/file_replace.hpp"
+#include "base/file_rewrite.hpp"
 #include "base/try.hpp"
 
 namespace tamsel::platform {
-
-namespace {
-
-// The temporary file beside the hosts file: the same directory, so the rename
-// stays within one file system; a name the watcher does not take for the file.
-std::filesystem::path temp_beside(const std::filesystem::path& hosts_file)
-{
-    return directory_of(hosts_file) / ("." + hosts_file.filename().string() + ".tamsel_tmp");
-}
-
-}  // namespace
 
 SimHostsAccess::SimHostsAccess(std::filesystem::path hosts_file)
     : hosts_file_(std::move(hosts_file))
@@ -76,15 +65,8 @@ Result<void> SimHostsAccess::write_hosts_file(TextPieces text, const FileStamp& 
     record({"write_hosts_file", hosts_file_.string()});
     std::lock_guard guard(mutex_);
     if (write_failure_) return fail("io", *write_failure_);
-    const std::filesystem::path target = file_behind(hosts_file_);
-    ReplaceOptions options = keeping_shape_of(target, 0644);
     // Lines another program added after the read would be lost by the rename.
-    options.before_rename = [&]() -> Result<void> {
-        if (TAMSEL_TRY(stamp_of_path(target)) == read) return {};
-        return fail(std::string(HOSTS_CHANGED),
-                    target.string() + ": changed while it was rewritten");
-    };
-    return replace_file_or_copy_into(target, temp_beside(target), text, options);
+    return rewrite_file(hosts_file_, text, &read);
 }
 
 void SimHostsAccess::flush_dns_cache(bool rule_installed)
