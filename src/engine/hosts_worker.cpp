@@ -34,6 +34,8 @@ HostsWorker::HostsWorker(HostsWorkerContext context, platform::HostsAccess& acce
       access_(access),
       clock_(clock),
       receiver_(std::move(receiver)),
+      owner_(access.section_owner()),
+      renderer_(owner_),
       last_check_(clock.monotonic_now())
 {
 }
@@ -62,29 +64,35 @@ bool HostsWorker::pass()
         last_check_ = now;
         // Compared piece by piece as it is read: no buffer of the file's size.
         ManagedTextMatcher matcher(
-            ManagedText{renderer_.permanent_section(last_plan_->permanent), last_timed_});
+            ManagedText{renderer_.permanent_section(last_plan_->permanent), last_timed_}, owner_);
         auto read = access_.read_hosts_file_in_pieces(
             [&](std::string_view piece) { return matcher.take(piece); });
         if (!read) {
             // A file that cannot be read is not an empty one: writing now would
             // drop every line of the user's.
-            if (may_attempt(rule_installed, dirty, now)) record_failure(read.error(), plan);
+            if (may_attempt(rule_installed, dirty, now, plan)) record_failure(read.error(), plan);
             return true;
         }
         if (matcher.finish()) return true;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 
-    if (!may_attempt(rule_installed, dirty, now)) return true;
+    if (!may_attempt(rule_installed, dirty, now, plan)) return true;
     write(plan);
     return true;
 }
 
-bool HostsWorker::may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now)
+bool HostsWorker::may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now,
+                              const HostsPlan& plan)
 {
-    const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
+    // The long wait spares the user a prompt every few seconds after a "no";
+    // a prompt that could not be shown asked nobody.
+    const auto backoff = rule_installed || failed_unanswered_ ? HOSTS_BACKOFF_WITH_RULE
+                                                              : HOSTS_BACKOFF_WITHOUT_RULE;
     early_attempt_ = false;
     if (!last_failure_ || now - *last_failure_ >= backoff) return true;
+    if (rule_installed && !failed_with_rule_) return true;
+    if (failed_unanswered_ && hosts_plan_differs(failed_plan_, plan)) return true;
     // A change of the file may be its cause going away (the file made writable
     // again): waiting out the back-off would leave the sites open for nothing.
     if (dirty && !early_retry_spent_) {
@@ -109,15 +117,28 @@ void HostsWorker::record_failure(const Error& error, const HostsPlan& plan)
 {
     log::error(log::TARGET_ENGINE, "writing hosts failed: {}", error.message);
     last_failure_ = clock_.monotonic_now();
+    failed_with_rule_ = access_.hosts_helper_installed();
+    failed_unanswered_ = error.code == platform::PROMPT_UNAVAILABLE;
+    failed_plan_ = plan;
     early_retry_spent_ = early_attempt_;
     context_.hosts_ok->store(false, std::memory_order_release);
     // A block that counts down while nothing is blocked must not look like one
     // that works.
     if (failure_told_ || !blocks_sites(plan) || !context_.notify) return;
     failure_told_ = true;
-    context_.notify(
-        std::string(HOSTS_FAILED_TITLE),
-        fmt::format("Tamsel can't change the hosts file: {}. It tries again soon.", error.message));
+    context_.notify(std::string(HOSTS_FAILED_TITLE), hosts_failure_notice(error));
+}
+
+std::string hosts_failure_notice(const Error& error)
+{
+    constexpr std::string_view NOT_IN_FORCE =
+        "Tamsel can't change the hosts file, so this block is not in force.";
+    if (error.code == platform::PROMPT_UNAVAILABLE)
+        return fmt::format("{} {}.", NOT_IN_FORCE, error.message);
+    if (error.code == platform::PROMPT_CANCELLED)
+        return fmt::format("{} The administrator prompt was refused; Tamsel asks again in {} minutes.",
+                           NOT_IN_FORCE, HOSTS_BACKOFF_WITHOUT_RULE.count() / 60);
+    return fmt::format("{} It tries again soon.", NOT_IN_FORCE);
 }
 
 void HostsWorker::dry_run_pass(const HostsPlan& plan)
@@ -134,7 +155,7 @@ void HostsWorker::dry_run_pass(const HostsPlan& plan)
 
 void HostsWorker::write(const HostsPlan& plan)
 {
-    std::string timed = render_timed_sections(plan.sections);
+    std::string timed = render_timed_sections(plan.sections, owner_);
     // Another program may write the file between the read and the replacement;
     // the pass is then done again on what it wrote, so none of its lines is lost.
     for (int round = 0; round < HOSTS_WRITE_ROUNDS; ++round) {
@@ -142,7 +163,8 @@ void HostsWorker::write(const HostsPlan& plan)
         // a file that cannot be read is left alone.
         // The file's own lines are kept as it is read; its old sections are never
         // held, so a large file costs no buffer of its size here.
-        OutsideLines outside;
+        // Other users' sections are kept where they are, as their lines.
+        OutsideLines outside(owner_);
         auto read = access_.read_hosts_file_in_pieces(
             [&](std::string_view piece) { return outside.take(piece); });
         if (!read) {
@@ -175,6 +197,8 @@ void HostsWorker::wrote(const HostsPlan& plan, std::string timed)
     last_check_ = clock_.monotonic_now();
     context_.hosts_ok->store(true, std::memory_order_release);
     last_failure_.reset();
+    failed_plan_.reset();
+    failed_unanswered_ = false;
     early_retry_spent_ = false;
     failure_told_ = false;
 }

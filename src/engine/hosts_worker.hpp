@@ -67,14 +67,19 @@ private:
     // user is told when `plan` blocks sites and was not told since the last
     // good write.
     void record_failure(const Error& error, const HostsPlan& plan);
-    // Whether an attempt may run now: none failed, the back-off has passed, or
-    // the watcher saw the file change since the failure (once per back-off).
-    bool may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now);
+    // Whether an attempt of `plan` may run now: none failed, the back-off has
+    // passed, the rule came since the failure, the failure was a prompt nobody
+    // could show and `plan` is a new one (the user asked again), or the watcher
+    // saw the file change since the failure (once per back-off).
+    bool may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now,
+                     const HostsPlan& plan);
 
     HostsWorkerContext context_;
     platform::HostsAccess& access_;
     platform::Clock& clock_;
     HostsPlanReceiver receiver_;
+    // Whose sections the worker keeps; the others' it leaves alone.
+    SectionOwner owner_;
     // The last plan written (in dry run: reported); none after start, so the
     // first allowed pass always writes.
     std::optional<HostsPlan> last_plan_;
@@ -86,6 +91,11 @@ private:
     std::string last_timed_;
     platform::Clock::TimePoint last_check_;
     std::optional<platform::Clock::TimePoint> last_failure_;
+    // Of the last failure: whether the rule was there, whether it was a prompt
+    // that nobody could show (no answer of the user's), and the plan it was for.
+    bool failed_with_rule_ = false;
+    bool failed_unanswered_ = false;
+    std::optional<HostsPlan> failed_plan_;
     // The attempt under way was brought forward by the watcher.
     bool early_attempt_ = false;
     // The last failure came from such an attempt: the next waits the back-off.
@@ -93,6 +103,11 @@ private:
     // The user was told of the failures since the last good write.
     bool failure_told_ = false;
 };
+
+// The body of the notification of a failed write while a block should be in
+// force: the program's own words for what went wrong and what comes next; the
+// output of the programs it ran goes to the log only.
+std::string hosts_failure_notice(const Error& error);
 
 // The body of the thread tamsel-hosts: passes until the channel is closed.
 void run_hosts_worker(HostsWorkerContext context, platform::HostsAccess& access,

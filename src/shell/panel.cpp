@@ -168,6 +168,10 @@ void on_panel_window_event(Shell& shell, platform::WindowEvent event)
     using platform::WindowEvent;
     switch (event) {
     case WindowEvent::FocusLost: {
+        // A panel that something else hid (a click on the icon, the shortcut)
+        // loses the focus as it goes: that is no hide by a focus loss, and a
+        // click right after it shows the panel again.
+        if (auto visible = shell.ports.windows.is_visible(PANEL); !(visible && *visible)) return;
         const auto now = shell.ports.clock.monotonic_now();
         {
             auto panel = shell.state.panel.lock();

@@ -14,6 +14,7 @@
 #include "base/json_writer.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "shell/window_table.hpp"
+#include "support/testing.hpp"
 #include "support/x11_probe.hpp"
 
 namespace tamsel::platform::gtk {
@@ -61,10 +62,10 @@ protected:
         windows_ = make_gtk_windows(*loop_, GtkWindowsOptions{assets_, false});
     }
 
-    // Runs the main context until `done` or 20 s.
+    // Runs the main context until `done` or the deadline.
     bool pump_until(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             g_main_context_iteration(nullptr, FALSE);

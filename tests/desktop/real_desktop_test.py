@@ -39,6 +39,11 @@ RECORD_SIZES = (
     "return true;")
 
 
+def differing(pixels, others):
+    """How many pixels differ clearly between two regions of the same size."""
+    return sum(1 for a, b in zip(pixels, others) if distance(a, b) > 24)
+
+
 def settle():
     """Lets the page finish its screen's fade and the window its resize."""
     time.sleep(0.6)
@@ -148,10 +153,18 @@ class Panel(RealDesktopCase):
 
 class Ghosts(RealDesktopCase):
     def panel_pixels(self, name):
-        shot = self.drawn(PANEL, name)
-        x, y, width, height = window_geometry(PANEL)
-        # Inside the card, clear of its rounded corners and its arrow.
-        return shot.region(x + 16, y + 24, width - 32, height - 40)
+        """The card's inside (clear of its rounded corners and its arrow), once two
+        shots in a row agree but for the mascots' bobbing: the screen's fade has ended."""
+        self.drawn(PANEL, name)
+        last = [None]
+
+        def steady():
+            x, y, width, height = window_geometry(PANEL)
+            pixels = Shot().region(x + 16, y + 24, width - 32, height - 40)
+            before, last[0] = last[0], pixels
+            return before is not None and len(before) == len(pixels) and \
+                differing(before, pixels) < len(pixels) // 50 and pixels
+        return eventually(steady, 60, "the panel to stop changing")
 
     def test_a_screen_shown_again_looks_as_it_did_fresh(self):
         self.start(tray="top")
@@ -165,8 +178,9 @@ class Ghosts(RealDesktopCase):
             self.tab(session, "Today")
         again = self.panel_pixels("today-after-10-changes")
         self.assertEqual(len(fresh), len(again))
-        changed = sum(1 for a, b in zip(fresh, again) if distance(a, b) > 24)
-        self.assertLess(changed, len(fresh) // 200,
+        changed = differing(fresh, again)
+        # The mascots bob: a few hundred of their pixels may differ between the shots.
+        self.assertLess(changed, len(fresh) // 50,
                         f"{changed} of {len(fresh)} pixels differ from the screen drawn fresh")
 
     def test_the_card_has_the_same_colour_on_every_showing(self):
@@ -180,10 +194,18 @@ class Ghosts(RealDesktopCase):
                 self.hide_from_icon()
                 self.open_from_icon()
                 settle()
-            shot = self.drawn(PANEL, f"showing-{showing}")
-            x, y, width, height = window_geometry(PANEL)
-            # The card's plain background: just inside its left edge, halfway down.
-            colours.append(shot.at(x + 10, y + height // 2))
+            self.drawn(PANEL, f"showing-{showing}")
+            last = [None]
+
+            def steady():
+                """The card's plain background (just inside its left edge, halfway
+                down) once two shots in a row agree: the opening fade has ended."""
+                x, y, width, height = window_geometry(PANEL)
+                colour = Shot().at(x + 10, y + height // 2)
+                agreed = last[0] is not None and distance(colour, last[0]) <= 1
+                last[0] = colour
+                return agreed and colour
+            colours.append(eventually(steady, 60, "the card's colour to settle"))
         for showing, colour in enumerate(colours):
             self.assertLessEqual(distance(colour, colours[0]), 3,
                                  f"showing {showing}: {colour}, first showing {colours[0]}")

@@ -83,7 +83,7 @@ public:
     std::optional<xcb_client_message_event_t> activation_request()
     {
         const xcb_atom_t wanted = atom("_NET_ACTIVE_WINDOW");
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
         while (std::chrono::steady_clock::now() < deadline) {
             xcb_generic_event_t* event = xcb_poll_for_event(connection_);
             if (event == nullptr) {
@@ -116,7 +116,7 @@ private:
 // the test's own.
 bool takes_name(pid_t pid, const std::string& name)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
         std::string comm;

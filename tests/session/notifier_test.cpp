@@ -33,7 +33,7 @@ TEST(DbusNotifier, SendsTitleBodyAndTheThemeSoundAsTamsel)
     notifier->notify("A change didn't sync", "Task: gone", std::nullopt);
     notifier->notify("Alarm", "Wake up", std::string(""));
 
-    auto got = daemon.wait_for(3, 10s);
+    auto got = daemon.wait_for(3, tamsel::testing::WAIT_DEADLINE);
     ASSERT_EQ(got.size(), 3u);
     struct Expected {
         const char* summary;
@@ -78,7 +78,7 @@ TEST(DbusNotifier, ACallerDoesNotWaitForTheDaemonsAnswer)
     notifier->notify("Second", "body", std::nullopt);
     // Both calls came back before the daemon handled the first one.
     EXPECT_TRUE(daemon.received().empty());
-    EXPECT_EQ(daemon.wait_for(2, 20s).size(), 2u);
+    EXPECT_EQ(daemon.wait_for(2, tamsel::testing::WAIT_DEADLINE).size(), 2u);
 }
 
 TEST(DbusNotifier, WithoutADaemonOneWarningAndNothingElse)
@@ -102,7 +102,8 @@ TEST(DbusNotifier, WithoutADaemonOneWarningAndNothingElse)
         {
             auto notifier = platform::linux_desktop::make_dbus_notifier();
             for (int i = 0; i < 3; ++i) notifier->notify("Title", "Body", std::nullopt);
-            for (int i = 0; i < 500 && captured_log().empty(); ++i)
+            const auto deadline = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
+            while (captured_log().empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
             // Later failures are quiet too.
             for (int i = 0; i < 3; ++i) notifier->notify("Title", "Body", std::nullopt);

@@ -15,7 +15,13 @@ def free_port():
         return s.getsockname()[1]
 
 
-def eventually(check, timeout=30.0, what="condition"):
+# How long a test waits for what it needs (a window, a file, an answer) before it
+# fails: long enough for a machine loaded many times over, and never waited out
+# by a test that passes.
+DEADLINE = 60.0
+
+
+def eventually(check, timeout=DEADLINE, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         value = check()
@@ -82,7 +88,7 @@ class Program:
 
     def again(self, *args):
         """A second start, which hands over to this one and ends."""
-        return subprocess.run([PROGRAM, "--hosts", self.hosts, *args], env=self.env, timeout=20,
+        return subprocess.run([PROGRAM, "--hosts", self.hosts, *args], env=self.env, timeout=DEADLINE,
                               capture_output=True, text=True).returncode
 
     def state(self):

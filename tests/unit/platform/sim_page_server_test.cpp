@@ -42,7 +42,7 @@ const EmbeddedAsset DESKTOP[] = {{"/", {PANEL_BR, sizeof PANEL_BR - 1}, 9}};
 // One request written as raw bytes on a new connection; answers what came back
 // before the server closed it or `wait` passed.
 std::string raw_exchange(int port, const std::string& request,
-                         std::chrono::milliseconds wait = std::chrono::seconds(5))
+                         std::chrono::milliseconds wait = tamsel::testing::WAIT_DEADLINE)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -105,7 +105,7 @@ public:
                static_cast<ssize_t>(text.size());
     }
     // The status of the next answer; -1 if the connection ended or `wait` passed first.
-    int answer_status(std::chrono::milliseconds wait = std::chrono::seconds(5))
+    int answer_status(std::chrono::milliseconds wait = tamsel::testing::WAIT_DEADLINE)
     {
         std::string answer;
         const auto until = std::chrono::steady_clock::now() + wait;
@@ -214,7 +214,7 @@ protected:
     // is seen by the server just after its answer went out.
     bool calls_held_becomes(size_t n)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
         while (server_->calls_held() != n) {
             if (std::chrono::steady_clock::now() > until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -420,7 +420,7 @@ TEST_F(PageServerTest, StreamsAreBoundedAndNeverHoldUpCalls)
     int connected = 0;
     int refused = 0;
     for (auto& r : readers) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
         while (!r->status() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (r->status() == 200) ++connected;
@@ -437,7 +437,7 @@ TEST_F(PageServerTest, StreamsAreBoundedAndNeverHoldUpCalls)
 
     // A stream whose reader left frees its place.
     readers.front().reset();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
     std::optional<int> status;
     while (std::chrono::steady_clock::now() < until) {
         testing::SseReader again("127.0.0.1", port, "/events?token=" + TOKEN);
@@ -551,7 +551,7 @@ TEST_F(PageServerTest, EveryStreamGetsEachEventOnceInTheOrderItWasEmitted)
 
 // What arrives on a stream's socket after the head, waiting up to `wait` for
 // `size` bytes.
-std::string read_raw(int fd, size_t size, std::chrono::milliseconds wait = std::chrono::seconds(5))
+std::string read_raw(int fd, size_t size, std::chrono::milliseconds wait = tamsel::testing::WAIT_DEADLINE)
 {
     std::string out;
     const auto until = std::chrono::steady_clock::now() + wait;
@@ -621,7 +621,7 @@ TEST_F(PageServerTest, AReaderThatStopsReadingIsClosedWithoutHoldingUpAnother)
     ASSERT_TRUE(stalled.ok());
     testing::SseReader live("127.0.0.1", port, "/events?token=" + TOKEN);
     ASSERT_TRUE(live.wait_connected());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
     while (events_.stream_count() != 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(events_.stream_count(), 2u);
@@ -817,7 +817,7 @@ TEST_F(PageServerTest, IdleSocketsPastTheCapNeverShutOutAClientWithTheToken)
     EXPECT_EQ(cookie_page.answer_status(), 200);
 
     // The oldest idle sockets made the room; the newest still hold theirs.
-    EXPECT_TRUE(idle.front()->ended_within(std::chrono::seconds(5)));
+    EXPECT_TRUE(idle.front()->ended_within(tamsel::testing::WAIT_DEADLINE));
     EXPECT_FALSE(idle.back()->ended_within(std::chrono::milliseconds(100)));
 }
 
@@ -840,9 +840,9 @@ TEST_F(PageServerTest, AConnectionWithoutTheTokenIsDroppedAtTheHeaderDeadline)
 
     clock_.advance(limits.header_deadline + std::chrono::seconds(1));
     ASSERT_LT(limits.header_deadline + std::chrono::seconds(1), limits.request_deadline);
-    EXPECT_TRUE(silent.ended_within(std::chrono::seconds(5)));
-    EXPECT_TRUE(slow.ended_within(std::chrono::seconds(5)));
-    EXPECT_TRUE(served.ended_within(std::chrono::seconds(5)));
+    EXPECT_TRUE(silent.ended_within(tamsel::testing::WAIT_DEADLINE));
+    EXPECT_TRUE(slow.ended_within(tamsel::testing::WAIT_DEADLINE));
+    EXPECT_TRUE(served.ended_within(tamsel::testing::WAIT_DEADLINE));
     ASSERT_TRUE(page.say(invoke_request(port, TOKEN)));
     EXPECT_EQ(page.answer_status(), 200);
 }
@@ -858,7 +858,7 @@ TEST_F(PageServerTest, DeadlinesHoldWhileAStreamIsOpen)
     start(limits);
     const int port = server_->port();
     testing::SseReader reader("127.0.0.1", port, "/events?token=" + TOKEN);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
     while (!reader.status() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(reader.status(), 200);
