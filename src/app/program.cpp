@@ -162,6 +162,11 @@ void Program::keep_panel_open()
     if (!parts_->panel_kept_open) parts_->panel_kept_open.emplace(parts_->shell);
 }
 
+void Program::let_panel_hide()
+{
+    parts_->panel_kept_open.reset();
+}
+
 bool Program::tray_flashing() const
 {
     return parts_->shell.state.flash_until.lock()->has_value();
