@@ -202,6 +202,15 @@ Result<int> run(const Options& options)
             if (!options.minimized && program->state().lock_data()->onboarding_done)
                 program->show_panel();
         }
+        // A host that comes later (at login, or a panel that restarts) shows the
+        // icon, which opens the panel again: it hides on losing the focus once
+        // more. A host that leaves takes the icon with it, so the panel stays.
+        tray->on_host_change([&program](bool shown) {
+            if (shown)
+                program->let_panel_hide();
+            else
+                program->keep_panel_open();
+        });
         // A second start of the program shows the panel of this one.
         instance->on_activate([&program] { program->show_panel(); });
     });

@@ -1,3 +1,26 @@
+// UTF-8 decoding and case mapping by hand, on the C library's one-to-one case
+// tables plus the multi-character mappings below.
+//
+// Why not a library: compared with ICU 72 (ucasemap_utf8ToUpper/ToLower,
+// u_isupper, UCHAR_UPPERCASE) and libunistring 1.0 (u8_toupper/u8_tolower,
+// uc_is_upper, u8_check) over every Unicode scalar value. The lower case of each
+// single character agrees with both, and the UTF-8 check agreed with u8_check on
+// two million random byte strings. What differs would change answers the
+// program gives today:
+// - libunistring replaces bytes that are not UTF-8 with U+FFFD in to_lower, where
+//   this file keeps them in place (a test holds it);
+// - both lower a final capital sigma by its context (ΑΣ gives ας, here ασ);
+// - both map 31 Greek letters to several characters in upper case (ὐ gives Υ̓)
+//   where this file leaves them;
+// - their upper-case tests take fewer letters than the C library's: the 31
+//   titlecase letters (ǅ, ᾈ ...) are upper case here and not in ICU's Uppercase
+//   property; libunistring's uc_is_upper differs on 549 in all (ℂ among them).
+// ICU would also put a library of some 30 MB under the lowest layer of both
+// programs and of the privileged hosts writer, which needs no case mapping.
+//
+// FIXME: The upper-case table lacks the 31 Greek multi-character mappings the
+// libraries apply; add them when a text that holds one matters.
+
 #include "base/text_case.hpp"
 
 #include <locale.h>

@@ -122,7 +122,8 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
               ports_.presence,
               ports_.sounds,
               [&shell](unsigned seconds) { flash_tray(shell, seconds); },
-              static_cast<int32_t>(getpid())},
+              static_cast<int32_t>(getpid()),
+              [&shell] { return shell.ports.clock.monotonic_now(); }},
       shortcuts_{commands_, *panel_},
       links_{*panel_, [this] { return sync::sync_once(commands::sync_context(commands_)); },
              spawn_},
@@ -143,6 +144,12 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
 ShellExtensions::~ShellExtensions()
 {
     stop();
+}
+
+void ShellExtensions::wake_nudges()
+{
+    // Set during setup, before the engine that calls this starts.
+    if (thread_) thread_->wake();
 }
 
 void ShellExtensions::stop()

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "base/json_parse.hpp"
 #include "base/json_writer.hpp"
 #include "captured_log.hpp"
@@ -253,6 +255,72 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     ASSERT_TRUE(windows_->show("banner"));
     ASSERT_TRUE(pump_until([&] { return count("event") == 3; }));
     EXPECT_EQ(events().back(), "{\"e\":\"tick\",\"p\":{\"list\":[\"a\u2028b\"],\"now\":\"2\"}}");
+}
+
+// The main loop, counting what is posted to it.
+class CountingMain final : public MainThread {
+public:
+    explicit CountingMain(MainThread& inner) : inner_(inner) {}
+    bool is_main_thread() const override { return inner_.is_main_thread(); }
+    void post(std::function<void()> task) override
+    {
+        ++posts_;
+        inner_.post(std::move(task));
+    }
+    int posts() const { return posts_.load(); }
+
+private:
+    MainThread& inner_;
+    std::atomic<int> posts_{0};
+};
+
+TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingGetsTheLatest)
+{
+    CountingMain counting(*loop_);
+    auto windows = make_gtk_windows(counting, GtkWindowsOptions{assets_, false});
+    std::vector<std::string> ticks;
+    int ready = 0;
+    windows->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+        if (request.cmd == "ready") ++ready;
+        if (request.cmd == "event" && request.args.find("e")->as_string() == "tick")
+            ticks.push_back(json::to_compact(*request.args.find("p")));
+        answer(PageAnswer{true, "null"});
+    });
+    ASSERT_TRUE(windows->create(probe_window("banner")));
+    ASSERT_TRUE(windows->create(probe_window("marquee")));
+    ASSERT_TRUE(pump_until([&] { return ready == 2; }));
+    auto emit_ticks = [&](int from, int to) {
+        std::thread([&] {
+            for (int i = from; i <= to; ++i)
+                windows->events().emit("tick", fmt::format(R"({{"now":"{}"}})", i));
+        }).join();
+    };
+
+    // Every window hidden: a tick is kept, and nothing is posted to the loop.
+    int posts = counting.posts();
+    emit_ticks(1, 5);
+    EXPECT_EQ(counting.posts(), posts);
+    // A window that shows gets the latest at once; the other still gets none.
+    ASSERT_TRUE(windows->show("banner"));
+    ASSERT_TRUE(pump_until([&] { return ticks.size() == 1; }));
+    EXPECT_EQ(ticks, std::vector<std::string>{R"({"now":"5"})"});
+
+    // Shown, it gets each tick.
+    emit_ticks(6, 7);
+    ASSERT_TRUE(pump_until([&] { return ticks.size() == 3; }));
+    EXPECT_EQ(ticks.back(), R"({"now":"7"})");
+
+    // Hidden again, whichever way: quiet, and the latest as it shows.
+    ASSERT_TRUE(windows->hide("banner"));
+    ASSERT_TRUE(windows->show("marquee"));
+    ASSERT_TRUE(windows->hide("marquee"));
+    ASSERT_TRUE(pump_until([&] { return ticks.size() == 4; }));  // the marquee caught up on 7
+    posts = counting.posts();
+    emit_ticks(8, 9);
+    EXPECT_EQ(counting.posts(), posts);
+    ASSERT_TRUE(windows->show("banner"));
+    ASSERT_TRUE(pump_until([&] { return ticks.size() == 5; }));
+    EXPECT_EQ(ticks.back(), R"({"now":"9"})");
 }
 
 TEST_F(GtkWindowsTest, EveryOperationOnAMissingLabelFailsWithTheWindowCode)

@@ -18,7 +18,7 @@ import unittest
 
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
-from desktop import DEADLINE, Program, eventually, window_geometry, window_viewable  # noqa: E402
+from desktop import DEADLINE, Elsewhere, Program, eventually, focus_window, window_geometry, window_viewable  # noqa: E402
 from webdriver import Driver, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
@@ -97,6 +97,9 @@ class Tray(unittest.TestCase):
         # "29:59" and on: minutes and seconds left.
         counted = eventually(lambda: (lambda text: text if ":" in text else None)(label()), DEADLINE, "the countdown")
         self.assertRegex(counted, r"^(29:[0-5]\d|30:00)$")
+        # Hosts that draw no label show the tooltip on hover: its title counts down too.
+        tip = tray.ask(cmd="properties")["properties"]["ToolTip"]
+        self.assertRegex(tip["title"], r"^Tamsel (29:[0-5]\d|30:00)$")
 
         tray.ask(cmd="click", label="Quit Tamsel")
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel on the blocked screen")
@@ -150,6 +153,44 @@ class Tray(unittest.TestCase):
         self.assertGreater(held[0][1], hidden_at, "the tick that came was older than the hide")
         # Only the latest: one, or two when a tick was on its way as the panel showed.
         self.assertLessEqual(len(held), 2, held)
+
+    def test_a_tray_host_that_comes_late_lets_the_panel_hide_and_one_that_leaves_keeps_it(self):
+        program, _ = self.start(host=False)
+        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        other = Elsewhere()
+        self.addCleanup(other.stop)
+
+        # The panel's host starts after the program, as at login.
+        tray = TrayHost()
+        self.addCleanup(tray.stop)
+        tray.ask(cmd="wait_item", timeout_ms=30000)
+        eventually(lambda: "came: the tray icon is shown" in program.errors(), 30, "the program to see the host")
+        focus_window("Tamsel")
+        other.focus()
+        eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
+
+        # The host goes away with the icon: the panel, shown again, stays.
+        tray.stop()
+        eventually(lambda: "left: the tray icon is not shown" in program.errors(), 30,
+                   "the program to see the host leave")
+        self.assertEqual(program.again(), 0)
+        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        focus_window("Tamsel")
+        other.focus()
+        time.sleep(1)
+        self.assertTrue(window_viewable("Tamsel"), "the panel hid with nothing to show it again")
+
+        # And a host that comes back takes over again.
+        tray = TrayHost()
+        self.addCleanup(tray.stop)
+        tray.ask(cmd="wait_item", timeout_ms=30000)
+        eventually(lambda: program.errors().count("came: the tray icon is shown") == 2, 30,
+                   "the program to see the host again")
+        self.assertEqual(program.again(), 0)
+        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        focus_window("Tamsel")
+        other.focus()
+        eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
 
     def test_without_a_tray_host_the_panel_shows_at_start(self):
         program, _ = self.start(host=False)

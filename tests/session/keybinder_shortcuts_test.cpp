@@ -3,6 +3,11 @@
 #include "platform/gtk/keybinder_shortcuts.hpp"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "desktop_session.hpp"
 #include "support/testing.hpp"
@@ -76,6 +81,24 @@ protected:
     std::vector<std::pair<Shortcut, KeyState>> seen_;
 };
 
+// What `run` writes to standard error.
+std::string standard_error_of(const std::function<void()>& run)
+{
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* capture = std::tmpfile();
+    dup2(fileno(capture), 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::rewind(capture);
+    std::string out;
+    for (int c; (c = std::fgetc(capture)) != EOF;) out += static_cast<char>(c);
+    std::fclose(capture);
+    return out;
+}
+
 TEST_F(KeybinderShortcutsTest, TheRegisteredShortcutsReachTheHandler)
 {
     auto shortcuts = make_keybinder_shortcuts();
@@ -143,9 +166,12 @@ TEST_F(KeybinderShortcutsTest, AShortcutAnotherProgramHoldsCannotBeRegistered)
     ASSERT_OK(
         shortcuts->start([this](const Shortcut& s, KeyState k) { seen_.emplace_back(s, k); }));
     EXPECT_OK(shortcuts->register_shortcut(OPEN));
-    auto taken = shortcuts->register_shortcut(ADD_TASK);
+    Result<void> taken;
+    // The failure is the caller's to tell; nothing else is printed beside it.
+    const std::string printed = standard_error_of([&] { taken = shortcuts->register_shortcut(ADD_TASK); });
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error().code, "taken");
+    EXPECT_EQ(printed, "");
     // The one that was registered still works.
     press("super+alt+n");
     ASSERT_TRUE(seen(1));

@@ -1,5 +1,6 @@
 // Notifications on a private session bus, read back from the fake daemon.
 
+#include <filesystem>
 #include <thread>
 
 #include "desktop_session.hpp"
@@ -50,6 +51,12 @@ TEST(DbusNotifier, SendsTitleBodyAndTheThemeSoundAsTamsel)
         EXPECT_EQ(text_at(got[i], "body"), expected[i].body);
         const json::Value* hints = got[i].find("hints");
         ASSERT_NE(hints, nullptr);
+        // The daemon shows the program's icon, a file it can read, and knows
+        // the program by its desktop entry.
+        const std::string icon = text_at(got[i], "app_icon");
+        EXPECT_TRUE(icon.ends_with("/com.tamsel.desktop.png")) << icon;
+        EXPECT_TRUE(std::filesystem::is_regular_file(icon)) << icon;
+        EXPECT_EQ(text_at(*hints, "desktop-entry"), "com.tamsel.desktop");
         if (expected[i].sound)
             EXPECT_EQ(text_at(*hints, "sound-name"), expected[i].sound);
         else

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -105,6 +106,9 @@ public:
     ~GtkWindowsImpl() override
     {
         if (screen_) g_signal_handler_disconnect(screen_, composited_changed_);
+        // Their handlers would look at windows already destroyed.
+        for (auto& [label, native] : windows_)
+            g_signal_handlers_disconnect_by_data(native->window, this);
         for (auto& [label, native] : windows_) {
             gtk_widget_destroy(native->window);
             if (native->shape) cairo_region_destroy(native->shape);
@@ -149,9 +153,8 @@ public:
     Result<void> show(std::string_view label) override
     {
         return with_window(label, [this](NativeWindow& w) -> Result<void> {
-            const bool was_hidden = !gtk_widget_get_visible(w.window);
+            // A hidden window's page catches up as it is shown (on_shown).
             gtk_widget_show(w.window);
-            if (was_hidden) catch_up(w);
             if (w.options.focus_on_show) present(w.window);
             return {};
         });
@@ -370,12 +373,19 @@ public:
 
     // Hands `script`, the latest of `event`, to the pages of the shown windows
     // only, and keeps it for each hidden one to get as it is shown; any thread.
+    // With no window shown the main loop is not woken at all.
     void post_to_shown(std::string event, std::string script)
     {
-        main_.post([this, event = std::move(event), script = std::move(script)]() mutable {
+        {
+            std::lock_guard lock(latest_mutex_);
+            latest_for_shown_[std::move(event)] = script;
+        }
+        // After the store: a window shown since then either sees the flag
+        // here or finds the script as it catches up (on_shown).
+        if (!any_shown_.load()) return;
+        main_.post([this, script = std::move(script)] {
             for (auto& [name, native] : windows_)
                 if (gtk_widget_get_visible(native->window)) run_script(*native, script);
-            latest_for_shown_[std::move(event)] = std::move(script);
         });
     }
 
@@ -477,6 +487,8 @@ private:
         g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
         g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+        g_signal_connect_after(window, "show", G_CALLBACK(on_shown), this);
+        g_signal_connect_after(window, "hide", G_CALLBACK(on_hidden), this);
         g_signal_connect(window, "draw", G_CALLBACK(on_draw), raw);
         g_signal_connect(native->view, "drag-motion", G_CALLBACK(on_drag_motion), raw);
         g_signal_connect(native->view, "drag-leave", G_CALLBACK(on_drag_leave), raw);
@@ -547,7 +559,36 @@ private:
     // A window being shown gets what its page missed while hidden. Main thread.
     void catch_up(NativeWindow& w)
     {
-        for (const auto& [event, script] : latest_for_shown_) run_script(w, script);
+        std::map<std::string, std::string, std::less<>> latest;
+        {
+            std::lock_guard lock(latest_mutex_);
+            latest = latest_for_shown_;
+        }
+        for (const auto& [event, script] : latest) run_script(w, script);
+    }
+
+    // Whether any window is shown, for the threads that emit. Main thread.
+    void note_shown()
+    {
+        bool any = false;
+        for (const auto& [name, native] : windows_)
+            any = any || gtk_widget_get_visible(native->window);
+        any_shown_.store(any);
+    }
+
+    // Every way a window is shown or hidden (a close hides it too) ends here.
+    static void on_shown(GtkWidget* window, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        self->note_shown();
+        if (auto* native =
+                static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY)))
+            self->catch_up(*native);
+    }
+
+    static void on_hidden(GtkWidget*, gpointer data)
+    {
+        static_cast<GtkWindowsImpl*>(data)->note_shown();
     }
 
     static void deliver(NativeWindow* w, WindowEvent event)
@@ -818,8 +859,11 @@ private:
     gulong composited_changed_ = 0;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-    // The latest script of each event that only shown pages get. Main thread only.
-    std::map<std::string, std::string, std::less<>> latest_for_shown_;
+    // The latest script of each event that only shown pages get.
+    std::mutex latest_mutex_;
+    std::map<std::string, std::string, std::less<>> latest_for_shown_;  // Guarded by latest_mutex_.
+    // Some window is shown; written on the main thread only.
+    std::atomic<bool> any_shown_{false};
     std::mutex labels_mutex_;
     std::set<std::string, std::less<>> labels_;  // Guarded by labels_mutex_.
 };

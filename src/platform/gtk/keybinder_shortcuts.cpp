@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Last: Xlib's macros (Bool, Status) would change the project's headers.
@@ -15,6 +17,25 @@
 namespace tamsel::platform::gtk {
 
 namespace {
+
+// keybinder warns on its own when a key cannot be grabbed; the program says so
+// itself, naming the shortcut, so that warning is left out. Every other
+// message goes on to the default handler.
+void quiet_keybinder_failures()
+{
+    static const bool installed = [] {
+        g_log_set_handler(
+            nullptr, G_LOG_LEVEL_WARNING,
+            [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+                const std::string_view text = message ? message : "";
+                if (text.starts_with("Binding '") && text.ends_with("' failed!")) return;
+                g_log_default_handler(domain, level, message, nullptr);
+            },
+            nullptr);
+        return true;
+    }();
+    (void)installed;
+}
 
 struct Binding {
     class KeybinderShortcuts* owner;
@@ -55,6 +76,7 @@ public:
         if (display == nullptr || !GDK_IS_X11_DISPLAY(display))
             return fail("unsupported", "global shortcuts need an X11 display");
         keybinder_init();
+        quiet_keybinder_failures();
         if (!keybinder_supported())
             return fail("unsupported", "this display does not let programs grab keys");
         // A key held down repeats: the display sends a press again and again,

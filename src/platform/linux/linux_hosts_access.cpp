@@ -24,7 +24,6 @@ constexpr const char* PKEXEC = "/usr/bin/pkexec";
 // authorised.
 constexpr int PROMPT_DISMISSED = 126;
 constexpr int PROMPT_REFUSED = 127;
-constexpr const char* PROMPT_CANCELLED = "cancelled";
 // The helper's status when the file's lines outside the sections changed since
 // they were read (app/hosts_write_command.hpp).
 constexpr int HELPER_HOSTS_CHANGED = 3;
@@ -71,6 +70,10 @@ public:
         std::error_code ignored;
         return std::filesystem::exists(paths_.rule_file, ignored);
     }
+
+    // Each user's program keeps sections of its own, so that two users who run
+    // it on one machine never take each other's blocks out.
+    std::optional<uint32_t> section_owner() override { return static_cast<uint32_t>(getuid()); }
 
     Result<void> install_sudoers_rule() override
     {
@@ -204,7 +207,7 @@ private:
         if (!installed->success()) {
             const bool said_no =
                 installed->exit_code == PROMPT_DISMISSED || installed->exit_code == PROMPT_REFUSED;
-            return fail(said_no ? PROMPT_CANCELLED : "io",
+            return fail(std::string(said_no ? PROMPT_CANCELLED : std::string_view("io")),
                         "Failed to install sudoers rule: " + installed->error_text);
         }
         return {};
