@@ -277,7 +277,7 @@ private:
 TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingGetsTheLatest)
 {
     CountingMain counting(*loop_);
-    auto windows = make_gtk_windows(counting, GtkWindowsOptions{assets_, false});
+    auto windows = make_gtk_windows(counting, GtkWindowsOptions{assets_, false, {}});
     std::vector<std::string> ticks;
     int ready = 0;
     windows->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
