@@ -738,9 +738,10 @@ TEST_F(GtkWindowsTest, WindowsFollowTheirPagesSizeBothWays)
         }
         ASSERT_TRUE(windows_->set_size("sized", 560, step.height));
         EXPECT_TRUE(pump_until([&] { return x.height(*w) == step.height; })) << x.height(*w);
-        if (step.bottom)
+        if (step.bottom) {
             EXPECT_TRUE(pump_until([&] { return x.y(*w) + x.height(*w) == *step.bottom; }))
                 << x.y(*w) << " + " << x.height(*w);
+        }
     }
     // Placed by its top-left corner, it grows downwards again.
     ASSERT_TRUE(windows_->set_logical_position("sized", Point{100, 50}));
