@@ -63,8 +63,14 @@ public:
         if (privilege_ == HostsPrivilege::Root) return true;
         if (!uses_write_helper()) return may_write_itself();
         if (privilege_ == HostsPrivilege::PromptEachWrite) return false;
-        std::error_code ignored;
-        return std::filesystem::exists(paths_.rule_file, ignored);
+        std::error_code unseen;
+        const bool exists = std::filesystem::exists(paths_.rule_file, unseen);
+        // Where the rule's directory is closed to the user, only the rule this
+        // run's prompt installed is known. (Asking `sudo -n -l` instead would
+        // have sudo mail the administrator a security notice for every look
+        // by a user without the rule, with the default mail_badpass.)
+        if (unseen) return rule_installed_here_;
+        return exists;
     }
 
     // Each user's program keeps sections of its own, so that two users who run
@@ -206,7 +212,10 @@ private:
     Result<void> prompted_rule_installation(const Result<ProcessOutcome>& installed)
     {
         auto outcome = pkexec_outcome(installed, "Failed to install sudoers rule");
-        if (outcome) rule_refused_ = false;
+        if (outcome) {
+            rule_refused_ = false;
+            rule_installed_here_ = true;
+        }
         if (!outcome && outcome.error().code == PROMPT_CANCELLED) rule_refused_ = true;
         return outcome;
     }
@@ -250,6 +259,8 @@ private:
     const HostsPrivilege privilege_;
     // The user refused the rule at its prompt in this run.
     std::atomic<bool> rule_refused_{false};
+    // This run's prompt installed the rule.
+    std::atomic<bool> rule_installed_here_{false};
 };
 
 }  // namespace

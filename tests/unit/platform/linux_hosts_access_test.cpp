@@ -343,6 +343,39 @@ TEST_F(LinuxHostsAccessTest, WithoutATrustedHelperNothingRunsAsRoot)
     }
 }
 
+// Where the rule's directory is closed to the user, whether the rule is there
+// cannot be seen: the program knows only the rule its own prompt installed,
+// and after that prompt the writes go through sudo without asking again.
+TEST_F(LinuxHostsAccessTest, BehindAClosedRuleDirectoryOnlyTheRuleThisRunInstalledIsKnown)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to close a directory to another user";
+    const fs::path closed = dir_.path() / "closed";
+    fs::create_directory(closed);
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    testing::write_file(closed / "tamsel-65534", "rule\n");  // from an earlier run
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    const fs::path own = dir_.path() / "own";
+    fs::create_directory(own);
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    const int failed_step = as_unprivileged_user([&]() -> int {
+        LinuxHostsPaths paths = system_;
+        paths.rule_file = closed / "tamsel-65534";
+        paths.temp_dir = own / "private";
+        RecordingProcessRunner runner;
+        auto hosts = make_linux_hosts_access(runner, paths, "nobody");
+        if (hosts->hosts_helper_installed()) return 1;  // cannot be seen
+        const FileStamp read = stamp_of_path("/etc/hosts").value();
+        if (!hosts->write_hosts_file("a\n", read)) return 2;
+        if (!hosts->hosts_helper_installed()) return 3;
+        if (!hosts->write_hosts_file("b\n", read)) return 4;
+        const Argv pkexec_install{"/usr/bin/pkexec", "--disable-internal-agent", HELPER,
+                                  "install-rule"};
+        if (runner.calls() != std::vector<Argv>{pkexec_install, SUDO_WRITE, SUDO_WRITE}) return 5;
+        return 0;
+    });
+    EXPECT_EQ(failed_step, 0);
+}
+
 // A program that learned it is being removed writes nothing any more.
 TEST_F(LinuxHostsAccessTest, NothingIsWrittenOnceWritingWasStopped)
 {
