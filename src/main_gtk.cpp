@@ -19,6 +19,7 @@
 #include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "engine/hosts_watcher.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "platform/gtk/gtk_screens.hpp"
 #include "platform/gtk/gtk_tray.hpp"
@@ -154,7 +155,7 @@ Result<int> run(const Options& options)
                                 log::warn(log::TARGET_SHELL, "can't open a link: {}",
                                           opened.error().text());
                         }});
-    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{*windows,

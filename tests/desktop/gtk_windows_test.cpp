@@ -262,8 +262,8 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     };
     EXPECT_EQ(json::to_compact(find("hello")->args), R"({"n":1})");
     EXPECT_EQ(json::to_compact(find("fail")->args), "{}");
-    // Key order is the page's own; the values travel unchanged.
-    EXPECT_EQ(json::to_compact_sorted(find("got")->args), R"({"r":{"list":[null,"x"],"n":2}})");
+    // The reply reaches the page as its text, keys in the program's order.
+    EXPECT_EQ(json::to_compact(find("got")->args), R"({"r":"{\"n\":2,\"list\":[null,\"x\"]}"})");
     EXPECT_EQ(json::to_compact(find("ready")->args), R"({"secure":true})");
     std::set<std::string> errors;
     for (const Seen& s : seen)

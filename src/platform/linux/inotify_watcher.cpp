@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace tamsel::platform {
@@ -21,13 +22,16 @@ constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRI
 class InotifyWatch final : public Watch {
 public:
     InotifyWatch(int inotify_fd, int stop_fd, std::filesystem::path directory,
-                 DirectoryWatcher::Handler handler)
+                 DirectoryWatcher::Handler handler, const std::string& thread_name)
         : inotify_fd_(inotify_fd),
           stop_fd_(stop_fd),
           directory_(std::move(directory)),
           handler_(std::move(handler))
     {
         thread_ = std::thread([this] { loop(); });
+        // Linux takes at most 15 bytes (and refuses a longer name whole): the
+        // rest is left out.
+        pthread_setname_np(thread_.native_handle(), thread_name.substr(0, 15).c_str());
     }
 
     ~InotifyWatch() override
@@ -45,7 +49,6 @@ public:
 private:
     void loop()
     {
-        pthread_setname_np(pthread_self(), "tamsel-inotify");
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
             pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
@@ -109,16 +112,21 @@ public:
             close(inotify_fd);
             return fail(error_from_errno("eventfd", event_errno));
         }
-        return std::unique_ptr<Watch>(
-            std::make_unique<InotifyWatch>(inotify_fd, stop_fd, directory, std::move(handler)));
+        return std::unique_ptr<Watch>(std::make_unique<InotifyWatch>(
+            inotify_fd, stop_fd, directory, std::move(handler), thread_name_));
     }
+
+    explicit InotifyWatcher(std::string thread_name) : thread_name_(std::move(thread_name)) {}
+
+private:
+    const std::string thread_name_;
 };
 
 }  // namespace
 
-std::unique_ptr<DirectoryWatcher> make_inotify_watcher()
+std::unique_ptr<DirectoryWatcher> make_inotify_watcher(std::string thread_name)
 {
-    return std::make_unique<InotifyWatcher>();
+    return std::make_unique<InotifyWatcher>(std::move(thread_name));
 }
 
 }  // namespace tamsel::platform
