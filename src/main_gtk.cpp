@@ -160,15 +160,7 @@ Result<int> run(const Options& options)
                           [&main_loop](int status) { main_loop->stop(status); }},
         std::move(config)));
 
-    windows->set_page_handler(
-        [&program](platform::gtk::PageRequest request, platform::gtk::PageAnswerFn answer) {
-            program->call_from_page(
-                app::PageCall{std::move(request.cmd), std::move(request.args),
-                              std::move(request.window)},
-                [answer = std::move(answer)](app::PageAnswer done) {
-                    answer(platform::gtk::PageAnswer{done.ok, std::move(done.text)});
-                });
-        });
+    windows->set_page_handler(program->page_handler());
 
     program->start();
     // Posted after setup.

@@ -153,13 +153,7 @@ Result<int> run(int argc, char** argv)
     server_config.control = &control;
     server_config.pages = app::Program::pages();
     server_config.desktop = platform::sim::desktop_assets();
-    server_config.invoke = [&program](const std::string& cmd, const json::Value& args,
-                                      const std::string& window, platform::sim::InvokeDone done) {
-        program->call_from_page(
-            app::PageCall{cmd, args, window}, [done = std::move(done)](app::PageAnswer answer) {
-                done(platform::sim::PageAnswer{answer.ok, std::move(answer.text)});
-            });
-    };
+    server_config.invoke = program->page_handler();
     auto server = TAMSEL_TRY(platform::sim::SimPageServer::start(std::move(server_config)));
 
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());

@@ -141,9 +141,11 @@ std::optional<Error> Program::setup_error() const
     return parts_->setup_failed;
 }
 
-void Program::call_from_page(PageCall call, PageAnswerFn answer) const
+PageHandler Program::page_handler() const
 {
-    answer_page_call(parts_->dispatcher, std::move(call), std::move(answer));
+    return [&dispatcher = parts_->dispatcher](PageCall call, PageAnswerFn answer) {
+        answer_page_call(dispatcher, std::move(call), std::move(answer));
+    };
 }
 
 std::span<const EmbeddedAsset> Program::pages()

@@ -7,7 +7,7 @@
 //   app::DesktopPorts ports{...};                 // some made on the main thread
 //   auto program = app::Program::create(ports, *config);
 //   program->start();                             // setup, posted to the main thread
-//   // the page bridge: program->call_from_page(call, answer) for each page call
+//   transport.set_page_handler(program->page_handler());   // the pages' calls
 //   int status = run_main_loop();                 // until ports.exit(status)
 //   if (auto failed = program->setup_error()) ...;
 //   program->stop();                              // in order, off the program's threads
@@ -52,9 +52,10 @@ public:
     // Why setup failed; none while it has not. Main thread, after the loop ended.
     std::optional<Error> setup_error() const;
 
-    // One page call (its command, arguments and the calling window's label)
+    // What the desktop's page transport hands each page call to: the call goes
     // through the dispatcher to its one answer. Any thread; never waits.
-    void call_from_page(PageCall call, PageAnswerFn answer) const;
+    // Requires: the program outlives every call of the handler.
+    PageHandler page_handler() const;
     // The embedded pages, sorted by path.
     static std::span<const EmbeddedAsset> pages();
 

@@ -97,7 +97,7 @@ struct Seen {
 TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
 {
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         if (request.cmd == "hello") {
             // Answered later, from another thread, as the runtime's tasks do.
@@ -129,7 +129,9 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     std::set<std::string> errors;
     for (const Seen& s : seen)
         if (s.cmd == "err") errors.insert(s.args.find("text")->as_string());
-    EXPECT_EQ(errors, (std::set<std::string>{"invalid: nope", "Command drop not found"}));
+    EXPECT_EQ(errors,
+              (std::set<std::string>{"invalid: nope",
+                                     "internal: the call was dropped before it was answered"}));
 
     // Events from another thread reach the page through its entry. The window is
     // hidden: the per-second tick waits, and only the latest one comes as it shows.
@@ -213,7 +215,7 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
          {},
          true},
     };
-    windows_->set_page_handler([](PageRequest, PageAnswerFn answer) {
+    windows_->set_page_handler([](PageCall, PageAnswerFn answer) {
         answer(PageAnswer{true, "null"});
     });
     for (const auto& c : cases) {

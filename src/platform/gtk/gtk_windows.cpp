@@ -87,7 +87,7 @@ public:
         g_object_unref(context_);
     }
 
-    void set_page_handler(PageRequestHandler handler) override
+    void set_page_handler(PageHandler handler) override
     {
         bridge_->set_handler(std::move(handler));
     }

@@ -24,7 +24,7 @@ class PageBridge : public std::enable_shared_from_this<PageBridge> {
 public:
     explicit PageBridge(MainThread& main) : main_(main) {}
 
-    void set_handler(PageRequestHandler handler);
+    void set_handler(PageHandler handler);
 
     // A new content manager whose messages carry `label`; the caller owns the
     // reference. Main thread.
@@ -37,7 +37,7 @@ private:
 
     MainThread& main_;
     std::mutex mutex_;
-    std::shared_ptr<PageRequestHandler> handler_;  // Guarded by mutex_.
+    std::shared_ptr<PageHandler> handler_;  // Guarded by mutex_.
 };
 
 // The script that hands one event to a page: `payload_json` is one JSON value.
