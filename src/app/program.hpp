@@ -4,10 +4,10 @@
 // start-up configuration. A desktop executable only makes its ports:
 //
 //   auto config = shell::startup_config_from_environment();   // + config->hosts_path
-//   app::DesktopPorts ports{...};                 // some made on the main thread
+//   app::DesktopPorts ports{.windows = ..., ...};  // some made on the main thread
 //   auto program = app::Program::create(ports, *config);
-//   program->start();                             // setup, posted to the main thread
 //   transport.set_page_handler(program->page_handler());   // the pages' calls
+//   program->start();                             // setup, posted to the main thread
 //   int status = run_main_loop();                 // until ports.exit(status)
 //   if (auto failed = program->setup_error()) ...;
 //   program->stop();                              // in order, off the program's threads
@@ -19,16 +19,17 @@
 #include <optional>
 #include <span>
 
-#include "app/desktop_ports.hpp"
 #include "app/dispatcher.hpp"
 #include "app/page_bridge.hpp"
 #include "base/embedded_asset.hpp"
 #include "base/result.hpp"
+#include "platform/desktop_ports.hpp"
 #include "shell/startup.hpp"
 #include "state/app_state.hpp"
 
 namespace tamsel::app {
 
+using platform::DesktopPorts;
 using shell::StartupConfig;
 
 class Program {
