@@ -4,7 +4,6 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +117,7 @@ Result<int> run(const Options& options)
         g_unix_signal_add(
             signo,
             [](gpointer loop) {
-                static_cast<platform::gtk::GtkMainLoop*>(loop)->stop(0);
+                static_cast<platform::MainLoop*>(loop)->stop(0);
                 return gboolean(G_SOURCE_CONTINUE);
             },
             main_loop.get());
@@ -179,12 +178,7 @@ Result<int> run(const Options& options)
         instance->on_activate([&program] { program->show_panel(); });
     });
 
-    const int status = main_loop->run();
-    if (auto failed = program->setup_error()) return fail(*failed);
-    program->stop();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
+    return program->run(*main_loop);
 }
 
 }  // namespace

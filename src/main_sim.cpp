@@ -3,7 +3,6 @@
 // and the token.
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -164,12 +163,7 @@ Result<int> run(int argc, char** argv)
     std::thread signals = watch_stop_signals(stop_signals, desktop.main_loop);
     signals.detach();
 
-    const int status = desktop.main_loop.run();
-    if (auto failed = program->setup_error()) return fail(*failed);
-    program->stop();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
+    return program->run(desktop.main_loop);
 }
 
 }  // namespace
@@ -177,8 +171,7 @@ Result<int> run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     auto result = run(argc, argv);
-    // run() only comes back with an error: success ends in the signal wait.
-    std::fprintf(stderr, "error while running Tamsel: %s\n",
-                 result ? "stopped" : result.error().text().c_str());
+    if (result) return *result;
+    std::fprintf(stderr, "error while running Tamsel: %s\n", result.error().text().c_str());
     return 1;
 }

@@ -1,5 +1,8 @@
 #include "app/program.hpp"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -168,6 +171,23 @@ bool Program::tray_flashing() const
 state::AppState& Program::state()
 {
     return *parts_->state;
+}
+
+Result<int> Program::run(platform::MainLoop& loop)
+{
+    const int status = loop.run();
+    if (auto failed = setup_error()) return fail(*failed);
+    stop();
+    // Everything that must outlast the process is in place now: the sections are
+    // in the hosts file and every answered command is saved. What is left are
+    // threads the program does not own (the toolkit's and the session bus's
+    // workers, a signal wait, a command still running on the runtime) that may
+    // still reach the ports on the executable's stack; unwinding would destroy
+    // them underneath. So the process ends here, without destructors, once what
+    // it printed is out.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
 }
 
 void Program::stop()

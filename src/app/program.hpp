@@ -8,9 +8,7 @@
 //   auto program = app::Program::create(ports, *config);
 //   transport.set_page_handler(program->page_handler());   // the pages' calls
 //   program->start();                             // setup, posted to the main thread
-//   int status = run_main_loop();                 // until ports.exit(status)
-//   if (auto failed = program->setup_error()) ...;
-//   program->stop();                              // in order, off the program's threads
+//   return program->run(main_loop);               // until ports.exit(status)
 //
 // The Program owns the AppState, the task runtime, the shell and its extensions,
 // the dispatcher, the engine, the hosts worker and the watch.
@@ -24,6 +22,7 @@
 #include "base/embedded_asset.hpp"
 #include "base/result.hpp"
 #include "platform/desktop_ports.hpp"
+#include "platform/main_loop.hpp"
 #include "shell/startup.hpp"
 #include "state/app_state.hpp"
 
@@ -69,6 +68,11 @@ public:
     // Whether the tray icon is flashing now.
     bool tray_flashing() const;
     state::AppState& state();
+
+    // Runs the desktop's main loop until the ports' `exit` (or the desktop) ends
+    // it, stops, and ends the process with the loop's status; comes back only
+    // with why setup failed. Main thread, after `start`.
+    [[nodiscard]] Result<int> run(platform::MainLoop& loop);
 
     // Stops in order: the engine, then the hosts worker after its last plan, the
     // watch, and the nudges. The managed sections stay in the hosts file, and

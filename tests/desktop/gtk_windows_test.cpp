@@ -84,7 +84,7 @@ protected:
     std::string html_;
     std::string js_;
     std::vector<EmbeddedAsset> assets_;
-    std::unique_ptr<GtkMainLoop> loop_;
+    std::unique_ptr<MainLoop> loop_;
     std::unique_ptr<GtkWindows> windows_;
 };
 
