@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "app/app_config.hpp"
-#include "app/linux_session_ports.hpp"
 #include "app/program.hpp"
 #include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "linux_session_ports.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "platform/gtk/gtk_screens.hpp"
 #include "platform/gtk/gtk_tray.hpp"
@@ -131,8 +131,8 @@ Result<int> run(const Options& options)
         platform::gtk::GtkWindowsOptions{app::Program::pages(), env_is_on("TAMSEL_AUTOMATION")});
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
     auto tray = platform::gtk::make_status_notifier_tray();
-    auto session = TAMSEL_TRY(app::make_linux_session_ports(
-        app::LinuxSessionOptions{config.hosts_path, options.no_rule}));
+    auto session = TAMSEL_TRY(
+        make_linux_session_ports(LinuxSessionOptions{config.hosts_path, options.no_rule}));
     auto browser = platform::linux_desktop::make_xdg_link_opener(*session.runner);
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
 
