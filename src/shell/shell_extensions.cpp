@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/ignore.hpp"
 #include "base/try.hpp"
 #include "commands/command_args.hpp"
 #include "shell/panel.hpp"
@@ -12,8 +13,6 @@
 namespace tamsel::shell {
 
 namespace {
-
-void ignore(const Result<void>&) {}
 
 platform::Monitor to_monitor(const NudgeMonitor& m)
 {
