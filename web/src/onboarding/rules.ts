@@ -1,6 +1,7 @@
 // The onboarding page's fixed tables and the rules its steps apply before they
 // call the native side.
 import { clockRange } from "../format";
+import { emailLooksValid, MIN_PASSWORD, passwordLongEnough } from "../shared/accountRules";
 import { DEFAULT_SOCIAL_SITES } from "../shared/sampleData";
 import type { DayPreset, PermissionName, Schedule, Snapshot } from "../shared";
 
@@ -57,14 +58,11 @@ export const PERMISSION_ROWS: readonly PermissionRow[] = [
 
 export type AccountMode = "register" | "login";
 
-const EMAIL = /^\S+@\S+\.\S+$/;
-export const MIN_PASSWORD = 8;
-
 /** What the account form refuses before any call, in the order it checks; null: fine. */
 export function accountProblem(mode: AccountMode, email: string, password: string): string | null {
-  if (!EMAIL.test(email.trim())) return "Enter your email address.";
-  if (mode === "register" && password.length < MIN_PASSWORD)
-    return "Use at least 8 characters for your password.";
+  if (!emailLooksValid(email)) return "Enter your email address.";
+  if (mode === "register" && !passwordLongEnough(password))
+    return `Use at least ${MIN_PASSWORD} characters for your password.`;
   if (password.length === 0) return "Enter your password.";
   return null;
 }

@@ -4,6 +4,8 @@
 // program's are below, the browser preview has none (its commands are
 // `previewCommands`).
 
+import { Listeners } from "./listeners";
+
 export type EventHandler = (payload: unknown) => void;
 
 export interface Transport {
@@ -38,8 +40,7 @@ export class HttpTransport implements Transport {
   readonly window: string;
   private readonly base: string;
   private source: EventSource | null = null;
-  private readonly handlers = new Map<string, Map<number, EventHandler>>();
-  private nextId = 1;
+  private readonly listeners = new Listeners();
 
   constructor(window: string, base = "") {
     this.window = window;
@@ -75,19 +76,14 @@ export class HttpTransport implements Transport {
   }
 
   async listen(event: string, handler: EventHandler): Promise<number> {
-    const id = this.nextId++;
-    let forEvent = this.handlers.get(event);
-    if (!forEvent) {
-      forEvent = new Map();
-      this.handlers.set(event, forEvent);
+    const { id, isNewEvent } = this.listeners.add(event, handler);
+    if (isNewEvent)
       this.stream().addEventListener(event, (message) => this.deliver(event, message));
-    }
-    forEvent.set(id, handler);
     return id;
   }
 
   async unlisten(event: string, id: number): Promise<void> {
-    this.handlers.get(event)?.delete(id);
+    this.listeners.remove(event, id);
   }
 
   private stream(): EventSource {
@@ -108,9 +104,7 @@ export class HttpTransport implements Transport {
     } catch {
       return;
     }
-    // Copied first: a handler may unlisten while the event is delivered.
-    const forEvent = [...(this.handlers.get(event)?.values() ?? [])];
-    for (const handler of forEvent) handler(payload);
+    this.listeners.deliver(event, payload);
   }
 }
 
@@ -137,13 +131,13 @@ export function desktopHandler(host: object = globalThis): ReplyingHandler | nul
 export class WebKitTransport implements Transport {
   readonly window: string;
   private readonly handler: ReplyingHandler;
-  private readonly handlers = new Map<string, Map<number, EventHandler>>();
-  private nextId = 1;
+  private readonly listeners = new Listeners();
 
   constructor(window: string, handler: ReplyingHandler, host: object = globalThis) {
     this.window = window;
     this.handler = handler;
-    (host as DesktopHost).__tamselEvent = (event, payload) => this.deliver(event, payload);
+    (host as DesktopHost).__tamselEvent = (event, payload) =>
+      this.listeners.deliver(event, payload);
   }
 
   async invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
@@ -155,23 +149,10 @@ export class WebKitTransport implements Transport {
   }
 
   async listen(event: string, handler: EventHandler): Promise<number> {
-    const id = this.nextId++;
-    let forEvent = this.handlers.get(event);
-    if (!forEvent) {
-      forEvent = new Map();
-      this.handlers.set(event, forEvent);
-    }
-    forEvent.set(id, handler);
-    return id;
+    return this.listeners.add(event, handler).id;
   }
 
   async unlisten(event: string, id: number): Promise<void> {
-    this.handlers.get(event)?.delete(id);
-  }
-
-  private deliver(event: string, payload: unknown): void {
-    // Copied first: a handler may unlisten while the event is delivered.
-    const forEvent = [...(this.handlers.get(event)?.values() ?? [])];
-    for (const handler of forEvent) handler(payload);
+    this.listeners.remove(event, id);
   }
 }

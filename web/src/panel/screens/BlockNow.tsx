@@ -7,6 +7,7 @@ import { usePanel } from "../screen";
 import { useClock, useTick } from "../tickStore";
 import { blockMinutes, newBlockEnd, runningQuickBlock, type LengthChoice } from "./blockRules";
 import { ClockFace } from "./ClockFace";
+import { MinutesField } from "./MinutesField";
 import { lockTimes, minuteOfNow, scheduleTimes } from "./scheduleTimes";
 import { groupLabelsOn, siteName } from "./dayRules";
 import "./day.css";
@@ -81,26 +82,16 @@ export function BlockNow() {
         onChange={setChoice}
       />
       {choice === "custom" && (
-        <label className="tm-field-row">
-          <span className="tm-label">{stretch ? "Add" : "Block for"}</span>
-          <input
-            id="tm-lock-min"
-            type="text"
-            inputMode="numeric"
-            min={MIN_BLOCK_MINUTES}
-            max={MAX_BLOCK_MINUTES}
-            step={5}
-            value={custom}
-            onChange={(e) => setCustom(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === "Enter") {
-                e.preventDefault();
-                submit();
-              }
-            }}
-          />
-          <span className="tm-muted">min</span>
-        </label>
+        <MinutesField
+          id="tm-lock-min"
+          label={stretch ? "Add" : "Block for"}
+          min={MIN_BLOCK_MINUTES}
+          max={MAX_BLOCK_MINUTES}
+          value={custom}
+          onChange={setCustom}
+          asText
+          onEnter={submit}
+        />
       )}
       <p className="tm-block-line">{line}</p>
       <button type="button" className="tm-link tm-btn" onClick={() => panel.go("sites", { back: "block_now" })}>

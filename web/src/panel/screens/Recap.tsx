@@ -1,12 +1,13 @@
 // The session that just ended: what it was, and what comes next.
 import { useEffect, useState } from "react";
-import { BREAK_MINUTES, durationWords, hoursMinutes } from "../../format";
+import { BREAK_MINUTES, durationWords, hoursMinutes, MAX_TASK_MINUTES, MIN_TASK_MINUTES } from "../../format";
 import { Quib } from "../../mascot/Quib";
 import { api, type LastSession } from "../../shared";
 import { BackHeader, SegmentedTabs } from "../blocks";
 import { usePanel } from "../screen";
 import { FOCUS_BLOCK_KEY, readFlag } from "../storage";
 import { moreMinutes, nextOtherTask } from "./dayRules";
+import { MinutesField } from "./MinutesField";
 import "./day.css";
 
 type Next = "next" | "break" | "more";
@@ -150,19 +151,14 @@ function RecapView({ recap }: { recap: LastSession }) {
             onChange={setMoreChoice}
           />
           {moreChoice === "custom" && (
-            <label className="tm-field-row">
-              <span className="tm-label">Add</span>
-              <input
-                id="tm-more-min"
-                type="number"
-                min={5}
-                max={240}
-                step={5}
-                value={custom}
-                onChange={(e) => setCustom(e.target.value)}
-              />
-              <span className="tm-muted">min</span>
-            </label>
+            <MinutesField
+              id="tm-more-min"
+              label="Add"
+              min={MIN_TASK_MINUTES}
+              max={MAX_TASK_MINUTES}
+              value={custom}
+              onChange={setCustom}
+            />
           )}
         </div>
       )}

@@ -1,11 +1,12 @@
 // One task: rename it, pick its length, start it, tick it off or delete it.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { shortMinutes } from "../../format";
+import { MAX_TASK_MINUTES, MIN_TASK_MINUTES, shortMinutes } from "../../format";
 import { api } from "../../shared";
 import { SegmentedTabs, Switch } from "../blocks";
 import { usePanel } from "../screen";
 import { FOCUS_BLOCK_KEY, readFlag, writeFlag } from "../storage";
 import { customFieldStart, customTaskMinutes, isOpen } from "./dayRules";
+import { MinutesField } from "./MinutesField";
 import "./day.css";
 
 type Choice = "25" | "60" | "custom";
@@ -140,26 +141,16 @@ function TaskDetails() {
           <SegmentedTabs label="How long" options={CHOICES} value={choice} onChange={pick} />
         </div>
         {choice === "custom" && (
-          <label className="tm-field-row">
-            <span className="tm-label">Your time</span>
-            <input
-              id="tm-custom-min"
-              type="number"
-              min={5}
-              max={240}
-              step={5}
-              value={custom}
-              onChange={(e) => setCustom(e.target.value)}
-              onBlur={commitCustom}
-              onKeyDown={(e) => {
-                if (e.key === "Enter") {
-                  e.preventDefault();
-                  commitCustom();
-                }
-              }}
-            />
-            <span className="tm-muted">min</span>
-          </label>
+          <MinutesField
+            id="tm-custom-min"
+            label="Your time"
+            min={MIN_TASK_MINUTES}
+            max={MAX_TASK_MINUTES}
+            value={custom}
+            onChange={setCustom}
+            onEnter={commitCustom}
+            onBlur={commitCustom}
+          />
         )}
         <p className="tm-muted">One timer for the whole task. Pause any time.</p>
         <div className="tm-field-row">

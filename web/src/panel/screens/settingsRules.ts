@@ -1,5 +1,6 @@
 // The rules of the settings and account screens that do not draw anything.
 import { clock12, clockOfTime, formatHhmm, money, parseHhmm, SHORT_DAYS } from "../../format";
+import { emailLooksValid, passwordLongEnough } from "../../shared/accountRules";
 import type { BalanceEntry, Chime, NudgeSettings, Permissions, Settings } from "../../shared";
 
 /** The chime's hours: "9 AM" for a whole hour, else "9:30 AM". */
@@ -76,12 +77,9 @@ export function entryAmount(cents: number): string {
 
 export type AccountMode = "signin" | "create";
 
-const EMAIL = /^\S+@\S+\.\S+$/;
-export const MIN_PASSWORD_LENGTH = 8;
-
 /** Whether the account form may be sent. */
 export function accountFormValid(mode: AccountMode, name: string, email: string, password: string): boolean {
-  if (!EMAIL.test(email.trim())) return false;
-  if (password.length < MIN_PASSWORD_LENGTH) return false;
+  if (!emailLooksValid(email)) return false;
+  if (!passwordLongEnough(password)) return false;
   return mode === "signin" || name.trim() !== "";
 }
