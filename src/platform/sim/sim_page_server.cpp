@@ -259,8 +259,10 @@ Result<int> listen_on_loopback(int port)
         listen(fd, LISTEN_BACKLOG) != 0) {
         const int err = errno;
         close(fd);
-        return fail("bind", fmt::format("could not bind {}:{}: {}", PAGE_SERVER_LOOPBACK, port,
-                                        std::strerror(err)));
+        Error error =
+            error_from_errno(fmt::format("could not bind {}:{}", PAGE_SERVER_LOOPBACK, port), err);
+        error.code = "bind";
+        return fail(std::move(error));
     }
     return fd;
 }
