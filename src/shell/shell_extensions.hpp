@@ -1,7 +1,7 @@
 #pragma once
 
 // The shell's nudges, shortcuts, links, permission commands and window commands
-// on one Shell: setup's steps 8 to 10 and the shell's rows of the command table.
+// on one Shell: setup's later steps and the shell's rows of the command table.
 // Built by the executable after the Shell; lives as long as it.
 
 #include <functional>
@@ -39,7 +39,7 @@ public:
     ShellExtensions(const ShellExtensions&) = delete;
     ShellExtensions& operator=(const ShellExtensions&) = delete;
 
-    // Setup's steps 8 (shortcuts), 9 (the nudges thread) and 10 (links).
+    // Setup's later steps: the shortcuts, the nudges thread and the links.
     LaterSteps later_steps();
     // show_panel ... dev_trigger_nudge, check_permissions and request_permission.
     std::vector<commands::AddedCommand> command_rows();
