@@ -9,6 +9,7 @@
 
 #include "base/file_replace.hpp"
 #include "base/text_case.hpp"
+#include "base/unique_fd.hpp"
 #include "state/data_dir.hpp"
 
 namespace tamsel::state {
@@ -46,7 +47,12 @@ Result<std::unique_ptr<DataDirLock>> DataDirLock::take(const std::filesystem::pa
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) != 0 || !write_all(fd, path.string(), pid))
         return fail(error_from_errno(path.string(), errno));
-    return std::unique_ptr<DataDirLock>(new DataDirLock(std::move(file)));
+    return std::unique_ptr<DataDirLock>(new DataDirLock(file.release()));
+}
+
+DataDirLock::~DataDirLock()
+{
+    ::close(fd_);
 }
 
 }  // namespace tamsel::state

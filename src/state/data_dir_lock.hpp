@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
-#include <utility>
 
 #include "base/result.hpp"
-#include "base/unique_fd.hpp"
 
 namespace tamsel::state {
 
@@ -29,13 +27,13 @@ public:
     [[nodiscard]] static Result<std::unique_ptr<DataDirLock>> take(
         const std::filesystem::path& dir);
 
+    ~DataDirLock();
     DataDirLock(const DataDirLock&) = delete;
     DataDirLock& operator=(const DataDirLock&) = delete;
 
 private:
-    explicit DataDirLock(UniqueFd fd) : fd_(std::move(fd)) {}
-    // The lock is the open file's; it goes with the descriptor.
-    const UniqueFd fd_;
+    explicit DataDirLock(int fd) : fd_(fd) {}
+    const int fd_;
 };
 
 }  // namespace tamsel::state
