@@ -59,9 +59,9 @@ public:
     // differs from the last one sent. Runs no rule, so no notice, reminder,
     // flash or `fired` entry can come of it.
     void follow_change();
-    // The wake of committed changes (AppState::wake_engine), for run_engine.
-    std::stop_source arm_wake() { return app_.wake_engine.arm(); }
-    bool take_wake() { return app_.wake_engine.take(); }
+    // The wake of committed changes (AppState::committed), for run_engine.
+    std::stop_source arm_wake() { return app_.committed.arm(); }
+    bool take_wake() { return app_.committed.take(); }
 
 private:
     void check_clock_jump();
