@@ -1,3 +1,24 @@
+// UTF-8 decoding and case mapping by hand, on the C library's one-to-one case
+// tables plus the multi-character mappings below.
+//
+// Why not a library: compared with ICU 72 (ucasemap_utf8ToUpper/ToLower,
+// u_isupper, UCHAR_UPPERCASE) and libunistring 1.0 (u8_toupper/u8_tolower,
+// uc_is_upper, u8_check) over every Unicode scalar value. Lower case agrees
+// everywhere with both, and so does the UTF-8 check with u8_check. What differs
+// would change answers the program gives today:
+// - libunistring replaces bytes that are not UTF-8 with U+FFFD in to_lower, where
+//   this file keeps them in place (a test holds it);
+// - both lower a final capital sigma by its context (ΑΣ gives ας, here ασ);
+// - both map 31 Greek letters to several characters in upper case (ὐ gives Υ̓)
+//   where this file leaves them;
+// - their upper-case tests take other letters than the C library's: titlecase
+//   letters such as ǅ and symbols such as ℂ are upper case here.
+// ICU would also put a library of some 30 MB under the lowest layer of both
+// programs and of the privileged hosts writer, which needs no case mapping.
+//
+// FIXME: The upper-case table lacks the 31 Greek multi-character mappings the
+// libraries apply; add them when a text that holds one matters.
+
 #include "base/text_case.hpp"
 
 #include <locale.h>
