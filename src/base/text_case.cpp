@@ -11,8 +11,9 @@
 // - both lower a final capital sigma by its context (ΑΣ gives ας, here ασ);
 // - both map 31 Greek letters to several characters in upper case (ὐ gives Υ̓)
 //   where this file leaves them;
-// - their upper-case tests take other letters than the C library's: titlecase
-//   letters such as ǅ and symbols such as ℂ are upper case here.
+// - their upper-case tests take fewer letters than the C library's: the 31
+//   titlecase letters (ǅ, ᾈ ...) are upper case here and not in ICU's Uppercase
+//   property; libunistring's uc_is_upper leaves out 549 more (ℂ among them).
 // ICU would also put a library of some 30 MB under the lowest layer of both
 // programs and of the privileged hosts writer, which needs no case mapping.
 //
