@@ -3,9 +3,10 @@
 //
 // Why not a library: compared with ICU 72 (ucasemap_utf8ToUpper/ToLower,
 // u_isupper, UCHAR_UPPERCASE) and libunistring 1.0 (u8_toupper/u8_tolower,
-// uc_is_upper, u8_check) over every Unicode scalar value. Lower case agrees
-// everywhere with both, and so does the UTF-8 check with u8_check. What differs
-// would change answers the program gives today:
+// uc_is_upper, u8_check) over every Unicode scalar value. The lower case of each
+// single character agrees with both, and the UTF-8 check agreed with u8_check on
+// two million random byte strings. What differs would change answers the
+// program gives today:
 // - libunistring replaces bytes that are not UTF-8 with U+FFFD in to_lower, where
 //   this file keeps them in place (a test holds it);
 // - both lower a final capital sigma by its context (ΑΣ gives ας, here ασ);
