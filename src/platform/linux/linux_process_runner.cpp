@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/unique_fd.hpp"
+
 extern char** environ;
 
 namespace tamsel::platform {
@@ -82,17 +84,14 @@ public:
         const std::string& program = argv.at(0);
         int pipe_fds[2];
         if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(error_from_errno(program, errno));
-        const int read_end = pipe_fds[0], write_end = pipe_fds[1];
+        UniqueFd read_end(pipe_fds[0]);
+        UniqueFd write_end(pipe_fds[1]);
 
         FileActions actions;
-        if (!actions.ok()) {
-            close(read_end);
-            close(write_end);
-            return fail(error_from_errno(program, ENOMEM));
-        }
+        if (!actions.ok()) return fail(error_from_errno(program, ENOMEM));
         posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(actions.get(), write_end, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDERR_FILENO);
 
         std::vector<char*> args;
         args.reserve(argv.size() + 1);
@@ -104,16 +103,14 @@ public:
         // never decides which program runs with the user's files as arguments.
         const int spawn_error =
             posix_spawn(&pid, program.c_str(), actions.get(), nullptr, args.data(), environ);
-        close(write_end);
-        if (spawn_error != 0) {
-            close(read_end);
-            return fail(error_from_errno(program, spawn_error));
-        }
+        // Only the child writes: the read below ends when it exits.
+        write_end.reset();
+        if (spawn_error != 0) return fail(error_from_errno(program, spawn_error));
 
         std::string error_bytes;
         char buffer[4096];
         for (;;) {
-            const ssize_t n = read(read_end, buffer, sizeof buffer);
+            const ssize_t n = read(read_end.get(), buffer, sizeof buffer);
             if (n > 0) {
                 // A program that floods its standard error must not fill memory.
                 if (error_bytes.size() < 64 * 1024)
@@ -123,7 +120,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             break;
         }
-        close(read_end);
+        read_end.reset();
 
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {
