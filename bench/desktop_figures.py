@@ -1,29 +1,47 @@
 #!/usr/bin/python3
-"""Figures of the Linux desktop program `tamsel` on a virtual display:
+"""Figures of the Linux desktop program `tamsel` at rest, beside its peers, all
+measured in the same windows of time:
 
-  memory  proportional set size of the program and its WebKit processes with
-          the panel loaded and shown;
-  paint   the time from the tray's Activate to the panel's first painted pixels,
-          warm (the panel was shown before and hidden again), median of runs;
-  idle    CPU time per second with the panel shown and with it hidden, per
-          process, beside tamsel-sim idling in the same run.
+  programs  `tamsel` in each state below, one copy per state, each on an X
+            display and a session bus of its own with the tests' fake tray host:
+              never-opened   started, the panel never shown
+              opened-hidden  the panel shown once, then hidden
+              shown          the panel shown on Today (the mascot blinks and bobs)
+              shown-reduced  the same with the desktop asking for reduced motion
+              block-hidden   a quick block running, the panel never shown
+            With --before PATH the same five states of another build of `tamsel`
+            run beside them (the before of a change).
+  peers     tamsel-sim with no page; a static WebKitGTK window (python3-gi
+            showing a local page); a GTK main loop doing nothing (the floor).
 
-Run on a display with a session bus of its own, from the source tree:
+Every subject runs at once, so that each window of time measures all of them
+under the same load. In each window the CPU time of every thread of a subject
+and of the processes below it is read from /proc/<pid>/task/<tid>/schedstat
+(nanoseconds), and its wake-ups from the voluntary context switches of
+/proc/<pid>/task/<tid>/status (a thread that sleeps and is woken again switches
+out once). Each figure is the median over the windows with its range, printed
+with the machine's load average at the start and the end of the run.
 
-    tests/desktop/on-display /usr/bin/python3 bench/desktop_figures.py build [--planner]
+Besides: the time from the start of `tamsel` to its tray item's registration
+(beside the start of a plain `gdbus` call on the same bus), the proportional
+set size with the panel loaded (with the resident and the private size, as
+PSS splits what the copies running side by side share), and the time from the
+tray's Activate to the panel's first painted pixels, warm, on the shown copy.
 
-With --planner no plan is made for today, so the panel shows the day planner,
-where the mascot waves, instead of Today.
+It is a benchmark: it prints figures and never passes or fails.
 
-The tray host is the tests' fake one (tests/desktop/fakes/fake_tray_host.py);
-where it is missing, the panel is shown by the application's own Activate on the
-session bus (what a second start sends) and hidden by Escape.
-Both programs run with TAMSEL_DRY_RUN=1 and without an account server.
+usage: bench/desktop_figures.py BUILD_DIR [--before PATH_TO_TAMSEL] [--windows 6]
+                                [--seconds 20] [--paint-runs 15] [--threads]
+                                [--program PATH] [--sim PATH]
 """
 
+import argparse
 import ctypes
+import datetime
 import json
 import os
+import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -31,70 +49,56 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
-PLANNER = "--planner" in sys.argv[1:]
-BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
-TAMSEL = os.environ.get("TAMSEL_PROGRAM", os.path.join(BUILD, "src", "app", "tamsel"))
-TAMSEL_SIM = os.environ.get("TAMSEL_SIM", os.path.join(BUILD, "src", "app", "tamsel-sim"))
 FAKE_TRAY = os.path.join(ROOT, "tests", "desktop", "fakes", "fake_tray_host.py")
-PAINT_RUNS = 15
-IDLE_SECONDS = 20
-TICKS = os.sysconf("SC_CLK_TCK")
+PYTHON = "/usr/bin/python3"
+
+STATIC_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>peer</title></head>
+<body style="font: 14px sans-serif; margin: 24px"><h1>Today</h1>
+<p>A page that shows text and does nothing else.</p><ul><li>one</li><li>two</li><li>three</li></ul>
+</body></html>"""
+
+STATIC_PEER = """
+import sys, gi
+gi.require_version("Gtk", "3.0")
+gi.require_version("WebKit2", "4.1")
+from gi.repository import Gtk, WebKit2
+window = Gtk.Window(title="peer")
+window.set_default_size(640, 480)
+# Drawn on the processor, as the program draws its pages.
+settings = WebKit2.Settings()
+settings.set_hardware_acceleration_policy(WebKit2.HardwareAccelerationPolicy.NEVER)
+view = WebKit2.WebView(settings=settings)
+window.add(view)
+view.load_uri("file://" + sys.argv[1])
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+"""
+
+FLOOR = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+Gtk.main()
+"""
 
 
-def eventually(check, timeout=30.0, what="condition", step=0.002):
+def eventually(check, timeout, what, step=0.002):
     deadline = time.monotonic() + timeout
     while True:
         value = check()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise SystemExit(f"timed out waiting for {what}")
+            raise RuntimeError(f"timed out waiting for {what}")
         time.sleep(step)
 
 
-class X11:
-    """Reads pixels and map states of top-level windows through libX11."""
-
-    def __init__(self):
-        self.x = ctypes.CDLL("libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XGetImage.restype = ctypes.c_void_p
-        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x.XGetPixel.restype = ctypes.c_ulong
-        self.x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        self.x.XDestroyImage = None
-        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.display = self.x.XOpenDisplay(None)
-        if not self.display:
-            raise SystemExit("no display")
-        self.root = self.x.XDefaultRootWindow(self.display)
-
-    def lit_pixels(self, x, y, w, h, step=8):
-        """How many sampled pixels of the screen's rectangle are not black."""
-        image = self.x.XGetImage(self.display, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            return 0
-        lit = 0
-        for py in range(0, h, step):
-            for px in range(0, w, step):
-                if self.x.XGetPixel(image, px, py) & 0xFFFFFF:
-                    lit += 1
-        # XDestroyImage is a macro; the image's own destroy function frees it.
-        destroy = ctypes.cast(ctypes.c_void_p.from_address(image + 0x60).value,
-                              ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))
-        destroy(image)
-        return lit
+def load_text():
+    return f"load {os.getloadavg()[0]:.1f}"
 
 
-def visible(title):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           capture_output=True, text=True)
-    return found.returncode == 0 and found.stdout.strip() != ""
-
+# --- reading the processes ---------------------------------------------------
 
 def descendants(pid):
     """`pid` and every process below it."""
@@ -116,219 +120,445 @@ def descendants(pid):
     return out
 
 
-def pss_kib_by_process(pids):
-    """{process name: PSS in KiB} of the processes, names summed."""
+def read_text(path):
+    with open(path) as f:
+        return f.read()
+
+
+def threads_of(pid):
+    """{(process name, thread name, tid): (cpu ns, voluntary switches)} of `pid` and below."""
     out = {}
-    for pid in pids:
+    for p in descendants(pid):
         try:
-            with open(f"/proc/{pid}/comm") as f:
-                name = f.read().strip()
-            with open(f"/proc/{pid}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        out[name] = out.get(name, 0) + int(line.split()[1])
+            process = read_text(f"/proc/{p}/comm").strip()
+            tids = os.listdir(f"/proc/{p}/task")
         except OSError:
-            pass
+            continue
+        for tid in tids:
+            base = f"/proc/{p}/task/{tid}"
+            try:
+                name = read_text(f"{base}/comm").strip()
+                ns = int(read_text(f"{base}/schedstat").split()[0])
+                switches = 0
+                for line in read_text(f"{base}/status").splitlines():
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        switches = int(line.split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+            out[(process, name, int(tid))] = (ns, switches)
     return out
 
 
-def cpu_seconds(pids):
-    total = 0
-    for pid in pids:
+def window_figures(before, after, seconds):
+    """{(process, thread): (ms of CPU per s, wake-ups per s)} between two readings.
+    A thread born in the window counts from zero; threads of one name are summed."""
+    out = {}
+    for key, (ns, switches) in after.items():
+        ns0, switches0 = before.get(key, (0, 0))
+        name = key[:2]
+        ms, wakes = out.get(name, (0.0, 0.0))
+        out[name] = (ms + (ns - ns0) / 1e6 / seconds, wakes + (switches - switches0) / seconds)
+    return out
+
+
+def memory_kib(pid):
+    """{"rss", "pss", "private"} in KiB over `pid` and the processes below it."""
+    total = {"rss": 0, "pss": 0, "private": 0}
+    for p in descendants(pid):
         try:
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])  # utime, stime
+            for line in read_text(f"/proc/{p}/smaps_rollup").splitlines():
+                key, _, rest = line.partition(":")
+                value = rest.split()[0] if rest.split() else "0"
+                if key == "Rss":
+                    total["rss"] += int(value)
+                elif key == "Pss":
+                    total["pss"] += int(value)
+                elif key in ("Private_Clean", "Private_Dirty"):
+                    total["private"] += int(value)
         except OSError:
-            pass
-    return total / TICKS
+            continue
+    return total
 
 
-def load():
-    """The machine's 1-minute load average now, for each figure's line."""
-    return f"load {os.getloadavg()[0]:.1f}"
+# --- displays, buses and the tray ----------------------------------------------
 
+class Session:
+    """An X display and a session bus of their own, and what runs on them."""
 
-def idle_ms_per_s(pid, seconds):
-    pids = descendants(pid)
-    before = cpu_seconds(pids)
-    time.sleep(seconds)
-    return (cpu_seconds(descendants(pid)) - before) * 1000 / seconds
+    def __init__(self, workdir):
+        self.processes = []
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address,
+                        NO_AT_BRIDGE="1")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.workdir = workdir
+        self.tray = None
 
-
-def idle_by_process(pid, seconds):
-    """{process name: CPU ms/s} of `pid` and the processes below it over `seconds`."""
-    def by_name():
-        out = {}
-        for p in descendants(pid):
-            try:
-                with open(f"/proc/{p}/comm") as f:
-                    name = f.read().strip()
-            except OSError:
-                continue
-            out[name] = out.get(name, 0) + cpu_seconds([p])
-        return out
-
-    before = by_name()
-    time.sleep(seconds)
-    after = by_name()
-    return {name: (after[name] - before.get(name, 0)) * 1000 / seconds for name in after}
-
-
-def per_process(figures):
-    return ", ".join(f"{name} {ms:.1f}" for name, ms in sorted(figures.items()) if ms >= 0.05)
-
-
-class BusActivation:
-    """Shows the panel as a second start does; hides it with Escape, as a user would."""
-
-    def __init__(self):
-        import gi
-        gi.require_version("Gio", "2.0")
-        from gi.repository import Gio, GLib
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        self.GLib = GLib
-
-    def ask(self, cmd, **_):
-        if cmd == "wait_item":
-            eventually(lambda: visible_or_exists("Tamsel"), 120, "the program's windows", 0.05)
-        elif cmd == "activate" and visible("Tamsel"):
-            subprocess.run(["xdotool", "key", "Escape"], check=True)
-        elif cmd == "activate":
-            self.bus.call_sync("com.tamsel.desktop", "/com/tamsel/desktop", "org.freedesktop.Application",
-                               "Activate", self.GLib.Variant("(a{sv})", ({},)), None, 0, 5000, None)
-        return {"ok": True}
-
-    def stop(self):
-        pass
-
-
-def visible_or_exists(title):
-    found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True)
-    return found.returncode == 0 and found.stdout.strip() != ""
-
-
-class TrayHost:
-    def __init__(self):
-        self.process = subprocess.Popen(["/usr/bin/python3", FAKE_TRAY], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True)
-        ready = json.loads(self.process.stdout.readline())
+    def start_tray(self):
+        self.tray = subprocess.Popen([PYTHON, FAKE_TRAY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True, env=self.env)
+        ready = json.loads(self.tray.stdout.readline())
         if not ready.get("ready"):
-            raise SystemExit(f"fake tray host: {ready}")
+            raise RuntimeError(f"fake tray host: {ready}")
 
     def ask(self, **command):
-        self.process.stdin.write(json.dumps(command) + "\n")
-        self.process.stdin.flush()
-        answer = json.loads(self.process.stdout.readline())
+        self.tray.stdin.write(json.dumps(command) + "\n")
+        self.tray.stdin.flush()
+        answer = json.loads(self.tray.stdout.readline())
         if not answer.get("ok"):
-            raise SystemExit(f"fake tray host: {answer}")
+            raise RuntimeError(f"fake tray host: {answer}")
         return answer
 
+    def run(self, args, env=None, **kwargs):
+        process = subprocess.Popen(args, env=env or self.env, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def visible(self, title):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               capture_output=True, text=True, env=self.env)
+        return found.returncode == 0 and found.stdout.strip() != ""
+
     def stop(self):
-        self.process.terminate()
-        self.process.wait()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if self.tray:
+            self.tray.terminate()
+            self.tray.wait()
+        for process in (self.bus, self.xvfb):
+            process.terminate()
+            process.wait()
 
 
-def program_env(root):
-    data = os.path.join(root, "data")
-    os.makedirs(data, exist_ok=True)
-    # Today's plan is made, so the panel opens on Today (where the mascot bobs and
-    # blinks), not on the day planner (where it waves), as a panel left open does;
-    # with --planner it is not.
+class Pixels:
+    """Reads pixels of a display's root window through libX11."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.c_void_p
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XGetPixel.restype = ctypes.c_ulong
+        self.x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open display {display}")
+        self.root = self.x.XDefaultRootWindow(self.display)
+
+    def lit(self, x, y, w, h, step=8):
+        """How many sampled pixels of the rectangle are not black."""
+        image = self.x.XGetImage(self.display, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return 0
+        lit = 0
+        for py in range(0, h, step):
+            for px in range(0, w, step):
+                if self.x.XGetPixel(image, px, py) & 0xFFFFFF:
+                    lit += 1
+        # XDestroyImage is a macro; the image's own destroy function frees it.
+        destroy = ctypes.cast(ctypes.c_void_p.from_address(image + 0x60).value,
+                              ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))
+        destroy(image)
+        return lit
+
+
+# The panel sits at the top right of the 1280-pixel screen; its card fills the
+# upper part of it.
+PANEL_AREA = (1280 - 640 - 12, 6, 640, 200)
+
+
+# --- the subjects --------------------------------------------------------------
+
+def iso(moment):
+    return moment.strftime("%Y-%m-%dT%H:%M:%S.000Z")
+
+
+def write_state(data_dir, block):
+    os.makedirs(data_dir, exist_ok=True)
     today = {"date": time.strftime("%Y-%m-%d"), "skipped": True}
-    with open(os.path.join(data, "state.json"), "w") as f:
-        json.dump({"onboarding_done": True, "day_plans": [] if PLANNER else [today]}, f)
-    return dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
-                HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"))
+    state = {"onboarding_done": True, "day_plans": [today]}
+    if block:
+        now = datetime.datetime.now(datetime.timezone.utc)
+        state["locks"] = [{"id": "bench-block", "kind": "quick",
+                           "starts_at": iso(now - datetime.timedelta(minutes=1)),
+                           "ends_at": iso(now + datetime.timedelta(hours=3)),
+                           "updated_at": iso(now)}]
+    with open(os.path.join(data_dir, "state.json"), "w") as f:
+        json.dump(state, f)
 
 
-def main():
-    x11 = X11()
-    tray = TrayHost() if os.path.exists(FAKE_TRAY) else BusActivation()
-    root = tempfile.mkdtemp(prefix="tamsel-figures-")
+def program_env(session, root, block=False, reduced_motion=False):
+    data = os.path.join(root, "data")
+    write_state(data, block)
+    config = os.path.join(root, "config")
+    os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
+    if reduced_motion:
+        # WebKitGTK answers prefers-reduced-motion from GTK's animations setting.
+        with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-enable-animations=0\n")
+    return dict(session.env, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
+                HOME=root, XDG_CONFIG_HOME=config)
+
+
+class Subject:
+    def __init__(self, name, session, pid):
+        self.name = name
+        self.session = session
+        self.pid = pid
+        self.windows = []  # one {(process, thread): (ms/s, wake-ups/s)} per window
+
+    def totals(self):
+        return [(sum(ms for ms, _ in w.values()), sum(k for _, k in w.values())) for w in self.windows]
+
+
+def start_tamsel(label, program, workdir, block=False, reduced_motion=False):
+    session = Session(workdir)
+    session.start_tray()
+    root = os.path.join(workdir, label)
+    os.makedirs(root, exist_ok=True)
     hosts = os.path.join(root, "hosts")
     with open(hosts, "w") as f:
         f.write("127.0.0.1 localhost\n")
-    errors = os.path.join(root, "tamsel.err")
-    program = subprocess.Popen([TAMSEL, "--hosts", hosts], env=program_env(os.path.join(root, "desktop")),
-                               stdout=subprocess.DEVNULL, stderr=open(errors, "w"))
+    env = program_env(session, root, block, reduced_motion)
+    started = time.monotonic()
+    process = session.run([program, "--hosts", hosts, "--minimized"], env=env,
+                          stdout=subprocess.DEVNULL, stderr=open(os.path.join(root, "stderr"), "w"))
+    session.ask(cmd="wait_item", timeout_ms=120000)
+    registered_ms = (time.monotonic() - started) * 1000
+    # The same bus, a plain client: a process start and one call.
+    started = time.monotonic()
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetId"],
+                   env=session.env, stdout=subprocess.DEVNULL, check=True)
+    gdbus_ms = (time.monotonic() - started) * 1000
+    return Subject(label, session, process.pid), registered_ms, gdbus_ms
+
+
+def show_panel(subject, pixels):
+    subject.session.ask(cmd="activate", x=0, y=0)
+    eventually(lambda: subject.session.visible("Tamsel") and pixels.lit(*PANEL_AREA) > 0, 60,
+               f"{subject.name}: the panel's paint")
+
+
+def hide_panel(subject, pixels):
+    subject.session.ask(cmd="activate", x=0, y=0)
+    eventually(lambda: not subject.session.visible("Tamsel") and pixels.lit(*PANEL_AREA) == 0, 30,
+               f"{subject.name}: the panel to hide")
+
+
+def warm_paints(subject, pixels, runs):
+    """Activate -> first painted pixels, the panel shown before and hidden again; leaves it shown."""
+    out = []
+    for _ in range(runs):
+        hide_panel(subject, pixels)
+        time.sleep(0.4)  # past the 300 ms in which a click does not reopen it
+        started = time.monotonic()
+        subject.session.ask(cmd="activate", x=0, y=0)
+        eventually(lambda: pixels.lit(*PANEL_AREA) > 0, 30, "the panel's paint")
+        out.append((time.monotonic() - started) * 1000)
+        time.sleep(0.3)
+    return out
+
+
+def start_peer(label, args, workdir, page=None):
+    session = Session(workdir)
+    process = session.run(args + ([page] if page else []), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    return Subject(label, session, process.pid)
+
+
+def start_sim(sim, workdir):
+    root = os.path.join(workdir, "sim")
+    os.makedirs(root, exist_ok=True)
+    hosts = os.path.join(root, "hosts")
+    with open(hosts, "w") as f:
+        f.write("127.0.0.1 localhost\n")
+    data = os.path.join(root, "data")
+    write_state(data, False)
+    env = dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
+               HOME=root)
+    env.pop("DISPLAY", None)
+    process = subprocess.Popen([sim, "--hosts", hosts], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    return Subject("tamsel-sim", None, process.pid), process
+
+
+# --- printing ------------------------------------------------------------------
+
+def spread(values, digits=1):
+    if not values:
+        return "-"
+    return (f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})")
+
+
+def by_process(subject):
+    """{process name: [ms/s per window]}"""
+    out = {}
+    for w in subject.windows:
+        sums = {}
+        for (process, _), (ms, _) in w.items():
+            sums[process] = sums.get(process, 0.0) + ms
+        for process, ms in sums.items():
+            out.setdefault(process, []).append(ms)
+    return out
+
+
+def print_threads(subject):
+    names = sorted({key for w in subject.windows for key in w})
+    rows = []
+    for key in names:
+        ms = [w.get(key, (0.0, 0.0))[0] for w in subject.windows]
+        wakes = [w.get(key, (0.0, 0.0))[1] for w in subject.windows]
+        if statistics.median(ms) >= 0.02 or statistics.median(wakes) >= 0.05:
+            rows.append((statistics.median(ms), key, ms, wakes))
+    print(f"  {subject.name}: threads (ms of CPU/s, wake-ups/s)")
+    for _, (process, thread), ms, wakes in sorted(rows, reverse=True):
+        print(f"    {process[:16]:16} {thread[:16]:16} {spread(ms, 2):>22} {spread(wakes, 1):>18}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--before", help="another build's tamsel to measure beside this one")
+    parser.add_argument("--program", help="the tamsel to measure (default: the build's)")
+    parser.add_argument("--sim", help="the tamsel-sim to measure (default: the build's)")
+    parser.add_argument("--windows", type=int, default=6)
+    parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--paint-runs", type=int, default=15)
+    parser.add_argument("--settle", type=float, default=20, help="seconds between setting up and measuring")
+    parser.add_argument("--threads", action="store_true", help="print each subject's threads")
+    options = parser.parse_args()
+    build = os.path.abspath(options.build)
+    programs = [("", os.path.abspath(options.program or os.path.join(build, "src", "app", "tamsel")))]
+    if options.before:
+        programs.append(("before/", os.path.abspath(options.before)))
+    sim = os.path.abspath(options.sim or os.path.join(build, "src", "app", "tamsel-sim"))
+
+    workdir = tempfile.mkdtemp(prefix="tamsel-figures-")
+    page = os.path.join(workdir, "peer.html")
+    with open(page, "w") as f:
+        f.write(STATIC_PAGE)
+    peer_script = os.path.join(workdir, "peer.py")
+    with open(peer_script, "w") as f:
+        f.write(STATIC_PEER)
+    floor_script = os.path.join(workdir, "floor.py")
+    with open(floor_script, "w") as f:
+        f.write(FLOOR)
+
+    load_start = load_text()
+    subjects, registrations, paints, memory = [], {}, {}, {}
+    sim_process = None
     try:
-        tray.ask(cmd="wait_item", timeout_ms=30000)
-        # The panel sits at the top right of the 1280-pixel screen; its card
-        # fills the upper part of it.
-        area = (1280 - 640 - 12, 6, 640, 200)
+        for prefix, program in programs:
+            made = {}
+            for state, block, reduced in (("never-opened", False, False), ("opened-hidden", False, False),
+                                          ("shown", False, False), ("shown-reduced", False, True),
+                                          ("block-hidden", True, False)):
+                subject, registered, gdbus = start_tamsel(prefix + state, program, workdir, block, reduced)
+                registrations.setdefault(prefix, []).append((registered, gdbus))
+                made[state] = subject
+                subjects.append(subject)
+            for state in ("opened-hidden", "shown", "shown-reduced"):
+                subject = made[state]
+                pixels = Pixels(subject.session.display)
+                show_panel(subject, pixels)
+                if state == "shown":
+                    time.sleep(2)
+                    paints[prefix] = (warm_paints(subject, pixels, options.paint_runs), load_text())
+                    time.sleep(2)
+                    memory[prefix] = (memory_kib(subject.pid), load_text())
+                if state == "opened-hidden":
+                    time.sleep(1)
+                    hide_panel(subject, pixels)
+        sim_subject, sim_process = start_sim(sim, workdir)
+        subjects.append(sim_subject)
+        subjects.append(start_peer("static WebKitGTK window", [PYTHON, peer_script], workdir, page))
+        subjects.append(start_peer("GTK main loop (floor)", [PYTHON, floor_script], workdir))
 
-        def shown_and_painted():
-            return visible("Tamsel") and x11.lit_pixels(*area) > 0
-
-        # The first showing, cold: the page is loaded but was never drawn.
-        start = time.monotonic()
-        tray.ask(cmd="activate", x=0, y=0)
-        eventually(shown_and_painted, 30, "the panel's first paint")
-        cold_ms = (time.monotonic() - start) * 1000
-        time.sleep(2)
-        memory = pss_kib_by_process(descendants(program.pid))
-        memory_mib = sum(memory.values()) / 1024
-        memory_load = load()
-
-        warm = []
-        paint_load = [load()]
-        for _ in range(PAINT_RUNS):
-            tray.ask(cmd="activate", x=0, y=0)
-            eventually(lambda: not visible("Tamsel") and x11.lit_pixels(*area) == 0, 10, "the panel to hide")
-            time.sleep(0.4)  # past the 300 ms in which a click does not reopen it
-            start = time.monotonic()
-            tray.ask(cmd="activate", x=0, y=0)
-            eventually(lambda: x11.lit_pixels(*area) > 0, 10, "the panel's paint")
-            warm.append((time.monotonic() - start) * 1000)
-            time.sleep(0.3)
-
-        paint_load.append(load())
-        # The last run left the panel shown: idle with it open, nothing happening.
-        time.sleep(3)
-        shown_load = [load()]
-        shown_idle = idle_by_process(program.pid, IDLE_SECONDS)
-        shown_load.append(load())
-        tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: not visible("Tamsel"), 10, "the panel to hide")
-        time.sleep(3)
-        idle_load = [load()]
-        hidden_idle = idle_by_process(program.pid, IDLE_SECONDS)
-        desktop_idle = sum(hidden_idle.values())
-        idle_load.append(load())
-    except BaseException:
-        with open(errors) as f:
-            sys.stderr.write(f.read()[-2000:])
-        raise
+        time.sleep(options.settle)
+        window_loads = []
+        for _ in range(options.windows):
+            window_loads.append(load_text())
+            before = {s.name: threads_of(s.pid) for s in subjects}
+            started = time.monotonic()
+            time.sleep(options.seconds)
+            after = {s.name: threads_of(s.pid) for s in subjects}
+            seconds = time.monotonic() - started
+            for s in subjects:
+                s.windows.append(window_figures(before[s.name], after[s.name], seconds))
+        load_end = load_text()
     finally:
-        program.terminate()
-        program.wait()
-        tray.stop()
+        for s in subjects:
+            if s.session:
+                s.session.stop()
+        if sim_process:
+            sim_process.terminate()
+            sim_process.wait()
+        shutil.rmtree(workdir, ignore_errors=True)
 
-    sim = subprocess.Popen([TAMSEL_SIM, "--hosts", hosts], env=program_env(os.path.join(root, "sim")),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(5)
-        idle_load.append(load())
-        sim_idle = idle_ms_per_s(sim.pid, IDLE_SECONDS)
-        idle_load.append(load())
-    finally:
-        sim.terminate()
-        sim.wait()
+    print(f"{len(subjects)} subjects at once; {options.windows} windows of {options.seconds:.0f} s; "
+          f"{load_start} at the start, {load_end} at the end; by window: {', '.join(window_loads)}")
+    print("CPU in ms per s and wake-ups per s: median (range) over the windows")
+    print(f"  {'subject':28} {'total ms/s':>20} {'wake-ups/s':>20}   by process (median ms/s)")
+    for s in subjects:
+        totals = s.totals()
+        processes = ", ".join(f"{name} {statistics.median(v):.2f}" for name, v in sorted(by_process(s).items())
+                              if statistics.median(v) >= 0.01)
+        print(f"  {s.name:28} {spread([t[0] for t in totals], 2):>20} {spread([t[1] for t in totals], 1):>20}"
+              f"   {processes}")
 
-    print(f"memory  PSS of tamsel and its WebKit processes, panel loaded: {memory_mib:.0f} MiB (goal < 250); "
-          f"{memory_load}")
-    print("        " + ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in sorted(memory.items())))
-    print(f"paint   Activate -> panel first paint, warm: median {statistics.median(warm):.0f} ms, "
-          f"min {min(warm):.0f}, max {max(warm):.0f} over {len(warm)} (goal < 150); cold {cold_ms:.0f} ms; "
-          f"{' -> '.join(paint_load)}")
-    print(f"idle    CPU with the panel shown{' on the day planner' if PLANNER else ''}: tamsel {sum(shown_idle.values()):.2f} ms/s; {' -> '.join(shown_load)}")
-    print(f"        {per_process(shown_idle)}")
-    print(f"idle    CPU with the panel hidden: tamsel {desktop_idle:.2f} ms/s, tamsel-sim {sim_idle:.2f} ms/s, "
-          f"difference {desktop_idle - sim_idle:+.2f} ms/s (goal within 0.5); "
-          f"tamsel {' -> '.join(idle_load[:2])}, tamsel-sim {' -> '.join(idle_load[2:])}")
-    print(f"        {per_process(hidden_idle)}")
+    medians = {s.name: statistics.median([t[0] for t in s.totals()]) for s in subjects}
+    wakes = {s.name: statistics.median([t[1] for t in s.totals()]) for s in subjects}
+    allowance = medians["static WebKitGTK window"] + medians["tamsel-sim"] + 0.5
+    print(f"goal hidden: total <= static window + tamsel-sim + 0.5 = {allowance:.2f} ms/s")
+    for prefix, _ in programs:
+        for state in ("never-opened", "opened-hidden", "block-hidden"):
+            name = prefix + state
+            print(f"  {name:28} {medians[name]:6.2f} ms/s {'met' if medians[name] <= allowance else 'NOT met'}; "
+                  f"{wakes[name]:.1f} wake-ups/s")
+        shown, reduced = medians[prefix + "shown"], medians[prefix + "shown-reduced"]
+        print(f"goal shown on Today <= 15 ms/s: {prefix}shown {shown:.2f} ({'met' if shown <= 15 else 'NOT met'}), "
+              f"with reduced motion {reduced:.2f}; the motion costs {shown - reduced:+.2f} ms/s and "
+              f"{wakes[prefix + 'shown'] - wakes[prefix + 'shown-reduced']:+.1f} wake-ups/s")
+        times = registrations[prefix]
+        print(f"tray item registered after start ({prefix or 'this build'}): median "
+              f"{statistics.median(t[0] for t in times):.0f} ms (range {min(t[0] for t in times):.0f}-"
+              f"{max(t[0] for t in times):.0f}, {len(times)} starts; goal < 300); a plain gdbus call "
+              f"{statistics.median(t[1] for t in times):.0f} ms")
+        kib, when = memory[prefix]
+        print(f"memory with the panel loaded ({prefix or 'this build'}): PSS {kib['pss'] / 1024:.0f} MiB "
+              f"(goal < 250), RSS {kib['rss'] / 1024:.0f} MiB, private {kib['private'] / 1024:.0f} MiB; {when}")
+        warm, when = paints[prefix]
+        print(f"Activate -> first paint, warm ({prefix or 'this build'}): median {statistics.median(warm):.0f} ms "
+              f"(range {min(warm):.0f}-{max(warm):.0f} over {len(warm)}; goal < 150); {when}")
+    if options.threads:
+        for s in subjects:
+            print_threads(s)
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     main()

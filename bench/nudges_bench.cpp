@@ -54,7 +54,7 @@ struct Desk {
         commands = std::make_unique<commands::CommandContext>(
             commands::CommandContext{*app, events, notifier, api});
         context = std::make_unique<shell::NudgesContext>(shell::NudgesContext{
-            *commands, display, apps, apps, presence, sounds, [](unsigned) {}, 1});
+            *commands, display, apps, apps, presence, sounds, [](unsigned) {}, 1, {}});
     }
 
     std::unique_ptr<state::AppState> app;

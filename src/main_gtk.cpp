@@ -23,6 +23,7 @@
 #include "platform/gtk/gtk_tray.hpp"
 #include "platform/gtk/gtk_windows.hpp"
 #include "platform/gtk/single_instance.hpp"
+#include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
@@ -122,18 +123,36 @@ Result<int> run(const Options& options)
             },
             main_loop.get());
 
+    // When the package is being removed, a running copy ends within seconds, so
+    // that it neither puts its sections back nor keeps saying it cannot block.
+    g_timeout_add_seconds(
+        2,
+        [](gpointer loop) {
+            if (!platform::program_being_removed()) return gboolean(G_SOURCE_CONTINUE);
+            log::warn("tamsel_desktop_lib", "Tamsel is being removed from this machine; ending");
+            static_cast<platform::MainLoop*>(loop)->stop(0);
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        main_loop.get());
+
     app::StartupConfig config = TAMSEL_TRY(shell::startup_config_from_environment());
     config.hosts_path = options.hosts.value_or("/etc/hosts");
 
     auto clock = platform::make_linux_clock();
-    auto windows = platform::gtk::make_gtk_windows(
-        *main_loop,
-        platform::gtk::GtkWindowsOptions{app::Program::pages(), env_is_on("TAMSEL_AUTOMATION")});
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
     auto tray = platform::gtk::make_status_notifier_tray();
     auto session = TAMSEL_TRY(
         make_linux_session_ports(LinuxSessionOptions{config.hosts_path, options.no_rule}));
     auto browser = platform::linux_desktop::make_xdg_link_opener(*session.runner);
+    // A web link clicked in a page opens in the user's browser, never in the page's window.
+    auto windows = platform::gtk::make_gtk_windows(
+        *main_loop, platform::gtk::GtkWindowsOptions{
+                        app::Program::pages(), env_is_on("TAMSEL_AUTOMATION"),
+                        [&browser](const std::string& url) {
+                            if (auto opened = browser->open_link(url); !opened)
+                                log::warn(log::TARGET_SHELL, "can't open a link: {}",
+                                          opened.error().text());
+                        }});
     std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
 
     auto program = TAMSEL_TRY(app::Program::create(
@@ -174,6 +193,15 @@ Result<int> run(const Options& options)
             if (!options.minimized && program->state().lock_data()->onboarding_done)
                 program->show_panel();
         }
+        // A host that comes later (at login, or a panel that restarts) shows the
+        // icon, which opens the panel again: it hides on losing the focus once
+        // more. A host that leaves takes the icon with it, so the panel stays.
+        tray->on_host_change([&program](bool shown) {
+            if (shown)
+                program->let_panel_hide();
+            else
+                program->keep_panel_open();
+        });
         // A second start of the program shows the panel of this one.
         instance->on_activate([&program] { program->show_panel(); });
     });
@@ -201,7 +229,7 @@ int main(int argc, char** argv)
     }
     if (options->remove_sections) {
         return app::run_removal_command(
-            {options->hosts.value_or("/etc/hosts"), platform::LinuxHostsPaths{}.rule_file});
+            {options->hosts.value_or("/etc/hosts"), std::string(platform::RULE_DIR)});
     }
     auto result = run(*options);
     if (result) return *result;

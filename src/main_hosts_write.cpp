@@ -1,6 +1,8 @@
 // tamsel-hosts-write: the privileged half of Tamsel's hosts writes, started by
-// pkexec at the administrator's prompt, or by sudo through the rule the prompt
-// installed (see platform/linux/hosts_write_helper.hpp).
+// pkexec at the administrator's prompt, or by sudo through the user's rule (see
+// platform/linux/hosts_write_helper.hpp and app/hosts_write_command.hpp).
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,25 +11,34 @@
 #include <system_error>
 #include <vector>
 
+#include "app/hosts_write_command.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/linux_process_runner.hpp"
 
 int main(int argc, char** argv)
 {
-    // pkexec, or else sudo, names the user who asked; without either nobody is
-    // known to have asked.
-    const char* caller = std::getenv("PKEXEC_UID");
-    if (!caller) caller = std::getenv("SUDO_UID");
-    char* end = nullptr;
-    const unsigned long uid = caller ? std::strtoul(caller, &end, 10) : 0;
-    if (!caller || *caller == '\0' || *end != '\0') {
-        std::fprintf(stderr, "tamsel-hosts-write: run it through pkexec or sudo\n");
-        return 2;
+    namespace platform = tamsel::platform;
+    // Run as root only as the file the program was built to trust: a copy
+    // anywhere else, or one that someone but root could replace, does nothing.
+    const auto helper = platform::built_write_helper_path();
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto trusted = platform::check_root_owned_path(helper);
+    if (error || self != helper || !trusted) {
+        std::fprintf(stderr, "tamsel-hosts-write: runs only as %s, owned by root and writable by "
+                             "nobody else%s%s\n",
+                     helper.c_str(), trusted ? "" : ": ",
+                     trusted ? "" : trusted.error().text().c_str());
+        return tamsel::app::HELPER_REFUSED;
     }
-    tamsel::platform::WriteHelperTargets targets;
-    std::error_code ignored;
-    targets.helper = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    auto runner = tamsel::platform::make_linux_process_runner();
-    return tamsel::platform::run_hosts_write_helper(
-        *runner, std::vector<std::string>(argv + 1, argv + argc), static_cast<uid_t>(uid), targets);
+    const auto caller = tamsel::app::helper_caller(std::getenv("SUDO_UID"), std::getenv("PKEXEC_UID"));
+    if (!caller) {
+        std::fprintf(stderr, "tamsel-hosts-write: run it through pkexec or sudo\n");
+        return tamsel::app::HELPER_USAGE;
+    }
+    tamsel::app::WriteHelperTargets targets;
+    targets.helper = helper;
+    auto runner = platform::make_linux_process_runner();
+    return tamsel::app::run_hosts_write_helper(
+        *runner, std::vector<std::string>(argv + 1, argv + argc), *caller, STDIN_FILENO, targets);
 }

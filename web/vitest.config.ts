@@ -8,5 +8,13 @@ export default defineConfig({
   test: {
     include: ["tests/unit/**/*.test.ts", "tests/unit/**/*.test.tsx"],
     environment: "node",
+    // Two workers, the two processors ctest counts for this test; by default
+    // vitest takes all but one of the machine's, beside everything else ctest runs.
+    maxWorkers: 2,
+    minWorkers: 1,
+    // The clocks in these tests are fake: a limit only catches a test that
+    // hangs, so it is generous enough for a machine loaded many times over.
+    testTimeout: 60000,
+    hookTimeout: 60000,
   },
 });

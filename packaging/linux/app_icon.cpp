@@ -1,10 +1,10 @@
 // tamsel-app-icon OUT_DIR SIZE...: draws the application's icon for desktop
-// menus from the program's own tray image and writes it as
-// OUT_DIR/<n>x<n>/apps/com.tamsel.desktop.png for each size n.
+// menus from the tray icon's shape and writes it as
+// OUT_DIR/<n>x<n>/apps/com.tamsel.desktop.png for each size n, and the tray's
+// symbolic icon as OUT_DIR/scalable/apps/com.tamsel.desktop-symbolic.svg.
 //
-// The tray image is a dark shape meant to be tinted by a menu bar; a menu of
-// applications shows it as it is, on light and dark themes alike, so the shape
-// is drawn in white on a coloured rounded square. Each pixel is the average of
+// A menu of applications shows the icon as it is, on light and dark themes
+// alike, so the shape is drawn in white on a coloured rounded square. Each pixel is the average of
 // 8 x 8 samples, so the small sizes stay smooth.
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tamsel-app-icon OUT_DIR SIZE...\n");
         return 2;
     }
-    auto tray = tamsel::shell::tray_icon_image();
-    if (!tray) {
-        std::fprintf(stderr, "tamsel-app-icon: %s\n", tray.error().text().c_str());
+    auto tray = tamsel::shell::tray_icon_shape();
+    auto svg = tamsel::shell::tray_icon_svg();
+    if (!tray || !svg) {
+        std::fprintf(stderr, "tamsel-app-icon: %s\n",
+                     (!tray ? tray.error() : svg.error()).text().c_str());
+        return 1;
+    }
+    const auto symbolic = std::filesystem::path(argv[1]) / "scalable" / "apps";
+    std::filesystem::create_directories(symbolic);
+    std::ofstream out(symbolic / "com.tamsel.desktop-symbolic.svg");
+    out << *svg;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "tamsel-app-icon: could not write the symbolic icon\n");
         return 1;
     }
     for (int i = 2; i < argc; ++i) {

@@ -83,9 +83,9 @@ commands::Reply run_window_command(platform::Windows& windows, std::string_view 
         if (!ignore || !ignore->is_bool()) return refused("`value` must be true or false");
         return from(windows.set_ignore_cursor_events(label, ignore->as_bool()));
     }
-    // Listening happens on the page's event stream, and dragging is the browser's.
-    if (name == "plugin:event|listen" || name == "plugin:event|unlisten" ||
-        name == "plugin:window|start_dragging")
+    if (name == "plugin:window|start_dragging") return from(windows.start_dragging(label));
+    // Listening happens on the page's event stream.
+    if (name == "plugin:event|listen" || name == "plugin:event|unlisten")
         return std::string("null");
     return refused(command_not_found(name));
 }

@@ -61,7 +61,8 @@ struct Program::Parts {
                           .clock = this->ports.clock,
                           .tray = tray_title,
                           .spawn = spawn(),
-                          .hosts_path = this->config.hosts_path}
+                          .hosts_path = this->config.hosts_path,
+                          .after_change = [this] { extensions.wake_nudges(); }}
     {
     }
 
@@ -161,6 +162,11 @@ void Program::show_panel()
 void Program::keep_panel_open()
 {
     if (!parts_->panel_kept_open) parts_->panel_kept_open.emplace(parts_->shell);
+}
+
+void Program::let_panel_hide()
+{
+    parts_->panel_kept_open.reset();
 }
 
 bool Program::tray_flashing() const

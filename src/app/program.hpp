@@ -65,6 +65,9 @@ public:
     // Keeps the panel shown when it loses the focus, as an ordinary window is:
     // for a desktop where nothing would show it again once hidden. Main thread.
     void keep_panel_open();
+    // Lets the panel hide on losing the focus again: a tray host came, so the
+    // icon opens it. Main thread.
+    void let_panel_hide();
     // Whether the tray icon is flashing now.
     bool tray_flashing() const;
     state::AppState& state();

@@ -14,7 +14,7 @@
 //   where this file leaves them;
 // - their upper-case tests take fewer letters than the C library's: the 31
 //   titlecase letters (ǅ, ᾈ ...) are upper case here and not in ICU's Uppercase
-//   property; libunistring's uc_is_upper leaves out 549 more (ℂ among them).
+//   property; libunistring's uc_is_upper differs on 549 in all (ℂ among them).
 // ICU would also put a library of some 30 MB under the lowest layer of both
 // programs and of the privileged hosts writer, which needs no case mapping.
 //

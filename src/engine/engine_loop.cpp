@@ -91,10 +91,11 @@ std::chrono::milliseconds Engine::tick()
     {
         auto data = app_.lock_data();
         outcome = rules_.apply(*data, now);
-        // Sent every tick, changed or not: the worker keeps only the newest. Sent
-        // before the save, so that the hosts file is written while the state is:
-        // with a large list the save takes as long as the write.
-        send(std::move(outcome.plan));
+        // Sent when it changed: the worker keeps the newest and re-checks the
+        // file on its own. Sent before the save, so that the hosts file is
+        // written while the state is: with a large list the save takes as long
+        // as the write.
+        send_if_changed(std::move(outcome.plan));
         if (outcome.effects.data_changed) state::save_state(app_.data_dir(), *data);
         if (outcome.effects.snapshot) snapshot = state::build_snapshot(app_, *data, now);
     }
@@ -121,10 +122,13 @@ state::Instant Engine::corrected_now()
                       state::EARLIEST_CORRECTED, state::LATEST_CORRECTED);
 }
 
-void Engine::send(HostsPlan plan)
+bool Engine::send_if_changed(HostsPlan plan)
 {
+    // Plans that share the permanent list compare it by pointer.
+    if (last_sent_ && *last_sent_ == plan) return false;
     last_sent_ = plan;  // shares the permanent list: no domain is copied
     sender_.send(std::move(plan));
+    return true;
 }
 
 void Engine::follow_change()
@@ -135,8 +139,10 @@ void Engine::follow_change()
         auto data = app_.lock_data();
         plan = rules_.plan(*data, now);
     }
-    if (last_sent_ && *last_sent_ == plan) return;
-    send(std::move(plan));
+    // The same plan is not sent twice; the worker still looks again, as the
+    // change may have allowed it to write (onboarding done).
+    if (!send_if_changed(std::move(plan))) sender_.wake();
+    if (hooks_.after_change) hooks_.after_change();
 }
 
 void Engine::update_tray_title(const std::string& title)

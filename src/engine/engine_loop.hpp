@@ -2,7 +2,7 @@
 
 // The engine: one tick a second for the life of the process, on the thread
 // tamsel-engine. Each tick checks the wall clock for a jump, applies the tick
-// rules under the state lock, sends the hosts plan, tells the pages the time,
+// rules under the state lock, sends the hosts plan when it changed, tells the pages the time,
 // keeps the tray title current, shows notices and starts background work when due.
 // A committed command wakes the engine between ticks to send the hosts plan at
 // once; the rules themselves run at the ticks only.
@@ -33,6 +33,9 @@ struct EngineHooks {
     std::function<void()> background_sync;
     // Given the stored version of the adult-site list.
     std::function<void(std::optional<std::string>)> refresh_adult_list;
+    // After a committed change was followed: the threads that sleep while there
+    // is nothing to do look again (a focus session may have started).
+    std::function<void()> after_change;
 };
 
 // Everything the engine reaches outside the state. All must outlive the engine.
@@ -56,8 +59,9 @@ public:
     std::chrono::milliseconds tick();
 
     // After a committed change: sends the hosts plan of the stored Data when it
-    // differs from the last one sent. Runs no rule, so no notice, reminder,
-    // flash or `fired` entry can come of it.
+    // differs from the last one sent, else wakes the worker to look again at
+    // the one it has. Runs no rule, so no notice, reminder, flash or `fired`
+    // entry can come of it.
     void follow_change();
     // The wake of committed changes (AppState::committed), for run_engine.
     std::stop_source arm_wake() { return app_.committed.arm(); }
@@ -66,7 +70,8 @@ public:
 private:
     void check_clock_jump();
     state::Instant corrected_now();
-    void send(HostsPlan plan);
+    // Answers whether `plan` differed from the last one sent, and was sent.
+    bool send_if_changed(HostsPlan plan);
     void update_tray_title(const std::string& title);
     void start_background_tasks();
 

@@ -1,6 +1,9 @@
 #include "engine/hosts_markers.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <charconv>
 
 #include "base/text_case.hpp"
 
@@ -30,14 +33,33 @@ Line line_at(std::string_view text, size_t position)
 constexpr std::string_view START_MARK = "# === Tamsel ";
 constexpr std::string_view END_MARK = "# === End Tamsel ";
 
+constexpr std::string_view OWNER_TAG_START = " [uid ";
+
+// The trimmed line is the marker's text, alone or followed by an owner's tag.
+bool is_permanent_marker(std::string_view line, std::string_view marker)
+{
+    const std::string_view trimmed = trim_space(line);
+    return trimmed.starts_with(marker) &&
+           (trimmed.size() == marker.size() ||
+            trimmed.substr(marker.size()).starts_with(OWNER_TAG_START));
+}
+
 bool is_start_marker(std::string_view line)
 {
-    return line.starts_with(TIMED_START_PREFIX) || trim_space(line) == PERMANENT_START;
+    return line.starts_with(TIMED_START_PREFIX) || is_permanent_marker(line, PERMANENT_START);
 }
 
 bool is_end_marker(std::string_view line)
 {
-    return line.starts_with(TIMED_END_PREFIX) || trim_space(line) == PERMANENT_END;
+    return line.starts_with(TIMED_END_PREFIX) || is_permanent_marker(line, PERMANENT_END);
+}
+
+// The state a section opened by `start_marker` puts a walk in.
+SectionWalk section_of(std::string_view start_marker, SectionOwner owner)
+{
+    if (!owner) return SectionWalk::Own;
+    const SectionOwner tagged = marker_owner(start_marker);
+    return tagged && tagged != owner ? SectionWalk::Foreign : SectionWalk::Own;
 }
 
 // The start of the first line at or after `from` (a line start) that holds `mark`
@@ -82,36 +104,41 @@ bool emit_lines(std::string_view run, Emit&& emit)
 // Walks `text` section by section: `outside(piece)` and `managed(piece)` receive,
 // in order, the pieces of the lines outside the managed sections and of the
 // managed lines. A start marker opens a section that its first end marker closes
-// (or the end of the text); the markers belong to the section. `inside` tells
-// whether the text begins inside a section (it continues a text that left off
-// there) and is left telling whether it ends inside one. Stops and answers false
-// as soon as a callback does.
+// (or the end of the text); the markers belong to the section. A section of
+// another owner than `owner` goes to `outside` whole. `state` tells where the
+// text begins (it continues a text that left off there) and is left telling
+// where it ends. Stops and answers false as soon as a callback does.
 template <typename Outside, typename Managed>
-bool walk_sections(std::string_view text, bool& inside, Outside&& outside, Managed&& managed)
+bool walk_sections(std::string_view text, SectionWalk& state, SectionOwner owner,
+                   Outside&& outside, Managed&& managed)
 {
     size_t position = 0;
     while (position < text.size()) {
-        if (!inside) {
+        if (state == SectionWalk::Outside) {
             const size_t start = find_marker_line(text, position, START_MARK, is_start_marker);
             if (!emit_lines(text.substr(position, start - position), outside)) return false;
             position = start;
             if (start == text.size()) break;
-            inside = true;
+            state = section_of(line_at(text, start).text, owner);
         }
         const size_t end = find_marker_line(text, position, END_MARK, is_end_marker);
         const size_t after = end == text.size() ? end : line_at(text, end).next;
-        if (!emit_lines(text.substr(position, after - position), managed)) return false;
+        const std::string_view lines = text.substr(position, after - position);
+        if (!(state == SectionWalk::Foreign ? emit_lines(lines, outside)
+                                            : emit_lines(lines, managed)))
+            return false;
         position = after;
-        if (end != text.size()) inside = false;
+        if (end != text.size()) state = SectionWalk::Outside;
     }
     return true;
 }
 
 template <typename Outside, typename Managed>
-bool walk_sections(std::string_view text, Outside&& outside, Managed&& managed)
+bool walk_sections(std::string_view text, SectionOwner owner, Outside&& outside,
+                   Managed&& managed)
 {
-    bool inside = false;
-    return walk_sections(text, inside, outside, managed);
+    SectionWalk state = SectionWalk::Outside;
+    return walk_sections(text, state, owner, outside, managed);
 }
 
 // Hands `walk` the whole lines of a text that comes in pieces cut anywhere: a line
@@ -152,6 +179,31 @@ bool finish_lines(std::string& tail, WalkLines&& walk)
 
 }  // namespace
 
+std::string owner_tag(SectionOwner owner)
+{
+    return owner ? fmt::format("{}{}]", OWNER_TAG_START, *owner) : std::string();
+}
+
+SectionOwner marker_owner(std::string_view line)
+{
+    line = trim_space(line);
+    if (!line.ends_with(']')) return std::nullopt;
+    const size_t tag = line.rfind(OWNER_TAG_START);
+    if (tag == std::string_view::npos) return std::nullopt;
+    const std::string_view digits =
+        line.substr(tag + OWNER_TAG_START.size(), line.size() - 1 - tag - OWNER_TAG_START.size());
+    uint32_t uid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), uid);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return uid;
+}
+
+bool is_marker_line(std::string_view line)
+{
+    return is_start_marker(line) || is_end_marker(line);
+}
+
 std::string remove_managed_sections(std::string_view text)
 {
     std::string out;
@@ -171,7 +223,10 @@ size_t ManagedText::size() const
     return permanent.size() + timed.size();
 }
 
-ManagedTextMatcher::ManagedTextMatcher(ManagedText expected) : expected_(expected) {}
+ManagedTextMatcher::ManagedTextMatcher(ManagedText expected, SectionOwner owner)
+    : expected_(expected), owner_(owner)
+{
+}
 
 bool ManagedTextMatcher::take(std::string_view piece)
 {
@@ -202,7 +257,7 @@ bool ManagedTextMatcher::walk(std::string_view lines)
         return true;
     };
     if (!walk_sections(
-            lines, inside_, [](std::string_view) { return true; }, matches))
+            lines, walk_, owner_, [](std::string_view) { return true; }, matches))
         differs_ = true;
     return !differs_;
 }
@@ -221,7 +276,7 @@ std::string OutsideLines::finish()
 bool OutsideLines::walk(std::string_view lines)
 {
     return walk_sections(
-        lines, inside_,
+        lines, walk_, owner_,
         [this](std::string_view piece) {
             outside_ += piece;
             return true;
@@ -229,11 +284,11 @@ bool OutsideLines::walk(std::string_view lines)
         [](std::string_view) { return true; });
 }
 
-SplitHosts split_managed_sections(std::string_view text)
+SplitHosts split_managed_sections(std::string_view text, SectionOwner owner)
 {
     SplitHosts split;
     walk_sections(
-        text,
+        text, owner,
         [&](std::string_view piece) {
             split.outside += piece;
             return true;

@@ -9,6 +9,16 @@ struct PlanQueue {
     std::condition_variable changed;
     std::deque<HostsPlan> plans;  // Guarded by mutex.
     bool closed = false;          // Guarded by mutex.
+    bool woken = false;           // Guarded by mutex.
+
+    void wake()
+    {
+        {
+            std::lock_guard guard(mutex);
+            woken = true;
+        }
+        changed.notify_one();
+    }
 };
 
 }  // namespace detail
@@ -47,6 +57,11 @@ void HostsPlanSender::send(HostsPlan plan)
     queue_->changed.notify_one();
 }
 
+void HostsPlanSender::wake()
+{
+    if (queue_) queue_->wake();
+}
+
 void HostsPlanSender::close()
 {
     if (!queue_) return;
@@ -69,9 +84,10 @@ HostsPlanReceiver::Received HostsPlanReceiver::receive_newest(platform::Clock& c
     std::deque<HostsPlan> taken;
     {
         std::unique_lock lock(queue_->mutex);
-        while (queue_->plans.empty() && !queue_->closed) {
+        while (queue_->plans.empty() && !queue_->closed && !queue_->woken) {
             if (clock.wait_until(queue_->changed, lock, deadline)) break;
         }
+        queue_->woken = false;
         if (queue_->plans.empty())
             return {queue_->closed ? Status::Closed : Status::Timeout, std::nullopt};
         taken.swap(queue_->plans);
@@ -80,10 +96,20 @@ HostsPlanReceiver::Received HostsPlanReceiver::receive_newest(platform::Clock& c
     return {Status::Plan, std::move(taken.back())};
 }
 
+HostsWorkerWake::HostsWorkerWake(std::shared_ptr<detail::PlanQueue> queue)
+    : queue_(std::move(queue))
+{
+}
+
+void HostsWorkerWake::operator()() const
+{
+    queue_->wake();
+}
+
 HostsPlanChannel make_hosts_plan_channel()
 {
     auto queue = std::make_shared<detail::PlanQueue>();
-    return {HostsPlanSender(queue), HostsPlanReceiver(queue)};
+    return {HostsPlanSender(queue), HostsPlanReceiver(queue), HostsWorkerWake(queue)};
 }
 
 }  // namespace tamsel::engine

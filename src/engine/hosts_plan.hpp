@@ -54,6 +54,8 @@ public:
 
     // Never blocks: the channel is unbounded.
     void send(HostsPlan plan);
+    // Wakes the receiver without a plan, to look again at the one it has.
+    void wake();
     void close();
 
 private:
@@ -63,6 +65,7 @@ private:
 // The worker's end of the channel; move-only.
 class HostsPlanReceiver {
 public:
+    // Timeout: no plan came, the deadline passed or the receiver was woken.
     enum class Status { Plan, Timeout, Closed };
     struct Received {
         Status status;
@@ -71,11 +74,22 @@ public:
 
     explicit HostsPlanReceiver(std::shared_ptr<detail::PlanQueue> queue);
 
-    // Waits until a plan is there or `deadline` has come on `clock`, then takes
-    // every plan waiting and answers the newest: a slow write (a prompt waiting
-    // for the user) leaves no backlog. Closed only once the channel is closed
-    // and empty.
+    // Waits until a plan is there, a wake came or `deadline` has come on `clock`,
+    // then takes every plan waiting and answers the newest: a slow write (a
+    // prompt waiting for the user) leaves no backlog. Closed only once the
+    // channel is closed and empty.
     Received receive_newest(platform::Clock& clock, platform::Clock::TimePoint deadline);
+
+private:
+    std::shared_ptr<detail::PlanQueue> queue_;
+};
+
+// Wakes the receiver from any thread (the watch on the hosts file); copyable,
+// and harmless once the channel has closed.
+class HostsWorkerWake {
+public:
+    explicit HostsWorkerWake(std::shared_ptr<detail::PlanQueue> queue);
+    void operator()() const;
 
 private:
     std::shared_ptr<detail::PlanQueue> queue_;
@@ -84,6 +98,7 @@ private:
 struct HostsPlanChannel {
     HostsPlanSender sender;
     HostsPlanReceiver receiver;
+    HostsWorkerWake wake;
 };
 
 HostsPlanChannel make_hosts_plan_channel();

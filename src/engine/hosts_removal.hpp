@@ -10,9 +10,9 @@
 namespace tamsel::engine {
 
 // Takes the managed sections out of the file at `hosts` and answers whether it
-// changed. The file is replaced whole, keeping its mode (by one rename, or by
-// copying the bytes in where the path is a mount point of its own); a file
-// without sections is left alone.
+// changed. Only the bytes change, as every rewrite of the file does
+// (base/file_rewrite.hpp): a link at the path stays a link to the file it
+// names, which keeps its mode and owner; a file without sections is left alone.
 [[nodiscard]] Result<bool> remove_sections_from_hosts_file(const std::filesystem::path& hosts);
 
 }  // namespace tamsel::engine

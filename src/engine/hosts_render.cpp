@@ -295,7 +295,8 @@ void append_adult_lines(Text& out, const state::PermanentDomains& permanent,
 }
 
 template <typename Text>
-void append_permanent_section(Text& out, const state::PermanentDomains& permanent)
+void append_permanent_section(Text& out, const state::PermanentDomains& permanent,
+                              SectionOwner owner)
 {
     if (permanent.empty()) return;
     const auto each_forever = [&](auto&& visit) {
@@ -303,8 +304,10 @@ void append_permanent_section(Text& out, const state::PermanentDomains& permanen
     };
     // The adult list's lines are counted exactly; the forever blocks' at most.
     out.reserve(out.size() + estimate_lines(each_forever) + permanent.adult.line_bytes() +
-                PERMANENT_START.size() + PERMANENT_END.size() + 2);
+                PERMANENT_START.size() + PERMANENT_END.size() + 64);
+    const std::string tag = owner_tag(owner);
     out += PERMANENT_START;
+    out += tag;
     out += '\n';
 
     ContestedNames contested;
@@ -319,12 +322,15 @@ void append_permanent_section(Text& out, const state::PermanentDomains& permanen
     append_adult_lines(out, permanent, contested);
 
     out += PERMANENT_END;
+    out += tag;
     out += '\n';
 }
 
 template <typename Text>
-void append_timed_sections(Text& out, const std::vector<HostsSection>& sections)
+void append_timed_sections(Text& out, const std::vector<HostsSection>& sections,
+                           SectionOwner owner)
 {
+    const std::string tag = owner_tag(owner);
     for (const HostsSection& section : sections) {
         const auto each = [&](auto&& visit) {
             for (const std::string& domain : section.domains) visit(std::string_view(domain));
@@ -335,28 +341,33 @@ void append_timed_sections(Text& out, const std::vector<HostsSection>& sections)
         out += section.label;
         out += "] -- Active Until ";
         out += section.until;
-        out += " ===\n";
+        out += " ===";
+        out += tag;
+        out += '\n';
         render_domain_lines(out, section.domains.size(), each, [](std::string_view) {});
         out += TIMED_END_PREFIX;
         out += " [";
         out += section.label;
-        out += "] ===\n";
+        out += "] ===";
+        out += tag;
+        out += '\n';
     }
 }
 
 }  // namespace
 
-std::string render_permanent_section(const state::PermanentDomains& permanent)
+std::string render_permanent_section(const state::PermanentDomains& permanent,
+                                     SectionOwner owner)
 {
     std::string out;
-    append_permanent_section(out, permanent);
+    append_permanent_section(out, permanent, owner);
     return out;
 }
 
-std::string render_timed_sections(const std::vector<HostsSection>& sections)
+std::string render_timed_sections(const std::vector<HostsSection>& sections, SectionOwner owner)
 {
     std::string out;
-    append_timed_sections(out, sections);
+    append_timed_sections(out, sections, owner);
     return out;
 }
 
@@ -367,7 +378,7 @@ std::string_view ManagedRenderer::permanent_section(const state::PermanentDomain
         // The old text goes first, so two renderings are never held at once.
         rendered_for_.reset();
         permanent_text_ = SectionText();
-        append_permanent_section(permanent_text_, permanent);
+        append_permanent_section(permanent_text_, permanent, owner_);
         rendered_for_ = permanent;
     }
     return permanent_text_;

@@ -34,57 +34,90 @@ HostsWorker::HostsWorker(HostsWorkerContext context, platform::HostsAccess& acce
       access_(access),
       clock_(clock),
       receiver_(std::move(receiver)),
+      owner_(access.section_owner()),
+      renderer_(owner_),
       last_check_(clock.monotonic_now())
 {
 }
 
 bool HostsWorker::pass()
 {
-    const auto began = clock_.monotonic_now();
-    auto received = receiver_.receive_newest(clock_, began + std::chrono::seconds(1));
+    // Without anything due the wait is long, not endless, so that a clock that
+    // stood still while the machine slept cannot hold a re-check back for good.
+    const auto deadline = next_due_.value_or(clock_.monotonic_now() + HOSTS_IDLE_WAIT);
+    auto received = receiver_.receive_newest(clock_, deadline);
     if (received.status == HostsPlanReceiver::Status::Closed) return false;
-    if (received.status == HostsPlanReceiver::Status::Timeout) return true;
-    const HostsPlan& plan = *received.plan;
+    if (received.plan) newest_ = std::move(received.plan);
+    if (!newest_) return true;
+    act_on(*newest_);
+    return true;
+}
 
+void HostsWorker::act_on(const HostsPlan& plan)
+{
+    // Until a write or a comparison sets a later time, the next re-check.
+    next_due_ = clock_.monotonic_now() + HOSTS_RECHECK_INTERVAL;
     if (context_.dry_run) {
+        // Only a new plan is reported: nothing is due.
         dry_run_pass(plan);
-        return true;
+        next_due_.reset();
+        return;
     }
 
     const bool rule_installed = access_.hosts_helper_installed();
-    if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done())) return true;
+    if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done())) return;
 
     const bool differs = hosts_plan_differs(last_plan_, plan);
     const bool dirty = context_.hosts_dirty->exchange(false);
     const auto now = clock_.monotonic_now();
     if (!differs) {
-        if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return true;
+        next_due_ = last_check_ + HOSTS_RECHECK_INTERVAL;
+        if (!dirty && now - last_check_ < HOSTS_RECHECK_INTERVAL) return;
         last_check_ = now;
+        next_due_ = now + HOSTS_RECHECK_INTERVAL;
         // Compared piece by piece as it is read: no buffer of the file's size.
         ManagedTextMatcher matcher(
-            ManagedText{renderer_.permanent_section(last_plan_->permanent), last_timed_});
+            ManagedText{renderer_.permanent_section(last_plan_->permanent), last_timed_}, owner_);
         auto read = access_.read_hosts_file_in_pieces(
             [&](std::string_view piece) { return matcher.take(piece); });
         if (!read) {
             // A file that cannot be read is not an empty one: writing now would
             // drop every line of the user's.
-            if (may_attempt(rule_installed, dirty, now)) record_failure(read.error(), plan);
-            return true;
+            if (may_attempt(rule_installed, dirty, now, plan)) record_failure(read.error(), plan);
+            return;
         }
-        if (matcher.finish()) return true;
+        if (matcher.finish()) return;
         log::warn(log::TARGET_ENGINE, "hosts file changed outside Tamsel; restoring");
     }
 
-    if (!may_attempt(rule_installed, dirty, now)) return true;
+    if (!may_attempt(rule_installed, dirty, now, plan)) {
+        next_due_ = *last_failure_ + backoff(rule_installed);
+        return;
+    }
     write(plan);
-    return true;
+    if (last_failure_ && *last_failure_ >= now) {
+        next_due_ = *last_failure_ + backoff(rule_installed);
+    } else if (hosts_plan_differs(last_plan_, plan)) {
+        // Another program kept writing the file: try again soon.
+        next_due_ = clock_.monotonic_now() + HOSTS_BUSY_RETRY;
+    }
 }
 
-bool HostsWorker::may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now)
+std::chrono::seconds HostsWorker::backoff(bool rule_installed) const
 {
-    const auto backoff = rule_installed ? HOSTS_BACKOFF_WITH_RULE : HOSTS_BACKOFF_WITHOUT_RULE;
+    // The long wait spares the user a prompt every few seconds after a "no";
+    // a prompt that could not be shown asked nobody.
+    return rule_installed || failed_unanswered_ ? HOSTS_BACKOFF_WITH_RULE
+                                                : HOSTS_BACKOFF_WITHOUT_RULE;
+}
+
+bool HostsWorker::may_attempt(bool rule_installed, bool dirty, platform::Clock::TimePoint now,
+                              const HostsPlan& plan)
+{
     early_attempt_ = false;
-    if (!last_failure_ || now - *last_failure_ >= backoff) return true;
+    if (!last_failure_ || now - *last_failure_ >= backoff(rule_installed)) return true;
+    if (rule_installed && !failed_with_rule_) return true;
+    if (failed_unanswered_ && hosts_plan_differs(failed_plan_, plan)) return true;
     // A change of the file may be its cause going away (the file made writable
     // again): waiting out the back-off would leave the sites open for nothing.
     if (dirty && !early_retry_spent_) {
@@ -109,15 +142,28 @@ void HostsWorker::record_failure(const Error& error, const HostsPlan& plan)
 {
     log::error(log::TARGET_ENGINE, "writing hosts failed: {}", error.message);
     last_failure_ = clock_.monotonic_now();
+    failed_with_rule_ = access_.hosts_helper_installed();
+    failed_unanswered_ = error.code == platform::PROMPT_UNAVAILABLE;
+    failed_plan_ = plan;
     early_retry_spent_ = early_attempt_;
     context_.hosts_ok->store(false, std::memory_order_release);
     // A block that counts down while nothing is blocked must not look like one
     // that works.
     if (failure_told_ || !blocks_sites(plan) || !context_.notify) return;
     failure_told_ = true;
-    context_.notify(
-        std::string(HOSTS_FAILED_TITLE),
-        fmt::format("Tamsel can't change the hosts file: {}. It tries again soon.", error.message));
+    context_.notify(std::string(HOSTS_FAILED_TITLE), hosts_failure_notice(error));
+}
+
+std::string hosts_failure_notice(const Error& error)
+{
+    constexpr std::string_view NOT_IN_FORCE =
+        "Tamsel can't change the hosts file, so this block is not in force.";
+    if (error.code == platform::PROMPT_UNAVAILABLE)
+        return fmt::format("{} {}.", NOT_IN_FORCE, error.message);
+    if (error.code == platform::PROMPT_CANCELLED)
+        return fmt::format("{} The administrator prompt was refused; Tamsel asks again in {} minutes.",
+                           NOT_IN_FORCE, HOSTS_BACKOFF_WITHOUT_RULE.count() / 60);
+    return fmt::format("{} It tries again soon.", NOT_IN_FORCE);
 }
 
 void HostsWorker::dry_run_pass(const HostsPlan& plan)
@@ -134,7 +180,7 @@ void HostsWorker::dry_run_pass(const HostsPlan& plan)
 
 void HostsWorker::write(const HostsPlan& plan)
 {
-    std::string timed = render_timed_sections(plan.sections);
+    std::string timed = render_timed_sections(plan.sections, owner_);
     // Another program may write the file between the read and the replacement;
     // the pass is then done again on what it wrote, so none of its lines is lost.
     for (int round = 0; round < HOSTS_WRITE_ROUNDS; ++round) {
@@ -142,7 +188,8 @@ void HostsWorker::write(const HostsPlan& plan)
         // a file that cannot be read is left alone.
         // The file's own lines are kept as it is read; its old sections are never
         // held, so a large file costs no buffer of its size here.
-        OutsideLines outside;
+        // Other users' sections are kept where they are, as their lines.
+        OutsideLines outside(owner_);
         auto read = access_.read_hosts_file_in_pieces(
             [&](std::string_view piece) { return outside.take(piece); });
         if (!read) {
@@ -175,6 +222,8 @@ void HostsWorker::wrote(const HostsPlan& plan, std::string timed)
     last_check_ = clock_.monotonic_now();
     context_.hosts_ok->store(true, std::memory_order_release);
     last_failure_.reset();
+    failed_plan_.reset();
+    failed_unanswered_ = false;
     early_retry_spent_ = false;
     failure_told_ = false;
 }

@@ -14,6 +14,9 @@ struct FrontApp {
     std::string name;
     std::optional<std::string> bundle_id;
     int32_t pid = 0;
+    // The name of its process where the desktop tells it apart from `name`;
+    // else empty.
+    std::string process = {};
 
     bool operator==(const FrontApp&) const = default;
 };

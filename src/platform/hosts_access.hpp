@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,16 @@ namespace tamsel::platform {
 // The error code of a write that found the hosts file changed since it was read:
 // someone else wrote it meanwhile, and the caller reads it again.
 inline constexpr std::string_view HOSTS_CHANGED = "hosts_changed";
+
+// The error code of an administrator prompt the user dismissed or refused: the
+// user's own "no".
+inline constexpr std::string_view PROMPT_CANCELLED = "cancelled";
+
+// The error code of an administrator prompt that could not be shown at all (no
+// prompt program, or no authentication agent in the session to show it). Nobody
+// was asked, so it is no answer of the user's; the message says what is missing
+// and what to do, in words for the user.
+inline constexpr std::string_view PROMPT_UNAVAILABLE = "prompt_unavailable";
 
 // The privileged road to the system hosts file, which belongs to root. The
 // program itself never opens the file for writing: it writes a temporary copy
@@ -43,6 +55,11 @@ public:
 
     // Whether the sudoers rule file exists.
     virtual bool hosts_helper_installed() = 0;
+
+    // The user whose sections this program keeps in the file (see SectionOwner
+    // in engine/hosts_markers.hpp): the sections other users' programs keep in
+    // the same file are left as they are. None: every section is this program's.
+    virtual std::optional<uint32_t> section_owner() { return std::nullopt; }
 
     // Installs the sudoers rule behind the administrator prompt. The error's
     // message is one of "Failed to write temp sudoers file", "Failed to install

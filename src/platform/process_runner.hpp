@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     // exited unsuccessfully is an outcome, not an error.
     // Requires: argv is not empty.
     [[nodiscard]] virtual Result<ProcessOutcome> run(const std::vector<std::string>& argv) = 0;
+
+    // The same with the program's standard input read from the file `input`,
+    // opened without following a symbolic link (fails to start otherwise).
+    [[nodiscard]] virtual Result<ProcessOutcome> run_with_input(
+        const std::vector<std::string>& argv, const std::filesystem::path& input) = 0;
 };
 
 }  // namespace tamsel::platform

@@ -70,11 +70,22 @@ public:
     [[nodiscard]] virtual Result<void> set_logical_position(std::string_view label, Point p) = 0;
     // The top-left corner in physical pixels, the same origin.
     [[nodiscard]] virtual Result<void> set_physical_position(std::string_view label, Point p) = 0;
+    // The bottom-left corner in points, or in physical pixels, the same origin.
+    // The bottom edge stays there as the window's height changes, until a
+    // position is set again: a window opened above what it belongs to grows and
+    // shrinks upwards.
+    [[nodiscard]] virtual Result<void> set_logical_bottom_left(std::string_view label,
+                                                               Point p) = 0;
+    [[nodiscard]] virtual Result<void> set_physical_bottom_left(std::string_view label,
+                                                                Point p) = 0;
     [[nodiscard]] virtual Result<void> set_size(std::string_view label, double width,
                                                 double height) = 0;
     // Mouse events pass through the window to what lies below.
     [[nodiscard]] virtual Result<void> set_ignore_cursor_events(std::string_view label,
                                                                 bool ignore) = 0;
+    // Moves the window with the pointer while the button pressed on its page
+    // stays down, as a title bar would. Desktops that move nothing do nothing.
+    [[nodiscard]] virtual Result<void> start_dragging(std::string_view label) = 0;
     [[nodiscard]] virtual Result<bool> is_visible(std::string_view label) = 0;
     [[nodiscard]] virtual Result<bool> is_focused(std::string_view label) = 0;
 

@@ -11,7 +11,10 @@ namespace tamsel::shell {
 
 namespace {
 
-constexpr std::array<std::string_view, 17> IGNORED_APP_NAMES{
+// The desktop itself on each system: its shell, desktop, panels, docks,
+// notifications and screen lock. On Linux desktops both the window class and
+// the process name are given.
+constexpr std::array<std::string_view, 57> IGNORED_APP_NAMES{
     "loginwindow",
     "ScreenSaverEngine",
     "Dock",
@@ -29,6 +32,53 @@ constexpr std::array<std::string_view, 17> IGNORED_APP_NAMES{
     "ShellExperienceHost",
     "StartMenuExperienceHost",
     "LockApp",
+    // GNOME
+    "gnome-shell",
+    "gnome-screensaver",
+    "gnome-flashback",
+    "Ding",
+    "gsd-media-keys",
+    // KDE Plasma
+    "plasmashell",
+    "krunner",
+    "kscreenlocker_greet",
+    "ksmserver",
+    "ksplashqml",
+    "kwin_x11",
+    "kwin_wayland",
+    "latte-dock",
+    "lattedock",
+    // Xfce
+    "xfdesktop",
+    "xfce4-panel",
+    "wrapper-2.0",
+    "xfce4-notifyd",
+    "xfce4-screensaver",
+    "xfce4-screensaver-dialog",
+    "xfwm4",
+    // Cinnamon
+    "cinnamon",
+    "cinnamon-screensaver",
+    "nemo-desktop",
+    "muffin",
+    // MATE
+    "mate-panel",
+    "mate-screensaver",
+    "mate-notification-daemon",
+    "marco",
+    // LXQt
+    "lxqt-panel",
+    "lxqt-runner",
+    "lxqt-notificationd",
+    "pcmanfm-qt",
+    // Docks, panels, notifications and screen locks of any desktop
+    "plank",
+    "cairo-dock",
+    "tint2",
+    "dunst",
+    "xscreensaver",
+    "light-locker",
+    "i3lock",
 };
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)

@@ -1,5 +1,6 @@
 #include "shell/nudges.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "base/log.hpp"
@@ -17,6 +18,12 @@
 namespace tamsel::shell {
 
 namespace {
+
+// The instant a card shows, which its time on screen counts from.
+MonoTime shown_at(const NudgesContext& context, MonoTime pass_began)
+{
+    return context.monotonic_now ? std::max(context.monotonic_now(), pass_began) : pass_began;
+}
 
 int64_t whole_seconds(MonoTime from, MonoTime to)
 {
@@ -97,7 +104,7 @@ void ring_chime(NudgesContext& context, MonoTime now, const LocalTime& local)
     if (cfg.nudges.pause_when_sharing && is_presenting(context.presence)) return;
     if (context.display.memory().lock()->banner) return;
     Nudge chime{.kind = std::string(NUDGE_CHIME), .chime_time = chime_time_text(local.hour)};
-    context.display.show(WINDOW_BANNER, chime, CHIME_SECONDS, now);
+    context.display.show(WINDOW_BANNER, chime, CHIME_SECONDS, shown_at(context, now));
     play_chime_sound(context.sounds, cfg.chime);
     context.flash_tray(6);
 }
@@ -148,7 +155,7 @@ void check_in(NudgesContext& context, MonoTime now, const state::FocusTexts& tex
     Nudge checkin{.kind = std::string(NUDGE_CHECKIN),
                   .task_title = texts.task_title,
                   .remaining_label = texts.remaining_label};
-    context.display.show(WINDOW_BANNER, checkin, CHECKIN_SECONDS, now);
+    context.display.show(WINDOW_BANNER, checkin, CHECKIN_SECONDS, shown_at(context, now));
 }
 
 void count_drift(state::AppState& app)
@@ -225,7 +232,7 @@ void watch_drift(NudgesContext& context, MonoTime now, const state::FocusTexts& 
     if (!app) return;
     std::optional<std::string> host = browser_host(context.scripts, *app);
     if (app->pid == context.own_pid || app->bundle_id == OWN_BUNDLE_ID ||
-        is_ignored_app_name(app->name))
+        is_ignored_app_name(app->name) || is_ignored_app_name(app->process))
         return;
     OnTaskVerdict verdict = decide_on_task(app->name, host, texts.on_task_apps);
     if (verdict.on_task) {
@@ -261,7 +268,7 @@ void watch_drift(NudgesContext& context, MonoTime now, const state::FocusTexts& 
                    .task_title = texts.task_title,
                    .read_line = texts.read_line,
                    .read_label = cfg.nudges.read_label};
-        context.display.show(WINDOW_MARQUEE, read, READ_SECONDS, now);
+        context.display.show(WINDOW_MARQUEE, read, READ_SECONDS, shown_at(context, now));
     }
 }
 

@@ -48,6 +48,10 @@ struct NudgesContext {
     std::function<void(unsigned seconds)> flash_tray;
     // This program's process id: its own windows in front are no drift.
     int32_t own_pid = 0;
+    // The monotonic clock: a card's time counts from when it shows, which the
+    // checks before it (presenting, the front app) may delay. Without one, from
+    // the pass's own instant.
+    std::function<MonoTime()> monotonic_now = {};
 };
 
 // One pass of the loop at the monotonic `now` and the local time `local`.

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "state/corrected_clock.hpp"
@@ -32,28 +33,47 @@ Result<std::unique_ptr<NudgesThread>> NudgesThread::start(NudgesContext& context
 
 void NudgesThread::stop()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_.request_stop();
     if (thread_.joinable()) thread_.join();
+}
+
+MonoTime next_nudges_pass(const NudgeState& state, MonoTime now,
+                          std::chrono::milliseconds to_next_hour)
+{
+    if (state.following) return now + NUDGES_PERIOD;
+    // A little past the hour's start, so that the pass reads minute 0.
+    MonoTime due = now + std::min<std::chrono::milliseconds>(
+                             to_next_hour + std::chrono::milliseconds(100), NUDGES_LONGEST_SLEEP);
+    for (const auto* slot : {&state.banner, &state.marquee})
+        if (*slot && (*slot)->hide_at) due = std::min(due, std::max(now, *(*slot)->hide_at));
+    return due;
+}
+
+std::chrono::milliseconds local_time_to_next_hour()
+{
+    const auto local = state::to_local(state::system_now());
+    const auto into_hour = local - date::floor<std::chrono::hours>(local);
+    return std::chrono::hours(1) - into_hour;
 }
 
 void NudgesThread::run()
 {
     pthread_setname_np(pthread_self(), "tamsel-nudges");
-    for (;;) {
+    const std::stop_token stop = stopping_.get_token();
+    MonoTime due = clock_.monotonic_now() + NUDGES_PERIOD;
+    while (!stop.stop_requested()) {
         {
-            std::unique_lock lock(mutex_);
-            const auto deadline = clock_.monotonic_now() + NUDGES_PERIOD;
-            while (!stopping_ && !clock_.wait_until(wake_, lock, deadline)) {
-            }
-            if (stopping_) return;
+            // A committed change may have started a session: the pass comes at once.
+            std::stop_source wake = wake_.arm();
+            std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
+            clock_.sleep_until(due, wake.get_token());
+            wake_.take();
         }
+        if (stop.stop_requested()) return;
         // Taken once for the pass.
         const MonoTime now = clock_.monotonic_now();
         nudges_pass(context_, now, local_time_now());
+        due = next_nudges_pass(*context_.display.memory().lock(), now, local_time_to_next_hour());
     }
 }
 

@@ -97,8 +97,11 @@ void place_panel(Shell& shell, const std::optional<platform::Rect>& icon_rect)
         const platform::Point mouse = shell.ports.screens.mouse_location();
         if (auto placed = place_under_mouse(mouse, shell.ports.screens.screens())) {
             log::debug(log::TARGET_WINDOW, "place_panel under mouse -> ({}, {}), arrow at {}",
-                       placed->x, placed->y, placed->arrow);
-            ignore(windows.set_logical_position(PANEL, {placed->x, placed->y}));
+                       placed->x, placed->y, placed->arrow.value_or(-1));
+            if (placed->from_bottom)
+                ignore(windows.set_logical_bottom_left(PANEL, {placed->x, placed->y}));
+            else
+                ignore(windows.set_logical_position(PANEL, {placed->x, placed->y}));
             emit_to_window(shell, PANEL, "panel_anchor", anchor_payload(placed->arrow));
             show_placed_panel(shell);
             return;
@@ -114,10 +117,13 @@ void place_panel(Shell& shell, const std::optional<platform::Rect>& icon_rect)
     }
     auto monitors = shell.ports.screens.monitors();
     auto primary = shell.ports.screens.primary_monitor();
-    if (auto position = place_by_rect(rect, monitors, primary)) {
-        log::debug(log::TARGET_WINDOW, "place_panel anchor={} -> ({}, {})", rect.has_value(),
-                   position->x, position->y);
-        ignore(windows.set_physical_position(PANEL, *position));
+    if (auto placed = place_by_rect(rect, monitors, primary)) {
+        log::debug(log::TARGET_WINDOW, "place_panel anchor={} -> ({}, {}){}", rect.has_value(),
+                   placed->corner.x, placed->corner.y, placed->from_bottom ? " from the bottom" : "");
+        if (placed->from_bottom)
+            ignore(windows.set_physical_bottom_left(PANEL, placed->corner));
+        else
+            ignore(windows.set_physical_position(PANEL, placed->corner));
     }
     show_placed_panel(shell);
 }
@@ -161,6 +167,10 @@ void on_panel_window_event(Shell& shell, platform::WindowEvent event)
     using platform::WindowEvent;
     switch (event) {
     case WindowEvent::FocusLost: {
+        // A panel that something else hid (a click on the icon, the shortcut)
+        // loses the focus as it goes: that is no hide by a focus loss, and a
+        // click right after it shows the panel again.
+        if (auto visible = shell.ports.windows.is_visible(PANEL); !(visible && *visible)) return;
         const auto now = shell.ports.clock.monotonic_now();
         {
             auto panel = shell.state.panel.lock();

@@ -20,6 +20,7 @@ constexpr std::string_view SYSTEM_EVENTS = "com.apple.systemevents";
 constexpr std::string_view SYSTEM_EVENTS_SCRIPT =
     "tell application \"System Events\" to get name of first process";
 constexpr auto SYSTEM_EVENTS_TIMEOUT = std::chrono::seconds(60);
+constexpr std::string_view NO_PROMPT = "no_prompt";
 
 std::vector<AutomationAnswer> ask_browsers(platform::AutomationGrants& grants, bool ask)
 {
@@ -89,10 +90,16 @@ Result<Permissions> request_permission(PermissionsContext& context, std::string_
     // Kept on every path out: a prompt may take the focus from the panel.
     std::shared_ptr<void> hold = context.hold_panel();
     if (which == "hosts") {
-        if (auto installed = context.hosts.install_sudoers_rule(); !installed)
+        if (auto installed = context.hosts.install_sudoers_rule(); !installed) {
             log::warn(log::TARGET_SHELL_COMMANDS,
                       "hosts privilege setup failed or was cancelled: {}",
                       installed.error().message);
+            // Nobody was asked: the page shows what is missing and what to do,
+            // where it would otherwise only show the grant still missing.
+            if (installed.error().code == platform::PROMPT_UNAVAILABLE)
+                return tl::unexpected(
+                    commands::command_error(std::string(NO_PROMPT), installed.error().message));
+        }
     } else if (which == "notifications") {
         context.grants.request_notification_permission();
     } else if (which == "automation") {

@@ -46,7 +46,9 @@ Permissions permission_status(PermissionsContext& context);
 
 // Asks for one grant ("hosts", "notifications" or "automation") with the panel
 // held, then probes. "invalid: unknown permission {}" for another value, with
-// nothing asked. A failed or cancelled rule installation is logged.
+// nothing asked. A failed or cancelled rule installation is logged; one whose
+// prompt could not be shown at all (no agent to show it) answers "no_prompt:"
+// and the message that says what is missing and what to do.
 [[nodiscard]] Result<Permissions> request_permission(PermissionsContext& context,
                                                      std::string_view which);
 

@@ -121,7 +121,8 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
               .presence = ports_.presence,
               .sounds = ports_.sounds,
               .flash_tray = [&shell](unsigned seconds) { flash_tray(shell, seconds); },
-              .own_pid = static_cast<int32_t>(getpid())},
+              .own_pid = static_cast<int32_t>(getpid()),
+              .monotonic_now = [&shell] { return shell.ports.clock.monotonic_now(); }},
       shortcuts_{.commands = commands_, .panel = *panel_},
       links_{.panel = *panel_,
              .sync_once = [this] { return sync::sync_once(commands::sync_context(commands_)); },
@@ -151,6 +152,12 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
 ShellExtensions::~ShellExtensions()
 {
     stop();
+}
+
+void ShellExtensions::wake_nudges()
+{
+    // Set during setup, before the engine that calls this starts.
+    if (thread_) thread_->wake();
 }
 
 void ShellExtensions::stop()

@@ -44,6 +44,9 @@ public:
     // show_panel ... dev_trigger_nudge, check_permissions and request_permission.
     std::vector<commands::AddedCommand> command_rows();
 
+    // After a committed change: the nudges look at once whether a session started.
+    void wake_nudges();
+
     // Stops the nudges thread. Requires: not called on it.
     void stop();
 

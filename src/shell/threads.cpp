@@ -44,10 +44,16 @@ void spawn_time_check(const ThreadContext& context)
     });
 }
 
+engine::HostsPlanChannel& RunningThreads::channel()
+{
+    if (!channel_) channel_.emplace(engine::make_hosts_plan_channel());
+    return *channel_;
+}
+
 void RunningThreads::watch_hosts_file(const ThreadContext& context)
 {
     watch_ = engine::watch_hosts_file(context.watcher, context.hosts_path,
-                                      context.commands.state.hosts_dirty);
+                                      context.commands.state.hosts_dirty, channel().wake);
 }
 
 Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context)
@@ -58,7 +64,7 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
         log::info(log::TARGET_ENGINE,
                   "TAMSEL_DRY_RUN is on: hosts changes are logged, not written");
 
-    engine::HostsPlanChannel channel = engine::make_hosts_plan_channel();
+    engine::HostsPlanChannel& channel = this->channel();
 
     engine::HostsWorkerContext worker_context;
     worker_context.dry_run = app_state.dry_run();
@@ -82,6 +88,7 @@ Result<void> RunningThreads::start_hosts_and_engine(const ThreadContext& context
 
     engine::EngineHooks hooks;
     hooks.spawn_time_check = [context] { spawn_time_check(context); };
+    hooks.after_change = context.after_change;
     hooks.background_sync = [context] {
         context.spawn(
             [context] { sync::background_sync(commands::sync_context(context.commands)); });

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/result.hpp"
@@ -35,6 +36,8 @@ struct ThreadContext {
     sync::SpawnTask spawn;
     // The file the hosts access writes; its directory is watched.
     std::filesystem::path hosts_path;
+    // Called on the engine's thread after it followed a committed change; may be empty.
+    std::function<void()> after_change;
 };
 
 // The watch, the hosts worker and the engine while they run. `stop` (or the
@@ -61,6 +64,10 @@ public:
     void stop();
 
 private:
+    // Made by the first step that needs it; the worker and the engine take its ends.
+    engine::HostsPlanChannel& channel();
+
+    std::optional<engine::HostsPlanChannel> channel_;
     std::unique_ptr<platform::Watch> watch_;
     std::thread hosts_worker_;
     std::jthread engine_;

@@ -6,7 +6,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "captured_log.hpp"
@@ -194,16 +198,38 @@ TEST_F(GtkTrayTest, TitleIsTheLabelBesideTheIconWithItsSignal)
     });
     EXPECT_EQ(signalled, titles);
     EXPECT_EQ(property("XAyatanaLabel"), "▶ 00:00");
+    // Hosts that draw no label show the tooltip on hover, titled with the countdown.
+    EXPECT_EQ(property("ToolTip")["title"], "Tamsel ▶ 00:00");
 
-    // The empty title takes the label away.
+    // The empty title takes the label away, and the tooltip is the name again.
+    host->ask({{"cmd", "signals"}});
     ASSERT_OK(tray->set_title(""));
     auto signal = host->ask({{"cmd", "wait_signal"}, {"name", "XAyatanaNewLabel"}});
     ASSERT_EQ(signal["ok"], true) << signal.dump();
     EXPECT_EQ(signal["signal"]["args"], json::array({"", ""}));
+    EXPECT_EQ(host->ask({{"cmd", "wait_signal"}, {"name", "NewToolTip"}})["ok"], true);
     EXPECT_EQ(property("XAyatanaLabel"), "");
+    EXPECT_EQ(property("ToolTip")["title"], "Tamsel");
 }
 
-TEST_F(GtkTrayTest, FlashStepsSwitchTheStatusAndKeepTheIcon)
+TEST_F(GtkTrayTest, HostsThatRecolourIconsGetTheSymbolicIconByName)
+{
+    start_with_host();
+    const std::string name = property("IconName");
+    const std::string themes = property("IconThemePath");
+    EXPECT_EQ(name, "com.tamsel.desktop-symbolic");
+    // The host looks the name up under the theme path as in any icon theme.
+    const auto file = std::filesystem::path(themes) / "hicolor/scalable/apps" / (name + ".svg");
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good()) << file;
+    std::stringstream svg;
+    svg << in.rdbuf();
+    EXPECT_EQ(svg.str(), *shell::tray_icon_svg());
+    // The pixmap stays for hosts that do not look names up.
+    EXPECT_EQ(property("IconPixmap").size(), 1u);
+}
+
+TEST_F(GtkTrayTest, FlashStepsBlankTheIconForEveryHost)
 {
     start_with_host();
     auto icon = shell::tray_icon_image();
@@ -216,14 +242,20 @@ TEST_F(GtkTrayTest, FlashStepsSwitchTheStatusAndKeepTheIcon)
         const bool blank = step % 2 == 0;
         ASSERT_OK(tray->set_icon(blank ? shell::blank_tray_frame() : *icon));
         if (!blank) ASSERT_OK(tray->set_icon_as_template(true));
+        // The icon changes, then the status: waiting for a signal forgets those before it.
+        EXPECT_EQ(host->ask({{"cmd", "wait_signal"}, {"name", "NewIcon"}})["ok"], true) << step;
         auto signal = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}});
         ASSERT_EQ(signal["ok"], true) << signal.dump();
         EXPECT_EQ(signal["signal"]["args"][0], blank ? "NeedsAttention" : "Active") << step;
         EXPECT_EQ(property("Status"), blank ? "NeedsAttention" : "Active") << step;
-        // The host may draw the icon while it asks for attention: it stays the normal one.
+        // Hosts that draw the named icon whatever the status would not flash:
+        // the off step takes the name away and the pixmap is the blank frame.
+        EXPECT_EQ(property("IconName"), blank ? "" : "com.tamsel.desktop-symbolic") << step;
         const json pixmap = property("IconPixmap")[0];
-        EXPECT_EQ(pixmap["width"], 44);
-        EXPECT_EQ(decoded(pixmap["argb"]).size(), 44u * 44u * 4u);
+        const auto argb = decoded(pixmap["argb"]);
+        const bool all_clear = std::all_of(argb.begin(), argb.end(), [](uint8_t b) { return b == 0; });
+        EXPECT_EQ(pixmap["width"], blank ? 32 : 44) << step;
+        EXPECT_EQ(all_clear, blank) << step;
     }
     // The same status twice is no change and sends no second signal.
     ASSERT_OK(tray->set_icon(*icon));
@@ -244,6 +276,33 @@ TEST_F(GtkTrayTest, WithoutAHostItWarnsAndRegistersWhenOneComes)
     auto item = host->ask({{"cmd", "wait_item"}});
     ASSERT_EQ(item["ok"], true) << item.dump();
     EXPECT_EQ(property("Title"), "Tamsel");
+}
+
+TEST_F(GtkTrayTest, AHostThatComesOrGoesIsToldEachTime)
+{
+    ASSERT_OK(tray->create(options()));
+    std::vector<bool> changes;
+    tray->on_host_change([&](bool shown) {
+        // The answer is the new one by the time the handler runs.
+        EXPECT_EQ(tray->shown_by_host(), shown);
+        changes.push_back(shown);
+    });
+    ASSERT_FALSE(tray->shown_by_host());
+
+    // Late, then gone (a panel restarting), then back: each is seen once.
+    std::vector<bool> expected;
+    for (int round = 0; round < 2; ++round) {
+        host = std::make_unique<TrayHostClient>();
+        ASSERT_EQ(host->ask({{"cmd", "wait_item"}})["ok"], true);
+        expected.push_back(true);
+        ASSERT_TRUE(pump_until([&] { return changes.size() == expected.size(); })) << round;
+        EXPECT_TRUE(tray->shown_by_host());
+        host.reset();
+        expected.push_back(false);
+        ASSERT_TRUE(pump_until([&] { return changes.size() == expected.size(); })) << round;
+        EXPECT_FALSE(tray->shown_by_host());
+    }
+    EXPECT_EQ(changes, expected);
 }
 
 TEST_F(GtkTrayTest, ContextMenuPopsUpTheSameEntries)

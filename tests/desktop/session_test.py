@@ -18,7 +18,7 @@ import unittest
 
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
-from desktop import PROGRAM, Program, eventually, window_viewable  # noqa: E402
+from desktop import DEADLINE, PROGRAM, Program, eventually, window_viewable  # noqa: E402
 from webdriver import start_quick_block_in_panel  # noqa: E402
 from tray_test import TrayHost  # noqa: E402
 
@@ -65,7 +65,7 @@ class Session(unittest.TestCase):
     def test_a_start_at_login_shows_no_panel_and_enables_launch_at_login(self):
         # No tray host: a plain start would show the panel at once.
         program = self.start(args=["--minimized"])
-        entry = eventually(lambda: self.autostart(program), 60, "the autostart entry")
+        entry = eventually(lambda: self.autostart(program), DEADLINE, "the autostart entry")
         exec_line = [line for line in entry.splitlines() if line.startswith("Exec=")]
         self.assertEqual(exec_line, [f"Exec={os.path.realpath(PROGRAM)} --minimized"])
         time.sleep(2)
@@ -73,14 +73,14 @@ class Session(unittest.TestCase):
         self.assertTrue(program.running(), program.errors())
         # A second start still shows it.
         self.assertEqual(program.again(), 0)
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
 
     def test_a_quick_block_is_notified_through_the_daemon_on_the_bus(self):
         daemon = NotificationDaemon(os.path.join(tempfile.mkdtemp(prefix="tamsel-notify-"), "log"))
         self.addCleanup(daemon.stop)
         program = self.start(env={"TAMSEL_DRY_RUN": "1"})
         start_quick_block_in_panel(self, program)
-        sent = eventually(lambda: [n for n in daemon.received() if n["summary"] == "Quick block started"], 30,
+        sent = eventually(lambda: [n for n in daemon.received() if n["summary"] == "Quick block started"], DEADLINE,
                           "the notification")
         self.assertEqual(sent[0]["app_name"], "Tamsel")
         self.assertRegex(sent[0]["body"], r"^Blocked until ")
@@ -88,7 +88,7 @@ class Session(unittest.TestCase):
     def test_the_open_shortcut_shows_the_panel(self):
         # With a tray host nothing shows the panel at start.
         program = self.start(tray=True)
-        eventually(lambda: self.autostart(program), 60, "the end of the program's setup")
+        eventually(lambda: self.autostart(program), DEADLINE, "the end of the program's setup")
         self.assertFalse(window_viewable("Tamsel"))
 
         def press_and_wait(seconds):
@@ -97,10 +97,11 @@ class Session(unittest.TestCase):
                 return eventually(lambda: window_viewable("Tamsel"), seconds, "the panel")
             except AssertionError:
                 return False
-        # On a loaded machine a press right after the start is at times not
-        # seen at all (the panel never shows; the cause is not found yet), so
-        # a second press is allowed when the first showed nothing.
-        self.assertTrue(press_and_wait(15) or press_and_wait(20), program.errors())
+        # A press whose key stays down for a while (a loaded machine can hold
+        # xdotool between the press and the release) at times shows nothing, or
+        # shows the panel only until the key is let go; the cause is not found
+        # yet, so a second press is allowed when the first showed nothing.
+        self.assertTrue(press_and_wait(20) or press_and_wait(DEADLINE), program.errors())
 
 
 if __name__ == "__main__":

@@ -98,7 +98,7 @@ TEST_F(TamselProgram, FirstStartShowsOnboardingCentredAndKeepsTheOtherWindowsHid
     // Centred on the 1280 x 800 screen.
     EXPECT_TRUE(eventually([&] { return x_.x(onboarding) == 340 && x_.y(onboarding) == 100; }))
         << x_.x(onboarding) << "," << x_.y(onboarding);
-    EXPECT_TRUE(eventually([&] { return x_.focused() == onboarding; }, 5s)) << x_.focused();
+    EXPECT_TRUE(eventually([&] { return x_.focused() == onboarding; }, tamsel::testing::WAIT_DEADLINE)) << x_.focused();
     for (const char* title : {"Tamsel", "Tamsel nudge", "Tamsel read with me"}) {
         auto w = x_.find_by_title(title);
         if (w) {
@@ -113,7 +113,7 @@ TEST_F(TamselProgram, ASecondStartShowsThePanelOfTheFirstAndEnds)
     ASSERT_TRUE(x_.ok());
     auto first = start_first();
     ChildProcess second(program({}, "second"));
-    ASSERT_EQ(second.wait_exit(10s), 0) << second.err();
+    ASSERT_EQ(second.wait_exit(tamsel::testing::WAIT_DEADLINE), 0) << second.err();
     std::optional<XWindow> panel;
     ASSERT_TRUE(eventually([&] {
         panel = x_.find_by_title("Tamsel");
@@ -134,7 +134,7 @@ TEST_F(TamselProgram, ALinkGivenToASecondStartRunsInTheFirst)
     ASSERT_TRUE(x_.ok());
     auto first = start_first();
     ChildProcess second(program({"tamsel://open?paid=1"}, "second"));
-    ASSERT_EQ(second.wait_exit(10s), 0) << second.err();
+    ASSERT_EQ(second.wait_exit(tamsel::testing::WAIT_DEADLINE), 0) << second.err();
     // The first syncs (no server answers) and shows the balance in its panel.
     EXPECT_TRUE(eventually([&] {
         auto panel = x_.find_by_title("Tamsel");

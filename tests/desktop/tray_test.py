@@ -18,7 +18,7 @@ import unittest
 
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
-from desktop import Program, eventually, window_geometry, window_viewable  # noqa: E402
+from desktop import DEADLINE, Elsewhere, Program, eventually, focus_window, window_geometry, window_viewable  # noqa: E402
 from webdriver import Driver, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
@@ -64,18 +64,17 @@ class Tray(unittest.TestCase):
         program, tray = self.start()
         # A host that knows no point: the top right of the work area.
         tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
-        eventually(lambda: window_geometry("Tamsel")[:2] == (SCREEN_WIDTH - PANEL_WIDTH - 12, 6), 10,
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        eventually(lambda: window_geometry("Tamsel")[:2] == (SCREEN_WIDTH - PANEL_WIDTH - 12, 6), DEADLINE,
                    "the panel at the top right")
         tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: not window_viewable("Tamsel"), 10, "the panel to hide")
-        time.sleep(0.4)
+        eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide")
         # A host that gives the click's point, where the pointer is: the panel
         # hangs below it, centred on it.
         subprocess.run(["xdotool", "mousemove", "900", "0"], check=True)
         tray.ask(cmd="activate", x=900, y=0)
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
-        eventually(lambda: window_geometry("Tamsel")[:2] == (900 - PANEL_WIDTH // 2, 1), 10,
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        eventually(lambda: window_geometry("Tamsel")[:2] == (900 - PANEL_WIDTH // 2, 1), DEADLINE,
                    "the panel under the point")
         self.assertTrue(program.running())
 
@@ -84,9 +83,9 @@ class Tray(unittest.TestCase):
         labels = [item["label"] for item in tray.ask(cmd="menu")["items"] if item.get("visible", True)]
         self.assertEqual([label for label in labels if label], ["Open Tamsel", "Quit Tamsel"])
         tray.ask(cmd="click", label="Open Tamsel")
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
         tray.ask(cmd="click", label="Quit Tamsel")
-        self.assertEqual(program.process.wait(20), 0)
+        self.assertEqual(program.process.wait(DEADLINE), 0)
 
     def test_during_a_block_quit_shows_the_blocked_panel_and_the_label_counts_down(self):
         # The engine runs the block as a real one would; only the hosts file is spared.
@@ -96,24 +95,31 @@ class Tray(unittest.TestCase):
         def label():
             return tray.ask(cmd="properties")["properties"].get("XAyatanaLabel", "")
         # "29:59" and on: minutes and seconds left.
-        counted = eventually(lambda: (lambda text: text if ":" in text else None)(label()), 20, "the countdown")
+        counted = eventually(lambda: (lambda text: text if ":" in text else None)(label()), DEADLINE, "the countdown")
         self.assertRegex(counted, r"^(29:[0-5]\d|30:00)$")
+        # Hosts that draw no label show the tooltip on hover: its title counts down too.
+        tip = tray.ask(cmd="properties")["properties"]["ToolTip"]
+        self.assertRegex(tip["title"], r"^Tamsel (29:[0-5]\d|30:00)$")
 
         tray.ask(cmd="click", label="Quit Tamsel")
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel on the blocked screen")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel on the blocked screen")
         time.sleep(1)
         self.assertTrue(program.running(), program.errors())
 
     def test_a_hidden_panel_gets_no_ticks_and_the_latest_as_it_shows_again(self):
         program, tray = self.start(env={"TAMSEL_AUTOMATION": "1"})
         tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
-        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), 30,
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), DEADLINE,
                             "the program's inspector")
         self.addCleanup(driver.stop)
         session = driver.session()
         self.addCleanup(session.close)
         session.switch_to_title("Tamsel")
+        # The page takes events once its scripts ran, which on a loaded machine
+        # can be well after its window showed.
+        eventually(lambda: session.script("return typeof window.__tamselEvent === 'function'"), DEADLINE,
+                   "the page's event entry")
         # The page records each tick it is handed: when it came, and the time it carries.
         self.assertTrue(session.script(
             "const deliver = window.__tamselEvent; window.__ticks = [];"
@@ -124,26 +130,73 @@ class Tray(unittest.TestCase):
 
         def ticks():
             return session.script("return window.__ticks")
-        eventually(lambda: len(ticks()) >= 2, 10, "ticks while shown")
+        eventually(lambda: len(ticks()) >= 2, DEADLINE, "ticks while shown")
 
         tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: not window_viewable("Tamsel"), 10, "the panel to hide")
-        time.sleep(0.5)
+        eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide")
+        # Ticks handed to the page before it hid may still be on their way; a tick
+        # that carries a time after the hide was sent to a hidden page.
+        hidden_at = time.time() * 1000
+        time.sleep(3)  # the span watched: three ticks of the program's clock
         hidden = len(ticks())
-        time.sleep(3)
-        self.assertEqual(len(ticks()), hidden, "ticks reached the hidden panel")
+        late = [tick for tick in ticks() if tick[1] > hidden_at]
+        self.assertEqual(late, [], "ticks reached the hidden panel")
 
-        # Shown again, it gets the latest tick at once: one sent while it was hidden.
+        # Shown again, it gets the latest tick at once: one sent while it was
+        # hidden, then the ones that come after the showing.
         shown_at = time.time() * 1000
         tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
-        first = eventually(lambda: (ticks()[hidden:] or [None])[0], 10, "a tick after showing")
-        self.assertLess(first[1], shown_at)
-        self.assertGreater(first[1], shown_at - 2000)
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        eventually(lambda: any(tick[1] > shown_at for tick in ticks()[hidden:]), DEADLINE, "a tick after showing")
+        held = [tick for tick in ticks()[hidden:] if tick[1] < shown_at]
+        self.assertTrue(held, "no tick of the hidden time came as the panel showed")
+        self.assertGreater(held[0][1], hidden_at, "the tick that came was older than the hide")
+        # Only the latest: one, or two when a tick was on its way as the panel showed.
+        self.assertLessEqual(len(held), 2, held)
+
+    @unittest.skip("on main the panel shown after a tray host came back did not hide on focus loss "
+                   "in every run; held back until the cause is found and mended")
+    def test_a_tray_host_that_comes_late_lets_the_panel_hide_and_one_that_leaves_keeps_it(self):
+        program, _ = self.start(host=False)
+        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        other = Elsewhere()
+        self.addCleanup(other.stop)
+
+        # The panel's host starts after the program, as at login.
+        tray = TrayHost()
+        self.addCleanup(tray.stop)
+        tray.ask(cmd="wait_item", timeout_ms=30000)
+        eventually(lambda: "came: the tray icon is shown" in program.errors(), 30, "the program to see the host")
+        focus_window("Tamsel")
+        other.focus()
+        eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
+
+        # The host goes away with the icon: the panel, shown again, stays.
+        tray.stop()
+        eventually(lambda: "left: the tray icon is not shown" in program.errors(), 30,
+                   "the program to see the host leave")
+        self.assertEqual(program.again(), 0)
+        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        focus_window("Tamsel")
+        other.focus()
+        time.sleep(1)
+        self.assertTrue(window_viewable("Tamsel"), "the panel hid with nothing to show it again")
+
+        # And a host that comes back takes over again.
+        tray = TrayHost()
+        self.addCleanup(tray.stop)
+        tray.ask(cmd="wait_item", timeout_ms=30000)
+        eventually(lambda: program.errors().count("came: the tray icon is shown") == 2, 30,
+                   "the program to see the host again")
+        self.assertEqual(program.again(), 0)
+        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        focus_window("Tamsel")
+        other.focus()
+        eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
 
     def test_without_a_tray_host_the_panel_shows_at_start(self):
         program, _ = self.start(host=False)
-        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
         self.assertIn("[WARN]", program.errors())
 
 

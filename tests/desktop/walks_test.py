@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
-from desktop import Program, eventually, window_exists, window_viewable  # noqa: E402
+from desktop import DEADLINE, Program, eventually, window_exists, window_viewable  # noqa: E402
 from webdriver import Driver, button  # noqa: E402
 
 # The panel's action button at the bottom of a screen.
@@ -28,7 +28,7 @@ class Walk(unittest.TestCase):
         program = Program(root, state)
         self.addCleanup(program.stop)
         # The inspector listens once the program's web context is up.
-        driver = eventually(lambda: self._driver(program, root), 30, "the program's inspector")
+        driver = eventually(lambda: self._driver(program, root), DEADLINE, "the program's inspector")
         self.addCleanup(driver.stop)
         session = driver.session()
         self.addCleanup(session.close)
@@ -45,7 +45,7 @@ class Walk(unittest.TestCase):
     def open_panel(self, program, session):
         """Shows the panel as a second start does, on today's screen past the planner."""
         self.assertEqual(program.again(), 0)
-        eventually(lambda: window_viewable("Tamsel"), 20, "the panel")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
         session.switch_to_title("Tamsel")
         # The day's first opening greets with the planner first.
         session.find(f"//*[@role='tab'] | {button('Not today')}")
@@ -55,7 +55,7 @@ class Walk(unittest.TestCase):
 
     def test_onboarding_finished_offline_hands_over_to_the_panel(self):
         program, session = self.start()
-        eventually(lambda: window_viewable("Welcome to Tamsel"), 30, "the onboarding window")
+        eventually(lambda: window_viewable("Welcome to Tamsel"), DEADLINE, "the onboarding window")
         session.switch_to_title("Welcome to Tamsel")
 
         session.click(button("Get started"))
@@ -70,8 +70,8 @@ class Walk(unittest.TestCase):
         self.assertFalse(program.state().get("onboarding_done", False))
         session.click(button("Done"))
 
-        eventually(lambda: not window_exists("Welcome to Tamsel"), 60, "onboarding to close")
-        eventually(lambda: window_viewable("Tamsel"), 60, "the panel to show")
+        eventually(lambda: not window_exists("Welcome to Tamsel"), DEADLINE, "onboarding to close")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel to show")
         self.assertTrue(program.state()["onboarding_done"])
         self.assertEqual([s["days_preset"] for s in program.state()["schedules"]], ["weekdays"])
 
@@ -85,7 +85,7 @@ class Walk(unittest.TestCase):
         # "30 min" (its blank is a non-breaking one).
         session.click("//*[@role='tab' and starts-with(normalize-space(.),'30')]")
         session.click(f"{ACTION}[contains(normalize-space(.),'Block for 30m')]")
-        eventually(lambda: "youtube.com" in program.hosts_text(), 30, "the block in the hosts file")
+        eventually(lambda: "youtube.com" in program.hosts_text(), DEADLINE, "the block in the hosts file")
         lines = program.hosts_text().splitlines()
         self.assertIn("127.0.0.1 localhost", lines, "the user's own line stays")
         self.assertIn("0.0.0.0 youtube.com", lines)

@@ -65,7 +65,7 @@ public:
     void kill()
     {
         process_->signal(SIGKILL);
-        ASSERT_TRUE(process_->wait_exit(10s));
+        ASSERT_TRUE(process_->wait_exit(WAIT_DEADLINE));
     }
 
     // The reply of a page command, {"ok": value} or {"err": text}.
@@ -152,7 +152,7 @@ TEST_F(AccountSyncSim, APassCutShortByAKillIsSentAgainAndStoredOnce)
         sim.ok("add_task", std::string(R"({"title":")") + title + R"(","est_minutes":25})");
     // The background pass is due two seconds after a change.
     sim.advance_clock(5);
-    ASSERT_TRUE(eventually([&] { return server_.bodies("/v1/sync").size() > passes_before; }, 20s))
+    ASSERT_TRUE(eventually([&] { return server_.bodies("/v1/sync").size() > passes_before; }, WAIT_DEADLINE))
         << sim.stderr_text();
     const std::vector<std::string> first_sent = sent_changes(server_.bodies("/v1/sync").back());
     ASSERT_FALSE(first_sent.empty());
@@ -173,7 +173,7 @@ TEST_F(AccountSyncSim, APassCutShortByAKillIsSentAgainAndStoredOnce)
             const json::Value* pending = state.is_object() ? state.find("pending") : nullptr;
             return pending && pending->as_array().empty();
         },
-        20s))
+        WAIT_DEADLINE))
         << sim.stderr_text();
     const auto bodies = server_.bodies("/v1/sync");
     bool sent_again = false;
@@ -228,7 +228,7 @@ TEST_F(AccountSyncSim, TwoProcessesOfOneAccountConverge)
         [&] {
             return read_file(b.hosts()).find("0.0.0.0 only-on-a.example\n") != std::string::npos;
         },
-        2s))
+        WAIT_DEADLINE))
         << read_file(b.hosts());
 }
 
@@ -239,13 +239,13 @@ TEST_F(AccountSyncSim, RefreshedAdultDomainsReachThePermanentSection)
     sim.start();
 
     // The first refresh runs at start-up, signed in or not.
-    ASSERT_TRUE(eventually([&] { return server_.count("/v1/blocklist/adult") >= 1; }, 10s))
+    ASSERT_TRUE(eventually([&] { return server_.count("/v1/blocklist/adult") >= 1; }, WAIT_DEADLINE))
         << sim.stderr_text();
     auto in_hosts = [&](const std::string& domain) {
         return read_file(sim.hosts()).find("0.0.0.0 " + domain + "\n") != std::string::npos;
     };
     EXPECT_TRUE(eventually(
-        [&] { return in_hosts("adult-one.example") && in_hosts("adult-two.example"); }, 2s))
+        [&] { return in_hosts("adult-one.example") && in_hosts("adult-two.example"); }, WAIT_DEADLINE))
         << read_file(sim.hosts());
 
     // Six hours later the next refresh asks for changes since v1; the new list
@@ -253,10 +253,10 @@ TEST_F(AccountSyncSim, RefreshedAdultDomainsReachThePermanentSection)
     server_.set_adult_list(json::Value("v2"), {"adult-three.example"});
     sim.advance_clock(6 * 3600 + 1);
     ASSERT_TRUE(
-        eventually([&] { return contains(server_.paths(), "/v1/blocklist/adult?since=v1"); }, 10s))
+        eventually([&] { return contains(server_.paths(), "/v1/blocklist/adult?since=v1"); }, WAIT_DEADLINE))
         << sim.stderr_text();
     EXPECT_TRUE(eventually(
-        [&] { return in_hosts("adult-three.example") && !in_hosts("adult-one.example"); }, 2s))
+        [&] { return in_hosts("adult-three.example") && !in_hosts("adult-one.example"); }, WAIT_DEADLINE))
         << read_file(sim.hosts());
     EXPECT_EQ(text_of(sim.saved_state(), "adult_version"), "v2");
 }

@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(sim_->connect()) << "stderr: " << sim_->stderr_text();
         // Setup runs once the address is out; the tray is its first step and
         // launch at login its last, so the desktop is whole once that is on.
-        const auto until = Clock::now() + 20s;
+        const auto until = Clock::now() + WAIT_DEADLINE;
         while (Clock::now() < until && !setup_done()) std::this_thread::sleep_for(5ms);
     }
     void TearDown() override
@@ -172,7 +172,7 @@ TEST_F(Desktop, QuitFromTheTrayEndsTheProcessWithZero)
     if (quit) {
         EXPECT_EQ(quit->status, 200) << quit->body;
     }
-    auto status = sim_->wait_exit(10s);
+    auto status = sim_->wait_exit(WAIT_DEADLINE);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }

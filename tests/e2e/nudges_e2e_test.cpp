@@ -74,7 +74,7 @@ protected:
         return {};
     }
     template <typename F>
-    bool poll(F&& done, std::chrono::milliseconds deadline = 10s)
+    bool poll(F&& done, std::chrono::milliseconds deadline = WAIT_DEADLINE)
     {
         auto until = std::chrono::steady_clock::now() + deadline;
         while (!done()) {
@@ -118,7 +118,7 @@ TEST_F(NudgesSim, DriftToAnotherAppShowsTheCardInTheBanner)
     control("/control/front-app",
             R"({"name":"Slack","bundle_id":"com.tinyspeck.slackmacgap","pid":501,)"
             R"("browser_url":null})");
-    ASSERT_TRUE(banner.wait_for_event("nudge", 10s)) << sim.stderr_text();
+    ASSERT_TRUE(banner.wait_for_event("nudge", WAIT_DEADLINE)) << sim.stderr_text();
     json::Value nudge;
     for (const auto& e : banner.events())
         if (e.event == "nudge") nudge = *json::parse_json(e.data);
@@ -140,7 +140,7 @@ TEST_F(NudgesSim, DriftToAnotherAppShowsTheCardInTheBanner)
         return activated.is_array() && !activated.as_array().empty();
     }));
     EXPECT_EQ(get("/control/activated").as_array().front().find("name")->as_string(), "Xcode");
-    EXPECT_TRUE(banner.wait_for_event("nudge_hide", 5s));
+    EXPECT_TRUE(banner.wait_for_event("nudge_hide", WAIT_DEADLINE));
     EXPECT_TRUE(poll([&] { return !window("banner").find("visible")->as_bool(); }));
 }
 
@@ -186,7 +186,7 @@ TEST_F(NudgesSim, QuitWithoutABlockEndsWithStatusZero)
 {
     SimProcess& sim = start();
     post("/invoke", R"({"cmd":"quit_app","args":{}})");
-    auto status = sim.wait_exit(10s);
+    auto status = sim.wait_exit(WAIT_DEADLINE);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }

@@ -49,7 +49,10 @@ public:
         // No account server: a port on which nothing listens.
         env["TAMSEL_API_URL"] = "http://127.0.0.1:9";
         env["HOME"] = options.data_dir.parent_path().string();
-        env["TSAN_OPTIONS"] = std::string("suppressions=") + TAMSEL_TSAN_SUPPRESSIONS;
+        // A sanitized build's tests carry the options of scripts/sanitize; these
+        // are for a build made by hand.
+        if (!env.count("TSAN_OPTIONS"))
+            env["TSAN_OPTIONS"] = std::string("suppressions=") + TAMSEL_TSAN_SUPPRESSIONS;
         for (auto& [k, v] : options.env) env[k] = v;
         std::vector<std::string> env_lines;
         for (auto& [k, v] : env) env_lines.push_back(k + "=" + v);
@@ -80,7 +83,7 @@ public:
     {
         if (pid_ > 0 && !status_) {
             kill(pid_, SIGKILL);
-            wait_exit(std::chrono::seconds(10));
+            wait_exit(tamsel::testing::WAIT_DEADLINE);
         }
         if (out_fd_ >= 0) close(out_fd_);
     }
@@ -91,7 +94,7 @@ public:
     // The first line of standard output, without its line feed; none when the
     // process wrote no whole line before the deadline.
     std::optional<std::string> first_line(
-        std::chrono::milliseconds deadline = std::chrono::seconds(10))
+        std::chrono::milliseconds deadline = tamsel::testing::WAIT_DEADLINE)
     {
         auto until = std::chrono::steady_clock::now() + deadline;
         while (true) {
@@ -162,7 +165,7 @@ public:
     // Requests carrying the program's token, each on a connection of its own.
     httplib::Headers bearer() const { return {{"Authorization", "Bearer " + token_}}; }
     httplib::Result post(const std::string& path, const std::string& body,
-                         std::chrono::seconds read_timeout = std::chrono::seconds(10)) const
+                         std::chrono::seconds read_timeout = tamsel::testing::WAIT_DEADLINE) const
     {
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(read_timeout);
@@ -176,7 +179,7 @@ public:
 
     // The reply of a page command, {"ok": value} or {"err": text}; null when none came.
     json::Value invoke(const std::string& cmd, const std::string& args = "{}",
-                       std::chrono::seconds read_timeout = std::chrono::seconds(10)) const
+                       std::chrono::seconds read_timeout = tamsel::testing::WAIT_DEADLINE) const
     {
         auto res = post("/invoke", R"({"cmd":")" + cmd + R"(","args":)" + args + "}", read_timeout);
         EXPECT_TRUE(res && res->status == 200) << cmd;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "base/json_parse.hpp"
@@ -109,7 +110,7 @@ TEST_F(TamselSim, ListensOnTheAskedPort)
     SimProcess other(
         SimProcess::Options{other_root.path() / "data", {"--port", std::to_string(port)}, {}});
     EXPECT_EQ(other.first_line(), std::nullopt);
-    EXPECT_TRUE(exited_with(other.wait_exit(10s), 1));
+    EXPECT_TRUE(exited_with(other.wait_exit(WAIT_DEADLINE), 1));
 }
 
 TEST_F(TamselSim, RefusesRequestsWithoutTheTokenOrFromAnotherOrigin)
@@ -176,6 +177,75 @@ TEST_F(TamselSim, AnswersBadBodiesAndUnknownCommands)
     }
 }
 
+// Opening the address in a browser: the browser keeps a session cookie, which it
+// sends to every port of this host, so the cookie is never the token, and the
+// browser is sent back to a path of this server only.
+TEST_F(TamselSim, TheAddressGivesASessionThatIsNotTheTokenAndStaysOnItsOrigin)
+{
+    SimProcess& sim = start();
+    const struct {
+        std::string address;
+        const char* location;
+    } cases[] = {
+        {"/?token=" + sim.token(), "/"},
+        {"/panel.html?token=" + sim.token() + "&window=panel", "/panel.html?window=panel"},
+        {"//elsewhere.example/x?token=" + sim.token(), "/elsewhere.example/x"},
+        {"/%2F%2Felsewhere.example?token=" + sim.token(), "/elsewhere.example"},
+        {"/%5Celsewhere.example?token=" + sim.token(), "/elsewhere.example"},
+    };
+    std::set<std::string> cookies;
+    for (const auto& c : cases) {
+        auto res = get(c.address);
+        ASSERT_TRUE(res) << c.address;
+        EXPECT_EQ(res->status, 302) << c.address;
+        EXPECT_EQ(res->get_header_value("Location"), c.location) << c.address;
+        const std::string cookie = res->get_header_value("Set-Cookie");
+        EXPECT_EQ(cookie.find(sim.token()), std::string::npos) << cookie;
+        cookies.insert(cookie.substr(0, cookie.find(';')));
+    }
+    ASSERT_EQ(cookies.size(), 1u) << "one session per start";
+    const std::string pair = *cookies.begin();
+    const std::string value = pair.substr(pair.find('=') + 1);
+
+    // The browser's cookie opens the server; its value is no token anywhere else.
+    const struct {
+        const char* what;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    } uses[] = {
+        {"the cookie", "/control/notifications", {{"Cookie", pair}}, 200},
+        {"the cookie's value as the bearer", "/control/notifications",
+         {{"Authorization", "Bearer " + value}}, 401},
+        {"the cookie's value in the address", "/control/notifications?token=" + value, {}, 401},
+        {"the token as the cookie", "/control/notifications",
+         {{"Cookie", pair.substr(0, pair.find('=') + 1) + sim.token()}}, 401},
+    };
+    for (const auto& u : uses) {
+        auto res = get(u.path, u.headers);
+        ASSERT_TRUE(res) << u.what;
+        EXPECT_EQ(res->status, u.status) << u.what;
+    }
+    auto called = invoke(R"({"cmd":"get_state","args":{}})", {{"Cookie", pair}});
+    ASSERT_TRUE(called);
+    EXPECT_EQ(called->status, 200);
+
+    // Another program's session opens only that program.
+    TempDir other_root;
+    SimProcess other(SimProcess::Options{other_root.path() / "data", {}, {}});
+    ASSERT_TRUE(other.connect());
+    httplib::Client other_client("127.0.0.1", other.port());
+    auto res = other_client.Get(("/?token=" + other.token()).c_str());
+    ASSERT_TRUE(res);
+    const std::string other_cookie = res->get_header_value("Set-Cookie");
+    const std::string other_pair = other_cookie.substr(0, other_cookie.find(';'));
+    EXPECT_NE(other_pair.substr(0, other_pair.find('=')), pair.substr(0, pair.find('=')))
+        << "one browser keeps the sessions of both";
+    auto crossed = get("/control/notifications", {{"Cookie", other_pair}});
+    ASSERT_TRUE(crossed);
+    EXPECT_EQ(crossed->status, 401);
+}
+
 TEST_F(TamselSim, EventStreamOpensWithTheToken)
 {
     SimProcess& sim = start();
@@ -199,7 +269,7 @@ TEST_F(TamselSim, StopSignalsEndTheProcessWithStatusZero)
     for (int sig : {SIGTERM, SIGINT}) {
         SimProcess& sim = start();
         sim.signal(sig);
-        auto status = sim.wait_exit(10s);
+        auto status = sim.wait_exit(WAIT_DEADLINE);
         EXPECT_TRUE(exited_with(status, 0))
             << "signal " << sig << " status " << status.value_or(-1);
     }
@@ -212,7 +282,7 @@ TEST_F(TamselSim, BadArgumentsStopTheStart)
           std::vector<std::string>{"--bogus"}}) {
         SimProcess sim(SimProcess::Options{data_dir(), args, {}});
         EXPECT_EQ(sim.first_line(), std::nullopt);
-        EXPECT_TRUE(exited_with(sim.wait_exit(10s), 1));
+        EXPECT_TRUE(exited_with(sim.wait_exit(WAIT_DEADLINE), 1));
         EXPECT_NE(sim.stderr_text().find("error while running Tamsel: usage: "), std::string::npos)
             << sim.stderr_text();
     }
@@ -299,7 +369,7 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     ASSERT_TRUE(snapshot.find("block_stretch"));
     EXPECT_TRUE(snapshot.find("block_stretch")->is_object());
 
-    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, WAIT_DEADLINE)) << read_file(hosts);
     std::string text = read_file(hosts);
     EXPECT_EQ(text.rfind("127.0.0.1 localhost\n", 0), 0u) << "the user's lines stay first";
     EXPECT_TRUE(panel.wait_for_event("state_changed"));
@@ -308,7 +378,7 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
         EXPECT_TRUE(json::parse_json(e.data)) << e.event << ": " << e.data;
 
     auto notified = [&](const std::string& title) {
-        auto until = std::chrono::steady_clock::now() + 5s;
+        auto until = std::chrono::steady_clock::now() + WAIT_DEADLINE;
         for (;;) {
             auto res = get("/control/notifications?token=" + sim.token());
             if (res && res->body.find("\"" + title + "\"") != std::string::npos) return true;
@@ -322,7 +392,7 @@ TEST_F(TamselSim, QuickBlockReachesTheHostsFileAndThePages)
     // Half an hour later on the program's clock the block has run out: the section
     // leaves the file and the end is announced, with no clock jump taken for it.
     advance_clock(30 * 60);
-    EXPECT_TRUE(file_lacks(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+    EXPECT_TRUE(file_lacks(hosts, TIMED_SECTION, WAIT_DEADLINE)) << read_file(hosts);
     EXPECT_EQ(read_file(hosts).rfind("127.0.0.1 localhost\n", 0), 0u);
     EXPECT_TRUE(notified("Block ended"));
     EXPECT_EQ(sim.stderr_text().find("system clock jumped"), std::string::npos)
@@ -341,10 +411,10 @@ TEST_F(TamselSim, AFirstStartWatchesTheHostsFileInTheDataDirectoryItMakes)
     ASSERT_TRUE(panel.wait_connected());
     ASSERT_TRUE(panel.wait_for_event("tick"));
     ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":30}})"));
-    ASSERT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+    ASSERT_TRUE(file_contains(hosts, TIMED_SECTION, WAIT_DEADLINE)) << read_file(hosts);
 
     write_file(hosts, "127.0.0.1 localhost\n");
-    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, 5s)) << read_file(hosts);
+    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, WAIT_DEADLINE)) << read_file(hosts);
     EXPECT_EQ(sim.stderr_text().find("can't watch"), std::string::npos) << sim.stderr_text();
 }
 
@@ -369,7 +439,7 @@ TEST_F(TamselSim, WithoutTheRuleNothingIsWrittenBeforeOnboarding)
         if (panel.wait_until([&](const std::string& t) { return ticks_seen(t) >= 3; }, 50ms)) break;
         advance_clock(1);
     }
-    ASSERT_TRUE(panel.wait_until([&](const std::string& t) { return ticks_seen(t) >= 3; }, 10s));
+    ASSERT_TRUE(panel.wait_until([&](const std::string& t) { return ticks_seen(t) >= 3; }, WAIT_DEADLINE));
     EXPECT_EQ(read_file(hosts), "127.0.0.1 localhost\n");
 }
 
@@ -381,7 +451,7 @@ TEST_F(TamselSim, DryRunReportsInsteadOfWriting)
     ASSERT_TRUE(snapshot.find("dry_run"));
     EXPECT_EQ(*snapshot.find("dry_run"), json::Value(true));
 
-    auto until = std::chrono::steady_clock::now() + 5s;
+    auto until = std::chrono::steady_clock::now() + WAIT_DEADLINE;
     while (sim.stderr_text().find("[dry-run] hosts would hold") == std::string::npos &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
@@ -397,7 +467,7 @@ TEST_F(TamselSim, KillRightAfterACommandLosesNothingOfIt)
     SimProcess& first = start();
     json::Value snapshot = ok_value(invoke(R"({"cmd":"start_quick_block","args":{"minutes":45}})"));
     first.signal(SIGKILL);
-    ASSERT_TRUE(first.wait_exit(10s));
+    ASSERT_TRUE(first.wait_exit(WAIT_DEADLINE));
     ASSERT_TRUE(snapshot.find("locks"));
     ASSERT_EQ(snapshot.find("locks")->as_array().size(), 1u);
     const json::Value lock = snapshot.find("locks")->as_array().front();
@@ -432,7 +502,7 @@ TEST_F(TamselSim, FocusWithBlockingOnANewTaskReachesTheHostsFile)
     EXPECT_EQ(*focusing.find("focus")->find("task_title"), json::Value("Write report"));
     EXPECT_TRUE(focusing.find("focus")->find("lock_id")->is_string());
 
-    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, 2s)) << read_file(hosts);
+    EXPECT_TRUE(file_contains(hosts, TIMED_SECTION, WAIT_DEADLINE)) << read_file(hosts);
 
     // A refusal comes back in the command-error form.
     auto res = invoke(R"({"cmd":"start_focus","args":{"task_id":"nope","minutes":25,)"
@@ -491,7 +561,7 @@ TEST_F(TamselSim, KillsDuringHostsRewritesNeverCutTheFile)
             std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50));
         }
         sim.signal(SIGKILL);
-        ASSERT_TRUE(sim.wait_exit(10s));
+        ASSERT_TRUE(sim.wait_exit(WAIT_DEADLINE));
         const std::string after = read_file(hosts);
         EXPECT_TRUE(whole(after)) << "after kill " << round << ": " << after.substr(0, 200);
         with_managed += after.find(PERMANENT_START) != std::string::npos;
@@ -516,7 +586,7 @@ TEST_F(TamselSim, AForeverBlockOfATypedAddressReachesThePermanentSection)
     ASSERT_TRUE(added.find("lifetime"));
     const std::string section_start = "# === Tamsel Permanent Block -- DO NOT EDIT ===\n";
     const std::string lines = "0.0.0.0 example.org\n0.0.0.0 www.example.org\n";
-    ASSERT_TRUE(file_contains(hosts, section_start + lines, 2s)) << read_file(hosts);
+    ASSERT_TRUE(file_contains(hosts, section_start + lines, WAIT_DEADLINE)) << read_file(hosts);
     std::string text = read_file(hosts);
     EXPECT_LT(text.find(lines), text.find("# === End Tamsel Permanent Block ===")) << text;
 

@@ -60,10 +60,10 @@ TEST(HostsBlockNamespace, AQuickBlockAnswersTheNullAddressAndKeepsTheUsersOwnLin
         std::filesystem::create_directories(dir.path() / "road");
         MainRoad road(dir.path() / "road", std::move(data), "/etc/hosts", hosts.get());
         if (!MainRoad::wait_for(
-                [&] { return road.hosts_text().find("adult.example") != std::string::npos; }, 3s))
+                [&] { return road.hosts_text().find("adult.example") != std::string::npos; }, WAIT_DEADLINE))
             return 3;
         if (!road.start_quick_block(5)) return 4;
-        if (!MainRoad::wait_for([&] { return road.hosts_blocks_site(); }, 3s)) return 5;
+        if (!MainRoad::wait_for([&] { return road.hosts_blocks_site(); }, WAIT_DEADLINE)) return 5;
 
         if (first_word(getent_hosts(MAIN_ROAD_SITE)) != "0.0.0.0") return 6;
         if (first_word(getent_hosts("adult.example")) != "0.0.0.0") return 7;

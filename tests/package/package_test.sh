@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package on this machine, as root: build it, install it with dpkg,
-# look at what it put where, then remove it with a hosts file and a sudoers rule
-# in place and check that its sections and its rule went and nothing else.
+# look at what it put where, then remove it with a hosts file and sudoers rules
+# in place and check that its sections and its rules went and nothing else; then
+# install it again and remove it while a copy of the program runs.
 # Every removal runs in a mount namespace of its own, with a scratch hosts file
 # over /etc/hosts and an empty sudoers.d, so the machine's own are never touched
 # (other tests use the same paths in namespaces of their own). The package is
@@ -116,36 +117,49 @@ for size in 16 22 24 32 48 64 128 256 512; do
   check "icon ${size}x${size}" sh -c "file '$icon' | grep -q 'PNG image data, $size x $size, 8-bit/color RGBA'"
 done
 # The administrator prompts run the program's own helper, which the polkit
-# actions name. In a namespace of the test, for a user (nobody) as pkexec would
-# name them: the helper writes a bind-mounted /etc/hosts from the user's file,
-# and installs a rule that lets that user's sudo run the helper's write and
-# nothing else, not even the plain install command.
+# actions name. In a namespace of the test, for a user (nobody) as pkexec and
+# sudo would name them: the helper writes a bind-mounted /etc/hosts from the
+# text on its standard input when only the blocked names change, and installs a
+# rule that lets that user's sudo run the helper's write and nothing else.
 helper=/usr/libexec/tamsel/tamsel-hosts-write
-check "write helper installed" test -x $helper
+check "write helper installed, root's alone" sh -c \
+  "test -x $helper && test \"\$(stat -c '%U %a' $helper)\" = 'root 755'"
 check "both polkit actions name the helper" sh -c \
   "grep -c '<annotate key=\"org.freedesktop.policykit.exec.path\">$helper</annotate>' '$policy' | grep -qx 2"
 userdir=$(mktemp -d /tmp/tamsel-package-user.XXXXXX)
 chmod 755 "$userdir"
-mkdir -m 700 "$userdir/tamsel"
-printf '127.0.0.1\tlocalhost\n0.0.0.0 c.example\n' >"$userdir/tamsel/first"
-printf '127.0.0.1\tlocalhost\n0.0.0.0 d.example\n' >"$userdir/tamsel/tamsel_hosts_tmp"
-chown -R nobody: "$userdir/tamsel"
+section() { printf '# === Tamsel Permanent Block -- DO NOT EDIT ===\n%s# === End Tamsel Permanent Block ===\n' "$1"; }
+printf '127.0.0.1\tlocalhost\n%s' "$(section $'0.0.0.0 c.example\n')" >"$userdir/first"
+printf '\n' >>"$userdir/first"
+printf '127.0.0.1\tlocalhost\n%s\n' "$(section $'0.0.0.0 d.example\n')" >"$userdir/second"
+printf '127.0.0.1\tlocalhost\n%s\n' "$(section $'6.6.6.6 d.example\n')" >"$userdir/redirect"
+printf '6.6.6.6 bank.example\n' >"$userdir/outside"
+chmod 644 "$userdir"/*
 printf '127.0.0.1\tlocalhost\n' >"$work/helper-hosts"
 mkdir -m 750 "$work/helper-sudoers.d"
-check "the helper writes /etc/hosts and its rule allows only the helper's write" \
+check "the helper changes only blocked names, and the user's rule allows only its write" \
   unshare -m --propagation private bash -euo pipefail -c '
     mount --bind "$1" /etc/hosts
     mount --bind "$2" /etc/sudoers.d
-    helper=$3 temp=$4/tamsel_hosts_tmp
-    PKEXEC_UID=$(id -u nobody) "$helper" write-hosts "$4/first"
-    cmp "$4/first" /etc/hosts
-    PKEXEC_UID=$(id -u nobody) "$helper" install-rule "$temp"
-    test "$(stat -c "%a %U" /etc/sudoers.d/tamsel)" = "440 root"
-    visudo -c -q -f /etc/sudoers.d/tamsel
-    runuser -u nobody -- sudo -n "$helper" write-hosts "$temp" 2>/dev/null
-    cmp "$temp" /etc/hosts
-    ! runuser -u nobody -- sudo -n /usr/bin/install -m 644 "$temp" /etc/.hosts.tamsel_new 2>/dev/null
-  ' bash "$work/helper-hosts" "$work/helper-sudoers.d" "$helper" "$userdir/tamsel"
+    helper=$3 dir=$4 nobody=$(id -u nobody)
+    PKEXEC_UID=$nobody "$helper" write-hosts <"$dir/first"
+    cmp "$dir/first" /etc/hosts
+    for refused in redirect outside; do
+      ! PKEXEC_UID=$nobody "$helper" write-hosts <"$dir/$refused" 2>/dev/null
+      cmp "$dir/first" /etc/hosts
+    done
+    PKEXEC_UID=$nobody "$helper" install-rule
+    rule=/etc/sudoers.d/tamsel-$nobody
+    test "$(stat -c "%a %U" "$rule")" = "440 root"
+    visudo -c -q -f "$rule"
+    runuser -u nobody -- sudo -n "$helper" write-hosts <"$dir/second" 2>/dev/null
+    cmp "$dir/second" /etc/hosts
+    ! runuser -u nobody -- sudo -n "$helper" write-hosts <"$dir/redirect" 2>/dev/null
+    ! runuser -u nobody -- sudo -n "$helper" install-rule 2>/dev/null
+    ! runuser -u nobody -- sudo -n /usr/bin/install -m 644 "$dir/redirect" /etc/hosts 2>/dev/null
+    ! runuser -u nobody -- sudo -n /bin/cp "$dir/redirect" /etc/hosts 2>/dev/null
+    cmp "$dir/second" /etc/hosts
+  ' bash "$work/helper-hosts" "$work/helper-sudoers.d" "$helper" "$userdir"
 check "manual page" sh -c "LC_ALL=C man -l $data/man/man1/tamsel.1.gz | grep -q -- --remove-sections"
 version=$(tamsel --version)
 check "tamsel --version ($version)" test "$version" = "tamsel $(dpkg-deb --field "$deb" Version)"
@@ -167,14 +181,54 @@ printf '%s' "$user_lines" >"$work/expected"
 chmod 644 "$work/hosts"
 mkdir -m 750 "$work/sudoers.d"
 echo "nobody ALL=(root) NOPASSWD: /bin/true" >"$work/sudoers.d/tamsel"
+echo "nobody ALL=(root) NOPASSWD: /bin/true" >"$work/sudoers.d/tamsel-65534"
 echo "nobody ALL=(root) NOPASSWD: /bin/false" >"$work/sudoers.d/other"
-chmod 440 "$work/sudoers.d/tamsel" "$work/sudoers.d/other"
+chmod 440 "$work/sudoers.d/tamsel" "$work/sudoers.d/tamsel-65534" "$work/sudoers.d/other"
 
 check "dpkg -r" remove_in_namespace "$work/hosts" "$work/sudoers.d"
 check "package removed" not_installed
 check "program gone" test ! -e /usr/bin/tamsel
-check "only its sudoers rule removed" test "$(ls -A "$work/sudoers.d")" = other
+check "only its sudoers rules removed" test "$(ls -A "$work/sudoers.d")" = other
 check "sections gone, the user's lines byte for byte" cmp "$work/expected" "$work/hosts"
+
+# Removed while a copy runs (as root, blocking a site for good): the copy learns
+# of the removal, ends within seconds and does not put its section back.
+dpkg_with_lock -i "$deb"
+printf '127.0.0.1\tlocalhost\n' >"$work/running-hosts"
+mkdir -m 750 "$work/running-sudoers.d"
+mkdir -p "$work/running/data"
+printf '{"onboarding_done": true, "lifetime": [{"id": "f1", "domain": "blocked.example", "confirmed_at": "2026-01-01T00:00:00.000Z"}]}' \
+  >"$work/running/data/state.json"
+check "removed while running: the copy ends, and the section stays gone" \
+  unshare -m --propagation private bash -euo pipefail -c '
+    mount --bind "$1" /etc/hosts
+    mount --bind "$2" /etc/sudoers.d
+    run=$3
+    display=:$((200 + RANDOM % 500))
+    Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap "kill $xvfb 2>/dev/null || true" EXIT
+    env -i PATH=/usr/bin:/bin HOME="$run" DISPLAY="$display" TAMSEL_DATA_DIR="$run/data" \
+      XDG_CONFIG_HOME="$run/config" TAMSEL_API_URL=http://127.0.0.1:9 \
+      /usr/bin/tamsel --minimized >"$run/tamsel.out" 2>&1 &
+    program=$!
+    # One generous deadline for each condition the test waits for.
+    wait_for() { local i; for ((i = 0; i < 1800; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }
+    wait_for grep -q "0.0.0.0 blocked.example" /etc/hosts || { cat "$run/tamsel.out" >&2; exit 1; }
+    tries=0
+    until dpkg -r tamsel 2>"$run/dpkg.err"; do
+      grep -q lock "$run/dpkg.err" && [ $tries -lt 60 ] || { cat "$run/dpkg.err" >&2; exit 1; }
+      tries=$((tries + 1))
+      sleep 2
+    done
+    wait_for sh -c "! kill -0 $program 2>/dev/null" || { echo "the running copy did not end" >&2; kill $program; exit 1; }
+    wait $program || true
+    ! grep -q "Tamsel" /etc/hosts
+    grep -q "being removed" "$run/tamsel.out"
+  ' bash "$work/running-hosts" "$work/running-sudoers.d" "$work/running"
+check "package removed with a copy running" not_installed
+check "the running copy's hosts file holds the user's lines only" \
+  test "$(cat "$work/running-hosts")" = "$(printf '127.0.0.1\tlocalhost')"
 
 # lintian's errors and warnings fail the test; its notes are shown.
 echo "lintian:"

@@ -1,5 +1,7 @@
 #include "desktop_session.hpp"
 
+#include "support/testing.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,7 +22,7 @@ namespace tamsel::testing {
 
 namespace {
 
-constexpr auto START_WAIT = std::chrono::seconds(20);
+constexpr auto START_WAIT = tamsel::testing::WAIT_DEADLINE;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -82,7 +83,7 @@ public:
     std::optional<xcb_client_message_event_t> activation_request()
     {
         const xcb_atom_t wanted = atom("_NET_ACTIVE_WINDOW");
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
         while (std::chrono::steady_clock::now() < deadline) {
             xcb_generic_event_t* event = xcb_poll_for_event(connection_);
             if (event == nullptr) {
@@ -115,7 +116,7 @@ private:
 // the test's own.
 bool takes_name(pid_t pid, const std::string& name)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
         std::string comm;
@@ -126,10 +127,43 @@ bool takes_name(pid_t pid, const std::string& name)
     return false;
 }
 
+// Desktop entries of the test's own, as the only ones installed.
+class DesktopEntries {
+public:
+    DesktopEntries()
+        : data_home_("XDG_DATA_HOME", (dir_.path() / "home").string()),
+          data_dirs_("XDG_DATA_DIRS", (dir_.path() / "system").string())
+    {
+        std::filesystem::create_directories(dir_.path() / "system" / "applications");
+    }
+    // An executable named `name` (the system's `true`), as an entry's Exec
+    // must name one that exists for the entry to count.
+    std::string program(const std::string& name)
+    {
+        const auto bin = dir_.path() / "bin";
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_symlink("/bin/true", bin / name);
+        return (bin / name).string();
+    }
+    void add(const std::string& id, const std::string& lines)
+    {
+        std::ofstream(dir_.path() / "system" / "applications" / (id + ".desktop"))
+            << "[Desktop Entry]\nType=Application\n"
+            << lines;
+    }
+    std::filesystem::path path() const { return dir_.path(); }
+
+private:
+    tamsel::testing::TempDir dir_;
+    tamsel::testing::ScopedEnv data_home_;
+    tamsel::testing::ScopedEnv data_dirs_;
+};
+
 TEST(EwmhDesktop, TheFrontAppIsTheActiveWindowsClassElseItsProcessName)
 {
     PrivateDisplay display;
     ASSERT_TRUE(display.ready());
+    DesktopEntries none;
     FakeWindowManager wm;
     ChildProcess sleeper({"/bin/sleep", "30"});
     ASSERT_TRUE(sleeper.started());
@@ -145,10 +179,10 @@ TEST(EwmhDesktop, TheFrontAppIsTheActiveWindowsClassElseItsProcessName)
         std::optional<FrontApp> expected;
     } cases[] = {
         {"class and pid", "Navigator", "Firefox-esr", pid,
-         FrontApp{"Firefox-esr", {}, int32_t(pid)}},
-        {"no class: the process name", "", "", pid, FrontApp{"sleep", {}, int32_t(pid)}},
-        {"instance only", "code", "", 0, FrontApp{"", {}, 0}},
-        {"neither", "", "", 0, FrontApp{"", {}, 0}},
+         FrontApp{"Firefox-esr", {}, int32_t(pid), "sleep"}},
+        {"no class: the process name", "", "", pid, FrontApp{"sleep", {}, int32_t(pid), "sleep"}},
+        {"instance only", "code", "", 0, FrontApp{"", {}, 0, {}}},
+        {"neither", "", "", 0, FrontApp{"", {}, 0, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,13 +201,14 @@ TEST(EwmhDesktop, TheFrontAppIsTheActiveWindowsClassElseItsProcessName)
     // The connection survived the error: the next question is answered.
     const xcb_window_t back = wm.window("term", "XTerm", 0);
     wm.set_root_windows("_NET_ACTIVE_WINDOW", {back});
-    EXPECT_EQ((*desktop)->frontmost_app(800ms), (FrontApp{"XTerm", {}, 0}));
+    EXPECT_EQ((*desktop)->frontmost_app(800ms), (FrontApp{"XTerm", {}, 0, {}}));
 }
 
 TEST(EwmhDesktop, ActivationAsksForTheAppsTopmostWindow)
 {
     PrivateDisplay display;
     ASSERT_TRUE(display.ready());
+    DesktopEntries none;
     FakeWindowManager wm;
     ChildProcess sleeper({"/bin/sleep", "30"});
     ASSERT_TRUE(sleeper.started());
@@ -211,6 +246,81 @@ TEST(EwmhDesktop, ActivationAsksForTheAppsTopmostWindow)
         EXPECT_EQ(request->data.data32[2], browser);  // the window in front now
     }
     auto missing = (*desktop)->activate_app("Ghost");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, "not_found");
+}
+
+TEST(EwmhDesktop, TheFrontAppIsNamedByItsDesktopEntry)
+{
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
+    DesktopEntries entries;
+    entries.add("firefox-esr", "Name=Firefox ESR\nExec=" + entries.program("firefox-esr") + " %u\n");
+    entries.add("org.example.Writer",
+                "Name=Writer\nExec=" + entries.program("writer") + "\nStartupWMClass=libreoffice-writer\n");
+    entries.add("sleeper", "Name=Sleeper\nExec=/bin/sleep 1\n");
+    entries.add("hidden", "Name=Hidden\nExec=" + entries.program("hidden-app") + "\nHidden=true\n");
+    FakeWindowManager wm;
+    ChildProcess sleeper({"/bin/sleep", "30"});
+    ASSERT_TRUE(sleeper.started());
+    ASSERT_TRUE(takes_name(sleeper.pid(), "sleep"));
+    const auto pid = static_cast<uint32_t>(sleeper.pid());
+
+    auto desktop = open_ewmh_desktop("");
+    ASSERT_OK(desktop);
+    struct Case {
+        const char* what;
+        std::string instance, klass;
+        uint32_t pid;
+        const char* expected;
+    } cases[] = {
+        {"the executable is the class", "Navigator", "firefox-esr", 0, "Firefox ESR"},
+        {"StartupWMClass, ignoring case", "libreoffice", "LibreOffice-Writer", 0, "Writer"},
+        {"the executable is the process", "x", "Unlisted", pid, "Sleeper"},
+        {"no entry: the class", "term", "XTerm", 0, "XTerm"},
+        {"a hidden entry is none", "hidden-app", "Hidden-app", 0, "Hidden-app"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const xcb_window_t window = wm.window(c.instance, c.klass, c.pid);
+        wm.set_root_windows("_NET_ACTIVE_WINDOW", {window});
+        auto app = (*desktop)->frontmost_app(800ms);
+        ASSERT_TRUE(app.has_value());
+        EXPECT_EQ(app->name, c.expected);
+    }
+}
+
+TEST(EwmhDesktop, AnAppWithNoWindowIsStartedFromItsEntry)
+{
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
+    DesktopEntries entries;
+    const auto started = entries.path() / "started";
+    entries.add("org.example.Notes", "Name=Notes\nExec=/usr/bin/touch " + started.string() + "\n");
+    entries.add("firefox-esr", "Name=Firefox ESR\nExec=" + entries.program("firefox-esr") + " %u\n");
+    FakeWindowManager wm;
+    const xcb_window_t browser = wm.window("Navigator", "firefox-esr", 0);
+    wm.set_root_windows("_NET_CLIENT_LIST_STACKING", {browser});
+    auto desktop = open_ewmh_desktop("");
+    ASSERT_OK(desktop);
+
+    // By the name the desktop shows for it, an open window is brought forward.
+    ASSERT_OK((*desktop)->activate_app("Firefox ESR"));
+    auto request = wm.activation_request();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->window, browser);
+
+    // With no window open, the app starts, by its shown name or its entry's id.
+    for (const char* name : {"Notes", "org.example.notes"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(started);
+        ASSERT_OK((*desktop)->activate_app(name));
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(std::filesystem::exists(started));
+    }
+    auto missing = (*desktop)->activate_app("Nothing Like It");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, "not_found");
 }

@@ -1,5 +1,6 @@
 // Notifications on a private session bus, read back from the fake daemon.
 
+#include <filesystem>
 #include <thread>
 
 #include "desktop_session.hpp"
@@ -32,7 +33,7 @@ TEST(DbusNotifier, SendsTitleBodyAndTheThemeSoundAsTamsel)
     notifier->notify("A change didn't sync", "Task: gone", std::nullopt);
     notifier->notify("Alarm", "Wake up", std::string(""));
 
-    auto got = daemon.wait_for(3, 10s);
+    auto got = daemon.wait_for(3, tamsel::testing::WAIT_DEADLINE);
     ASSERT_EQ(got.size(), 3u);
     struct Expected {
         const char* summary;
@@ -50,6 +51,12 @@ TEST(DbusNotifier, SendsTitleBodyAndTheThemeSoundAsTamsel)
         EXPECT_EQ(text_at(got[i], "body"), expected[i].body);
         const json::Value* hints = got[i].find("hints");
         ASSERT_NE(hints, nullptr);
+        // The daemon shows the program's icon, a file it can read, and knows
+        // the program by its desktop entry.
+        const std::string icon = text_at(got[i], "app_icon");
+        EXPECT_TRUE(icon.ends_with("/com.tamsel.desktop.png")) << icon;
+        EXPECT_TRUE(std::filesystem::is_regular_file(icon)) << icon;
+        EXPECT_EQ(text_at(*hints, "desktop-entry"), "com.tamsel.desktop");
         if (expected[i].sound)
             EXPECT_EQ(text_at(*hints, "sound-name"), expected[i].sound);
         else
@@ -71,7 +78,7 @@ TEST(DbusNotifier, ACallerDoesNotWaitForTheDaemonsAnswer)
     notifier->notify("Second", "body", std::nullopt);
     // Both calls came back before the daemon handled the first one.
     EXPECT_TRUE(daemon.received().empty());
-    EXPECT_EQ(daemon.wait_for(2, 20s).size(), 2u);
+    EXPECT_EQ(daemon.wait_for(2, tamsel::testing::WAIT_DEADLINE).size(), 2u);
 }
 
 TEST(DbusNotifier, WithoutADaemonOneWarningAndNothingElse)
@@ -95,7 +102,8 @@ TEST(DbusNotifier, WithoutADaemonOneWarningAndNothingElse)
         {
             auto notifier = platform::linux_desktop::make_dbus_notifier();
             for (int i = 0; i < 3; ++i) notifier->notify("Title", "Body", std::nullopt);
-            for (int i = 0; i < 500 && captured_log().empty(); ++i)
+            const auto deadline = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
+            while (captured_log().empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
             // Later failures are quiet too.
             for (int i = 0; i < 3; ++i) notifier->notify("Title", "Body", std::nullopt);

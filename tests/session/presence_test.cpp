@@ -77,7 +77,7 @@ TEST(LinuxPresence, TheCameraIsInUseWhileAnotherProcessHoldsItOpen)
     {
         ChildProcess holder(
             {"/bin/sh", "-c", "exec 3<\"$0\"; echo held; exec /bin/sleep 30", device.string()});
-        ASSERT_EQ(holder.read_line(10s), "held");
+        ASSERT_EQ(holder.read_line(tamsel::testing::WAIT_DEADLINE), "held");
         EXPECT_TRUE(presence->camera_in_use());
     }
     close(own);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/testing.hpp"
+
 namespace tamsel::testing {
 
 struct SseEvent {
@@ -99,14 +101,14 @@ public:
         return changed_.wait_for(lock, deadline, [&] { return done(text_) || ended_; }) &&
                done(text_);
     }
-    bool wait_connected(std::chrono::milliseconds deadline = std::chrono::seconds(5))
+    bool wait_connected(std::chrono::milliseconds deadline = tamsel::testing::WAIT_DEADLINE)
     {
         return wait_until(
             [](const std::string& t) { return t.find(": connected") != std::string::npos; },
             deadline);
     }
     bool wait_for_event(const std::string& name,
-                        std::chrono::milliseconds deadline = std::chrono::seconds(5))
+                        std::chrono::milliseconds deadline = tamsel::testing::WAIT_DEADLINE)
     {
         return wait_until(
             [&](const std::string& t) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,12 @@
     } while (0)
 
 namespace tamsel::testing {
+
+// How long a test waits for what it needs (a line, an event, a file's change, a
+// window, a process's exit) before it fails: long enough for a machine loaded
+// many times over or a sanitizer's build, and never waited out by a test that
+// passes. A test waits for its condition, never for a fixed time.
+inline constexpr std::chrono::seconds WAIT_DEADLINE{60};
 
 // A private temporary directory, removed with everything in it when the object dies.
 class TempDir {

@@ -14,6 +14,7 @@
 
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "platform/linux/icon_files.hpp"
 
 namespace tamsel::platform::gtk {
 
@@ -135,6 +136,7 @@ public:
     Result<void> set_icon_as_template(bool is_template) override;
     Result<Rect> rect() override;
     bool shown_by_host() const override;
+    void on_host_change(std::function<void(bool shown)> handler) override;
 
     void chose(const std::string& id);
 
@@ -153,8 +155,12 @@ private:
                           gpointer self);
     static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                             const gchar* name, GError**, gpointer self);
+    void host_changed(bool shown);
+    std::string tooltip_title() const;  // mutex_ held.
+
     static void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
-    static void on_registered(GObject* source, GAsyncResult* result, gpointer);
+    static void on_host_vanished(GDBusConnection*, const gchar*, gpointer self);
+    static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
 
     // Set by create() on the main thread, then only read.
     GDBusConnection* bus_ = nullptr;
@@ -165,6 +171,11 @@ private:
     DbusmenuServer* menu_server_ = nullptr;
     GtkWidget* popup_ = nullptr;  // Main thread only.
     std::string bus_name_;        // Ours when the bus gave it; else empty.
+    // The icon by name for hosts that recolour it to suit their bar, from the
+    // theme directory installed with the program; empty when none was found.
+    std::string icon_name_;
+    std::string icon_theme_path_;
+    std::function<void(bool)> on_host_change_;  // Main thread only.
     std::vector<std::unique_ptr<MenuEntry>> entries_;
 
     mutable std::mutex mutex_;
@@ -172,6 +183,7 @@ private:
     std::optional<Pixmap> icon_;          // Guarded by mutex_.
     std::optional<Pixmap> attention_;     // Guarded by mutex_.
     std::string status_ = STATUS_ACTIVE;  // Guarded by mutex_.
+    bool blanked_ = false;                // Guarded by mutex_: the off step of a flash.
     std::string label_;                   // Guarded by mutex_.
     std::optional<Rect> host_point_;      // Guarded by mutex_.
     bool shown_by_host_ = false;          // Guarded by mutex_.
@@ -213,6 +225,10 @@ Result<void> Tray::create(TrayOptions options)
         log::warn(log::TARGET_SHELL, "no session bus, so no tray icon: {}",
                   glib_error(error, "session bus").text());
         return {};
+    }
+    if (auto themes = linux_desktop::find_icon_theme_dir(linux_desktop::TRAY_ICON_FILE)) {
+        icon_name_ = linux_desktop::TRAY_ICON_NAME;
+        icon_theme_path_ = themes->string();
     }
     TAMSEL_TRY(export_item());
     export_menu();
@@ -300,9 +316,10 @@ void Tray::watch_for_host()
     if (!present)
         log::warn(log::TARGET_SHELL,
                   "no tray host ({}) on the session bus: the tray icon is not shown", WATCHER_NAME);
-    // Registers now when the host is there, and again whenever a host starts.
+    // Registers now when the host is there, and again whenever a host starts
+    // (NameOwnerChanged of the watcher's name); a host leaving is seen too.
     host_watch_ = g_bus_watch_name_on_connection(bus_, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                 on_host_appeared, nullptr, this, nullptr);
+                                                 on_host_appeared, on_host_vanished, this, nullptr);
 }
 
 void Tray::on_host_appeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer self)
@@ -312,20 +329,47 @@ void Tray::on_host_appeared(GDBusConnection* bus, const gchar*, const gchar*, gp
     g_dbus_connection_call(bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, tray->cancel_,
-                           on_registered, nullptr);
+                           on_registered, tray);
 }
 
-void Tray::on_registered(GObject* source, GAsyncResult* result, gpointer)
+void Tray::on_host_vanished(GDBusConnection*, const gchar*, gpointer self)
+{
+    static_cast<Tray*>(self)->host_changed(false);
+}
+
+void Tray::on_registered(GObject* source, GAsyncResult* result, gpointer self)
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (reply) {
         g_variant_unref(reply);
+        static_cast<Tray*>(self)->host_changed(true);
         return;
     }
     if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
         log::warn(log::TARGET_SHELL, "the tray host refused the tray icon: {}", error->message);
     g_error_free(error);
+}
+
+void Tray::host_changed(bool shown)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (shown_by_host_ == shown) return;
+        shown_by_host_ = shown;
+    }
+    // At the warning's level: it takes back the warning that no host shows the icon.
+    if (shown)
+        log::warn(log::TARGET_SHELL, "a tray host ({}) came: the tray icon is shown", WATCHER_NAME);
+    else
+        log::warn(log::TARGET_SHELL, "the tray host ({}) left: the tray icon is not shown",
+                  WATCHER_NAME);
+    if (on_host_change_) on_host_change_(shown);
+}
+
+void Tray::on_host_change(std::function<void(bool shown)> handler)
+{
+    on_host_change_ = std::move(handler);
 }
 
 bool Tray::exists(const std::string& id)
@@ -361,6 +405,9 @@ Result<void> Tray::set_title(const std::string& title)
     // The guide (the widest label to expect) is the label itself: the countdown
     // keeps its width while it runs.
     emit("XAyatanaNewLabel", g_variant_new("(ss)", title.c_str(), title.c_str()));
+    // Most hosts draw no label beside the icon; the tooltip's title carries it
+    // for them, shown on hover.
+    emit("NewToolTip");
     return {};
 }
 
@@ -368,19 +415,22 @@ Result<void> Tray::set_icon(const Image& image)
 {
     if (image.rgba.size() != size_t{image.width} * image.height * 4)
         return fail("tray", "the icon's pixels do not match its size");
-    // Hosts draw an empty icon as a gap that jumps the others about; they have a
-    // state of their own to draw attention, so the off step of a flash says that.
+    // The off step of a flash: the item asks for attention, and blanks its icon
+    // too, name and pixmap, as hosts that draw the named icon whatever the
+    // status would not flash at all. The blank keeps the icon's place.
     const bool attention = is_blank(image);
     bool status_changed = false;
     {
         std::lock_guard lock(mutex_);
         if (!options_) return tl::unexpected(no_icon());
         (attention ? attention_ : icon_) = to_pixmap(image);
+        blanked_ = attention;
         const char* status = attention ? STATUS_ATTENTION : STATUS_ACTIVE;
         status_changed = status_ != status;
         status_ = status;
     }
-    emit(attention ? "NewAttentionIcon" : "NewIcon");
+    if (attention) emit("NewAttentionIcon");
+    emit("NewIcon");
     if (status_changed)
         emit("NewStatus", g_variant_new("(s)", attention ? STATUS_ATTENTION : STATUS_ACTIVE));
     return {};
@@ -501,18 +551,25 @@ GVariant* Tray::property(const char* name)
     if (p == "Title") return g_variant_new_string(options_->tooltip.c_str());
     if (p == "Status") return g_variant_new_string(status_.c_str());
     if (p == "WindowId") return g_variant_new_int32(0);
-    if (p == "IconPixmap") return pixmap_array(icon_);
+    if (p == "IconPixmap") return pixmap_array(blanked_ ? attention_ : icon_);
     if (p == "AttentionIconPixmap") return pixmap_array(attention_);
     if (p == "OverlayIconPixmap") return pixmap_array(std::nullopt);
     if (p == "ToolTip")
         return g_variant_new("(s@a(iiay)ss)", "", pixmap_array(std::nullopt),
-                             options_->tooltip.c_str(), "");
+                             tooltip_title().c_str(), "");
+    if (p == "IconName") return g_variant_new_string(blanked_ ? "" : icon_name_.c_str());
+    if (p == "IconThemePath") return g_variant_new_string(icon_theme_path_.c_str());
     if (p == "ItemIsMenu") return g_variant_new_boolean(options_->menu_on_left_click);
     if (p == "Menu") return g_variant_new_object_path(MENU_PATH);
     if (p == "XAyatanaLabel" || p == "XAyatanaLabelGuide")
         return g_variant_new_string(label_.c_str());
-    // IconName, OverlayIconName, AttentionIconName, AttentionMovieName, IconThemePath.
+    // OverlayIconName, AttentionIconName, AttentionMovieName.
     return g_variant_new_string("");
+}
+
+std::string Tray::tooltip_title() const
+{
+    return label_.empty() ? options_->tooltip : options_->tooltip + " " + label_;
 }
 
 void Tray::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,

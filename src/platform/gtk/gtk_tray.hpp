@@ -4,9 +4,11 @@
 // its menu exported over com.canonical.dbusmenu. The desktop's tray host (a
 // StatusNotifierWatcher) draws it; a left click arrives as Activate(x, y) and
 // reaches the click handler, the menu's entries reach the menu handler, both on
-// the main thread. The title is the label hosts draw beside the icon; a fully
-// transparent image (the off step of a flash) asks for attention instead of
-// blanking the icon.
+// the main thread. The title is the label hosts draw beside the icon and the
+// title of its tooltip (most hosts draw no label). The icon is given by name, a
+// symbolic icon hosts recolour for their bar, and as a pixmap for hosts that
+// read only pixmaps; a fully transparent image (the off step of a flash) asks
+// for attention and blanks both.
 //
 // Hosts never tell where the icon is, only where a click was: a click's
 // rectangle is the host's point (physical pixels, no size), and rect() answers
@@ -15,6 +17,7 @@
 //
 // create() runs on the main thread, whose GLib main context serves the bus.
 
+#include <functional>
 #include <memory>
 
 #include "platform/tray_icon.hpp"
@@ -23,11 +26,14 @@ namespace tamsel::platform::gtk {
 
 class StatusNotifierTray : public TrayIcon {
 public:
-    // Whether a tray host was on the session bus when the icon was built. False:
-    // nobody shows the icon (a warning was logged), so the program must show
-    // its panel as an ordinary window to stay usable. A host that comes later
-    // still gets the icon.
+    // Whether a tray host shows the icon now. False: nobody shows it (a warning
+    // was logged), so the program must show its panel as an ordinary window to
+    // stay usable.
     virtual bool shown_by_host() const = 0;
+    // Called on the main thread each time that answer changes: a host that
+    // starts after the program (at login, or a panel restarting) took the icon,
+    // or the host went away.
+    virtual void on_host_change(std::function<void(bool shown)> handler) = 0;
 };
 
 std::unique_ptr<StatusNotifierTray> make_status_notifier_tray();

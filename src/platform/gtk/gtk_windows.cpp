@@ -4,12 +4,17 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
+#include "base/log.hpp"
+#include "base/text_case.hpp"
 #include "platform/gtk/main_call.hpp"
 #include "platform/gtk/page_bridge.hpp"
+#include "platform/gtk/page_policy.hpp"
 #include "platform/gtk/page_scheme.hpp"
 
 // Last: Xlib's macros would clash with names above.
@@ -39,6 +44,14 @@ struct NativeWindow {
     WebKitWebView* view = nullptr;
     Windows::EventHandler handler;
     bool dragging = false;
+    // Without a compositor: the part of the window the page drew, which is all
+    // the window shows and all that takes clicks. None while composited.
+    cairo_region_t* shape = nullptr;
+    // The bottom-left corner (GDK's coordinates) the window keeps as its height
+    // changes, when it was placed by it.
+    std::optional<GdkPoint> bottom_left;
+    // Left to no window manager (override-redirect).
+    bool unmanaged = false;
 };
 
 class GtkWindowsImpl;
@@ -71,6 +84,18 @@ public:
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         settings_ = page_settings();
         register_page_scheme(context_, options_.pages);
+        // A view that no longer shows one of the program's pages (a load that
+        // slipped past the policy) gets no answers.
+        bridge_->set_page_check([this](const std::string& label) {
+            auto found = windows_.find(label);
+            if (found == windows_.end()) return false;
+            const char* uri = webkit_web_view_get_uri(found->second->view);
+            return uri && is_own_page(uri);
+        });
+        screen_ = gdk_screen_get_default();
+        if (screen_)
+            composited_changed_ = g_signal_connect(screen_, "composited-changed",
+                                                   G_CALLBACK(on_composited_changed), this);
         if (options_.allow_automation) {
             webkit_web_context_set_automation_allowed(context_, TRUE);
             g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started),
@@ -80,7 +105,14 @@ public:
 
     ~GtkWindowsImpl() override
     {
-        for (auto& [label, native] : windows_) gtk_widget_destroy(native->window);
+        if (screen_) g_signal_handler_disconnect(screen_, composited_changed_);
+        // Their handlers would look at windows already destroyed.
+        for (auto& [label, native] : windows_)
+            g_signal_handlers_disconnect_by_data(native->window, this);
+        for (auto& [label, native] : windows_) {
+            gtk_widget_destroy(native->window);
+            if (native->shape) cairo_region_destroy(native->shape);
+        }
         windows_.clear();
         if (first_view_) g_object_unref(first_view_);
         g_object_unref(settings_);
@@ -121,9 +153,8 @@ public:
     Result<void> show(std::string_view label) override
     {
         return with_window(label, [this](NativeWindow& w) -> Result<void> {
-            const bool was_hidden = !gtk_widget_get_visible(w.window);
+            // A hidden window's page catches up as it is shown (on_shown).
             gtk_widget_show(w.window);
-            if (was_hidden) catch_up(w);
             if (w.options.focus_on_show) present(w.window);
             return {};
         });
@@ -162,6 +193,7 @@ public:
     Result<void> set_logical_position(std::string_view label, Point p) override
     {
         return with_window(label, [p](NativeWindow& w) -> Result<void> {
+            w.bottom_left.reset();
             GdkRectangle origin = primary_geometry();
             gtk_window_move(GTK_WINDOW(w.window), origin.x + int(std::lround(p.x)),
                             origin.y + int(std::lround(p.y)));
@@ -172,10 +204,31 @@ public:
     Result<void> set_physical_position(std::string_view label, Point p) override
     {
         return with_window(label, [p](NativeWindow& w) -> Result<void> {
+            w.bottom_left.reset();
             GdkRectangle origin = primary_geometry();
             const double scale = std::max(1, gtk_widget_get_scale_factor(w.window));
             gtk_window_move(GTK_WINDOW(w.window), origin.x + int(std::lround(p.x / scale)),
                             origin.y + int(std::lround(p.y / scale)));
+            return {};
+        });
+    }
+
+    Result<void> set_logical_bottom_left(std::string_view label, Point p) override
+    {
+        return with_window(label, [p](NativeWindow& w) -> Result<void> {
+            GdkRectangle origin = primary_geometry();
+            keep_bottom_left(w, {origin.x + int(std::lround(p.x)), origin.y + int(std::lround(p.y))});
+            return {};
+        });
+    }
+
+    Result<void> set_physical_bottom_left(std::string_view label, Point p) override
+    {
+        return with_window(label, [p](NativeWindow& w) -> Result<void> {
+            GdkRectangle origin = primary_geometry();
+            const double scale = std::max(1, gtk_widget_get_scale_factor(w.window));
+            keep_bottom_left(w, {origin.x + int(std::lround(p.x / scale)),
+                                 origin.y + int(std::lround(p.y / scale))});
             return {};
         });
     }
@@ -185,11 +238,13 @@ public:
         return with_window(label, [width, height](NativeWindow& w) -> Result<void> {
             const int wd = int(std::lround(width));
             const int ht = int(std::lround(height));
-            // Not resizable: the window takes the size its page asks for.
             gtk_widget_set_size_request(GTK_WIDGET(w.view), wd, ht);
+            fix_size(GTK_WINDOW(w.window), wd, ht);
             gtk_window_resize(GTK_WINDOW(w.window), wd, ht);
             w.options.width = width;
             w.options.height = height;
+            if (w.bottom_left)
+                gtk_window_move(GTK_WINDOW(w.window), w.bottom_left->x, w.bottom_left->y - ht);
             return {};
         });
     }
@@ -201,6 +256,36 @@ public:
             cairo_region_t* empty = cairo_region_create();
             gtk_widget_input_shape_combine_region(w.window, ignore ? empty : nullptr);
             cairo_region_destroy(empty);
+            // A window manager frames undecorated windows too, and its frame would
+            // still take the clicks: such a window is left to no manager at all.
+            if (w.unmanaged == ignore) return {};
+            w.unmanaged = ignore;
+            gtk_widget_realize(w.window);
+            const bool shown = gtk_widget_get_visible(w.window);
+            if (shown) gtk_widget_hide(w.window);
+            gdk_window_set_override_redirect(gtk_widget_get_window(w.window), ignore);
+            if (shown) gtk_widget_show(w.window);
+            return {};
+        });
+    }
+
+    Result<void> start_dragging(std::string_view label) override
+    {
+        return with_window(label, [](NativeWindow& w) -> Result<void> {
+            // The press reached the page a moment ago and went through the web
+            // process: the move starts from where the pointer is now, and only
+            // while the first button is still down.
+            GdkWindow* native = gtk_widget_get_window(w.window);
+            GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+            GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+            if (!native || !pointer) return {};
+            int x = 0;
+            int y = 0;
+            GdkModifierType buttons{};
+            gdk_window_get_device_position(gdk_get_default_root_window(), pointer, &x, &y,
+                                           &buttons);
+            if (!(buttons & GDK_BUTTON1_MASK)) return {};
+            gtk_window_begin_move_drag(GTK_WINDOW(w.window), 1, x, y, gtk_get_current_event_time());
             return {};
         });
     }
@@ -288,12 +373,19 @@ public:
 
     // Hands `script`, the latest of `event`, to the pages of the shown windows
     // only, and keeps it for each hidden one to get as it is shown; any thread.
+    // With no window shown the main loop is not woken at all.
     void post_to_shown(std::string event, std::string script)
     {
-        main_.post([this, event = std::move(event), script = std::move(script)]() mutable {
+        {
+            std::lock_guard lock(latest_mutex_);
+            latest_for_shown_[std::move(event)] = script;
+        }
+        // After the store: a window shown since then either sees the flag
+        // here or finds the script as it catches up (on_shown).
+        if (!any_shown_.load()) return;
+        main_.post([this, script = std::move(script)] {
             for (auto& [name, native] : windows_)
                 if (gtk_widget_get_visible(native->window)) run_script(*native, script);
-            latest_for_shown_[std::move(event)] = std::move(script);
         });
     }
 
@@ -318,14 +410,27 @@ private:
         });
     }
 
-    // The program's own pages draw flat shapes and text: rendering them on the
-    // processor spares the processes a GL context each.
     static WebKitSettings* page_settings()
     {
         WebKitSettings* settings = webkit_settings_new();
-        webkit_settings_set_hardware_acceleration_policy(settings,
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        follow_compositing(settings);
         return settings;
+    }
+
+    // On a composited screen the pages are composited by the web process (on the
+    // GPU, or by Mesa on the processor): drawn without that, a transparent view
+    // paints each change over what it drew before, so translucent backgrounds
+    // whiten where anything moves (a square around the mascot) and old screens
+    // show through. On a screen without a compositor the windows are drawn over
+    // white and cut to what the page drew (draw_shaped), which needs the page
+    // drawn by the processor into any surface.
+    static void follow_compositing(WebKitSettings* settings)
+    {
+        GdkScreen* screen = gdk_screen_get_default();
+        const bool composited = screen && gdk_screen_is_composited(screen);
+        webkit_settings_set_hardware_acceleration_policy(
+            settings, composited ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
 
     std::unique_ptr<NativeWindow> build(const WindowOptions& options)
@@ -338,7 +443,6 @@ private:
         GtkWindow* gtk_window = GTK_WINDOW(window);
         gtk_window_set_title(gtk_window, options.title.c_str());
         gtk_window_set_decorated(gtk_window, FALSE);
-        gtk_window_set_resizable(gtk_window, FALSE);
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
             gtk_widget_set_visual(window, rgba);
         gtk_widget_set_app_paintable(window, TRUE);
@@ -347,6 +451,12 @@ private:
         if (!options.focus_on_show) {
             gtk_window_set_accept_focus(gtk_window, FALSE);
             gtk_window_set_focus_on_map(gtk_window, FALSE);
+            // An overlay that never takes the focus is left to no window manager:
+            // a manager's frame around it would neither let clicks through nor
+            // take the window's shape.
+            gtk_widget_realize(window);
+            gdk_window_set_override_redirect(gtk_widget_get_window(window), TRUE);
+            native->unmanaged = true;
         }
 
         WebKitUserContentManager* content = bridge_->content_manager_for(options.label);
@@ -368,6 +478,7 @@ private:
         const int height = int(std::lround(options.height));
         gtk_widget_set_size_request(GTK_WIDGET(native->view), width, height);
         gtk_window_set_default_size(gtk_window, width, height);
+        fix_size(gtk_window, width, height);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->view));
         gtk_widget_show(GTK_WIDGET(native->view));
 
@@ -376,10 +487,16 @@ private:
         g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), raw);
         g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), raw);
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+        g_signal_connect_after(window, "show", G_CALLBACK(on_shown), this);
+        g_signal_connect_after(window, "hide", G_CALLBACK(on_hidden), this);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw), raw);
         g_signal_connect(native->view, "drag-motion", G_CALLBACK(on_drag_motion), raw);
         g_signal_connect(native->view, "drag-leave", G_CALLBACK(on_drag_leave), raw);
         g_signal_connect(native->view, "drag-drop", G_CALLBACK(on_drag_drop), raw);
         g_signal_connect(native->view, "close", G_CALLBACK(on_view_close), raw);
+        g_signal_connect(native->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(native->view, "web-process-terminated",
+                         G_CALLBACK(on_web_process_terminated), raw);
         webkit_web_view_load_uri(native->view, page_url(options.page).c_str());
         return native;
     }
@@ -397,6 +514,27 @@ private:
         }
         g_object_set_data(G_OBJECT(native->window), NATIVE_WINDOW_KEY, nullptr);
         gtk_widget_destroy(native->window);
+        if (native->shape) cairo_region_destroy(native->shape);
+    }
+
+    // The user cannot resize the window: its smallest and largest sizes are the
+    // one given. GTK keeps a window that is not resizable at least as large as
+    // it ever was (it never shrinks to a smaller page), so the window stays
+    // resizable for the program and fixed for the user.
+    static void fix_size(GtkWindow* window, int width, int height)
+    {
+        GdkGeometry size{};
+        size.min_width = size.max_width = width;
+        size.min_height = size.max_height = height;
+        gtk_window_set_geometry_hints(window, nullptr, &size,
+                                      GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    }
+
+    static void keep_bottom_left(NativeWindow& w, GdkPoint corner)
+    {
+        w.bottom_left = corner;
+        gtk_window_move(GTK_WINDOW(w.window), corner.x,
+                        corner.y - int(std::lround(w.options.height)));
     }
 
     // Raises the window and gives it the keyboard focus. The request carries
@@ -421,12 +559,114 @@ private:
     // A window being shown gets what its page missed while hidden. Main thread.
     void catch_up(NativeWindow& w)
     {
-        for (const auto& [event, script] : latest_for_shown_) run_script(w, script);
+        std::map<std::string, std::string, std::less<>> latest;
+        {
+            std::lock_guard lock(latest_mutex_);
+            latest = latest_for_shown_;
+        }
+        for (const auto& [event, script] : latest) run_script(w, script);
+    }
+
+    // Whether any window is shown, for the threads that emit. Main thread.
+    void note_shown()
+    {
+        bool any = false;
+        for (const auto& [name, native] : windows_)
+            any = any || gtk_widget_get_visible(native->window);
+        any_shown_.store(any);
+    }
+
+    // Every way a window is shown or hidden (a close hides it too) ends here.
+    static void on_shown(GtkWidget* window, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        self->note_shown();
+        if (auto* native =
+                static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY)))
+            self->catch_up(*native);
+    }
+
+    static void on_hidden(GtkWidget*, gpointer data)
+    {
+        static_cast<GtkWindowsImpl*>(data)->note_shown();
     }
 
     static void deliver(NativeWindow* w, WindowEvent event)
     {
         if (w->handler) w->handler(event);
+    }
+
+    // The window's surface keeps the last frame, and the page draws translucent
+    // parts over whatever is there: each frame starts from a cleared surface, or
+    // old screens show through and translucent backgrounds whiten frame by frame.
+    static gboolean on_draw(GtkWidget* window, cairo_t* cr, gpointer data)
+    {
+        if (gdk_screen_is_composited(gtk_widget_get_screen(window))) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            return FALSE;
+        }
+        draw_shaped(*static_cast<NativeWindow*>(data), cr);
+        return TRUE;
+    }
+
+    // Without a compositor a transparent pixel shows black. The page is drawn
+    // aside, the window takes the shape of what it drew (more than half opaque),
+    // and that is painted over an opaque white, so the window is its cards and
+    // nothing else: no black around them, and clicks beside them reach the
+    // window below.
+    static void draw_shaped(NativeWindow& w, cairo_t* cr)
+    {
+        const int width = gtk_widget_get_allocated_width(w.window);
+        const int height = gtk_widget_get_allocated_height(w.window);
+        cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* page_cr = cairo_create(page);
+        gtk_container_propagate_draw(GTK_CONTAINER(w.window), GTK_WIDGET(w.view), page_cr);
+        cairo_destroy(page_cr);
+        cairo_surface_flush(page);
+
+        cairo_region_t* drawn = gdk_cairo_region_create_from_surface(page);
+        // A window cut to nothing counts as hidden, and the page stops drawing
+        // into it: one pixel of it stays.
+        if (cairo_region_is_empty(drawn)) {
+            const cairo_rectangle_int_t pixel{0, 0, 1, 1};
+            cairo_region_union_rectangle(drawn, &pixel);
+        }
+        if (w.shape && cairo_region_equal(w.shape, drawn)) {
+            cairo_region_destroy(drawn);
+        } else {
+            gtk_widget_shape_combine_region(w.window, drawn);
+            if (w.shape) cairo_region_destroy(w.shape);
+            w.shape = drawn;
+        }
+
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(cr, page, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(page);
+    }
+
+    // A compositor that starts or stops changes how every window must draw.
+    static void on_composited_changed(GdkScreen*, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        follow_compositing(self->settings_);
+        for (auto& [label, native] : self->windows_) {
+            if (native->shape) {
+                gtk_widget_shape_combine_region(native->window, nullptr);
+                cairo_region_destroy(native->shape);
+                native->shape = nullptr;
+            }
+            gtk_widget_queue_draw(native->window);
+        }
     }
 
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data)
@@ -503,6 +743,63 @@ private:
         gtk_widget_hide(static_cast<NativeWindow*>(data)->window);
     }
 
+    // Every load of a view or of a frame in it, every window a page asks for and
+    // every response passes here: only the program's pages are shown.
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            WebKitURIResponse* response =
+                webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_response_get_uri(response);
+            if (uri && is_own_page(uri)) return FALSE;  // Shown as usual.
+            refuse(decision, uri);
+            return TRUE;
+        }
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const bool clicked =
+            webkit_navigation_action_get_navigation_type(action) ==
+                WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+            webkit_navigation_action_is_user_gesture(action);
+        switch (judge_navigation(uri ? uri : "", clicked,
+                                 type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+        case PageNavigation::Load:
+            webkit_policy_decision_use(decision);
+            break;
+        case PageNavigation::OpenInBrowser:
+            webkit_policy_decision_ignore(decision);
+            if (self->options_.open_link) self->options_.open_link(uri);
+            break;
+        case PageNavigation::Refuse:
+            refuse(decision, uri);
+            break;
+        }
+        return TRUE;
+    }
+
+    static void refuse(WebKitPolicyDecision* decision, const char* uri)
+    {
+        webkit_policy_decision_ignore(decision);
+        log::warn(log::TARGET_WINDOW, "a view refused to load {}", excerpt(uri ? uri : "", 200));
+    }
+
+    // The views share one web process: when it ends (a crash, the system
+    // killing it) every view is blank and deaf, and each loads its page again
+    // in the process that takes its place.
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer data)
+    {
+        auto* w = static_cast<NativeWindow*>(data);
+        log::warn(log::TARGET_WINDOW, "the web process of the {} window ended ({}); reloading",
+                  w->label, reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
+                            : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "ended by the program"
+                                                                              : "crashed");
+        webkit_web_view_load_uri(view, page_url(w->options.page).c_str());
+    }
+
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer data)
     {
@@ -558,10 +855,15 @@ private:
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;
     WebKitSettings* settings_ = nullptr;
+    GdkScreen* screen_ = nullptr;
+    gulong composited_changed_ = 0;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-    // The latest script of each event that only shown pages get. Main thread only.
-    std::map<std::string, std::string, std::less<>> latest_for_shown_;
+    // The latest script of each event that only shown pages get.
+    std::mutex latest_mutex_;
+    std::map<std::string, std::string, std::less<>> latest_for_shown_;  // Guarded by latest_mutex_.
+    // Some window is shown; written on the main thread only.
+    std::atomic<bool> any_shown_{false};
     std::mutex labels_mutex_;
     std::set<std::string, std::less<>> labels_;  // Guarded by labels_mutex_.
 };

@@ -5,6 +5,9 @@
 // process. Pages call the program through a script message handler named
 // "tamsel" (`webkit.messageHandlers.tamsel.postMessage({cmd, args})` answers a
 // promise) and receive events through `window.__tamselEvent(name, payload)`.
+// The views load only those pages (see page_policy.hpp), and the bridge answers
+// only a view that shows one. When the shared web process ends, every view
+// loads its page again.
 
 #include <functional>
 #include <memory>
@@ -20,11 +23,16 @@
 
 namespace tamsel::platform::gtk {
 
+// Opens a web link in the user's browser; any failure is its own to report.
+using OpenLinkFn = std::function<void(const std::string& url)>;
+
 struct GtkWindowsOptions {
     // The embedded pages; they outlive the windows.
     std::span<const EmbeddedAsset> pages;
     // WebKitWebDriver may drive the windows' views (tests only).
     bool allow_automation = false;
+    // Where a web link the user clicks in a page goes; none: nowhere.
+    OpenLinkFn open_link;
 };
 
 class GtkWindows : public Windows {

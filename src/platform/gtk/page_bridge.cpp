@@ -66,6 +66,11 @@ void PageBridge::set_handler(PageHandler handler)
     handler_ = std::make_shared<PageHandler>(std::move(handler));
 }
 
+void PageBridge::set_page_check(std::function<bool(const std::string& label)> check)
+{
+    page_check_ = std::move(check);
+}
+
 WebKitUserContentManager* PageBridge::content_manager_for(const std::string& label)
 {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
@@ -91,6 +96,10 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
 void PageBridge::handle(const std::string& label, JSCValue* message,
                         WebKitScriptMessageReply* reply)
 {
+    if (page_check_ && !page_check_(label)) {
+        webkit_script_message_reply_return_error_message(reply, "refused: not a page of Tamsel");
+        return;
+    }
     char* text = jsc_value_to_json(message, 0);
     auto parsed = json::parse_json(text ? text : "");
     g_free(text);

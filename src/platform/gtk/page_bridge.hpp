@@ -4,11 +4,13 @@
 // manager with the script message handler "tamsel": the page's
 // `webkit.messageHandlers.tamsel.postMessage({cmd, args})` returns a promise
 // that settles with the answer of the page handler, which learns the window's
-// label from the manager the message came through. Events go the other way as a
+// label from the manager the message came through. Only a view that shows one
+// of the program's own pages is answered. Events go the other way as a
 // script calling the page's entry `window.__tamselEvent(name, payload)`.
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +27,9 @@ public:
     explicit PageBridge(MainThread& main) : main_(main) {}
 
     void set_handler(PageHandler handler);
+    // Whether the view of a window shows one of the program's pages; a message
+    // from any other is refused unread. Main thread.
+    void set_page_check(std::function<bool(const std::string& label)> check);
 
     // A new content manager whose messages carry `label`; the caller owns the
     // reference. Main thread.
@@ -38,6 +43,7 @@ private:
     MainThread& main_;
     std::mutex mutex_;
     std::shared_ptr<PageHandler> handler_;  // Guarded by mutex_.
+    std::function<bool(const std::string&)> page_check_;  // Main thread.
 };
 
 // The script that hands one event to a page: `payload_json` is one JSON value.

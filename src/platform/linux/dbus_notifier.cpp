@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "platform/linux/icon_files.hpp"
 #include "platform/linux/notification_daemon.hpp"
 #include "platform/linux/session_bus.hpp"
 #include "platform/linux/sound_theme.hpp"
@@ -16,6 +17,8 @@ namespace tamsel::platform::linux_desktop {
 namespace {
 
 constexpr const char* APP_NAME = "Tamsel";
+constexpr const char* DESKTOP_ENTRY = "com.tamsel.desktop";
+constexpr const char* APP_ICON_NAME = "com.tamsel.desktop";
 // How long the daemon may take to answer before the notification counts as lost.
 constexpr int NOTIFY_TIMEOUT_MS = 10'000;
 
@@ -24,6 +27,13 @@ struct Notification {
     std::string body;
     std::optional<std::string> sound;
 };
+
+// The icon's file as a path, which every daemon reads; else its name.
+std::string app_icon()
+{
+    if (auto themes = find_icon_theme_dir(APP_ICON_FILE)) return (*themes / APP_ICON_FILE).string();
+    return APP_ICON_NAME;
+}
 
 class DbusNotifier final : public Notifier {
 public:
@@ -107,9 +117,14 @@ private:
                 g_variant_builder_add(&hints, "{sv}", "sound-name",
                                       g_variant_new_string(std::string(*id).c_str()));
         }
+        // The daemon shows the program's icon and finds the program by its
+        // desktop entry; without the icon's file installed, its name still
+        // reaches daemons that look it up in the icon theme.
+        g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(DESKTOP_ENTRY));
         GVariant* parameters =
-            g_variant_new("(susssasa{sv}i)", APP_NAME, 0u, "", notification.title.c_str(),
-                          notification.body.c_str(), nullptr, &hints, -1);
+            g_variant_new("(susssasa{sv}i)", APP_NAME, 0u, app_icon_.c_str(),
+                          notification.title.c_str(), notification.body.c_str(), nullptr, &hints,
+                          -1);
         ++pending_;
         g_dbus_connection_call(bus_.get(), NOTIFICATIONS_NAME, NOTIFICATIONS_PATH,
                                NOTIFICATIONS_INTERFACE, "Notify", parameters, G_VARIANT_TYPE("(u)"),
@@ -144,6 +159,7 @@ private:
     GMainContext* const context_;
     GMainLoop* const loop_;
     GCancellable* cancel_ = g_cancellable_new();
+    const std::string app_icon_ = app_icon();
     // The notifier's thread alone touches these.
     BusHandle bus_;
     bool warned_ = false;

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/text_case.hpp"
+#include "platform/linux/desktop_entries.hpp"
 
 namespace tamsel::platform::linux_desktop {
 
@@ -61,7 +63,9 @@ public:
         if (!names) return std::nullopt;  // the window is gone
         const uint32_t pid = window_pid(window);
         FrontApp app;
-        app.name = front_app_name(names->klass, process_name(pid));
+        app.process = process_name(pid);
+        app.name = desktop_app_name({names->klass, names->instance, app.process})
+                       .value_or(front_app_name(names->klass, app.process));
         app.pid = static_cast<int32_t>(pid);
         return app;
     }
@@ -72,14 +76,18 @@ public:
         auto windows = cardinals(root_, stacking_, XCB_ATOM_WINDOW);
         if (!windows || windows->empty()) windows = cardinals(root_, client_list_, XCB_ATOM_WINDOW);
         if (!windows) return fail("unavailable", "the window manager lists no windows");
-        const std::string wanted = to_lower(name);
+        const std::vector<std::string> wanted = window_names_of(name);
         // The stacking list runs from the bottom up: the last match is the window
         // the user had in front most recently.
         for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
             if (!belongs_to(*it, wanted)) continue;
             return send_activation(*it);
         }
-        return fail("not_found", "no window of " + std::string(name));
+        // No window of it is open: the app is started, as its menu entry would.
+        auto launched = launch_desktop_app(name);
+        if (!launched && launched.error().code == "not_found")
+            return fail("not_found", "no window or application entry of " + std::string(name));
+        return launched;
     }
 
 private:
@@ -141,13 +149,16 @@ private:
         return pid && !pid->empty() ? pid->front() : 0;
     }
 
-    bool belongs_to(xcb_window_t window, const std::string& wanted)
+    bool belongs_to(xcb_window_t window, const std::vector<std::string>& wanted)
     {
         auto names = window_class(window);
         if (!names) return false;
-        if (to_lower(names->klass) == wanted || to_lower(names->instance) == wanted) return true;
-        const std::string comm = process_name(window_pid(window));
-        return !comm.empty() && to_lower(comm) == wanted;
+        auto is_wanted = [&](const std::string& text) {
+            return !text.empty() &&
+                   std::find(wanted.begin(), wanted.end(), to_lower(text)) != wanted.end();
+        };
+        return is_wanted(names->klass) || is_wanted(names->instance) ||
+               is_wanted(process_name(window_pid(window)));
     }
 
     Result<void> send_activation(xcb_window_t window)

@@ -1,53 +1,48 @@
 #pragma once
 
-// The program's own privileged helper for the hosts file. Run as root through
-// pkexec, it is what the program's polkit actions name, so the administrator
-// prompt is Tamsel's and says what is asked, and no other program's request
-// shares it. It writes only the system's hosts file and the program's sudoers
-// rule, from a file of the user who asked (pkexec's PKEXEC_UID), and builds the
-// rule itself rather than taking one.
-
-#include <sys/types.h>
+// The program's own privileged helper for the system's hosts file. Only the
+// helper installed at the path fixed when the program was built, owned by root
+// and writable by nobody else at every level of its path, is ever run as root
+// (through pkexec at the administrator's prompt, or through sudo and the
+// user's rule) or named in a rule. Its command line:
+//   write-hosts    replaces /etc/hosts with the text on its standard input, when
+//                  that text changes nothing but the program's sections, and
+//                  in them holds only marker lines and blocked names
+//   install-rule   installs the calling user's rule (sudoers_rule.hpp), built
+//                  by the helper itself and checked with visudo
+// The command itself is app/hosts_write_command.hpp.
 
 #include <filesystem>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/process_runner.hpp"
+#include "base/result.hpp"
 
 namespace tamsel::platform {
 
 inline constexpr std::string_view WRITE_HELPER_INSTALL_RULE = "install-rule";
 inline constexpr std::string_view WRITE_HELPER_WRITE_HOSTS = "write-hosts";
 
-// Where the helper is installed, relative to the directory above the program's.
-inline constexpr std::string_view WRITE_HELPER_FROM_PREFIX = "libexec/tamsel/tamsel-hosts-write";
+// Where the build installs the helper: <libexecdir>/tamsel/tamsel-hosts-write.
+std::filesystem::path built_write_helper_path();
 
-// What the helper may write, and the helper's own path that its rule names;
-// tests point these into a scratch directory.
-struct WriteHelperTargets {
-    std::filesystem::path hosts_file = "/etc/hosts";
-    std::filesystem::path rule_file = "/etc/sudoers.d/tamsel";
-    std::filesystem::path helper;
-};
+// Whether `path` is safe to run as root: absolute, no symbolic link at any
+// level, a regular executable file, and it and every directory above it owned
+// by root with no write access for group or others. Fails naming the first
+// level that is not.
+[[nodiscard]] Result<void> check_root_owned_path(const std::filesystem::path& path);
 
-// The helper's command line, without the program's name:
-//   install-rule TEMP   installs the rule that lets the caller run the helper's
-//                       write-hosts TEMP with sudo (checked with visudo first)
-//   write-hosts TEMP    replaces the bytes of the hosts file with TEMP's: the
-//                       file behind a link at the path, keeping its mode and owner
-// TEMP must be an absolute path of a regular file of `caller` (pkexec's
-// PKEXEC_UID, or sudo's SUDO_UID), not a symbolic link, in a directory of
-// `caller` that nobody else may write. Says what failed
-// on stderr and answers the exit status: 0, 1 for a failure, 2 for a wrong
-// command line.
-int run_hosts_write_helper(ProcessRunner& runner, const std::vector<std::string>& args,
-                           uid_t caller, const WriteHelperTargets& targets = {});
+// built_write_helper_path() when it passes check_root_owned_path, else an empty
+// path (a program run from its build tree, or installed by a user).
+std::filesystem::path trusted_write_helper();
 
-// The helper installed beside this program (<prefix>/bin/tamsel next to
-// <prefix>/libexec/tamsel/tamsel-hosts-write), or an empty path when there is
-// none (a program run from its build tree).
-std::filesystem::path installed_hosts_write_helper();
+// Where an installed program learns that its package is being removed: the
+// removal creates this file before it takes the program's sections out.
+std::filesystem::path removal_flag_path();
+
+// Whether the package of the running program is being removed: the program
+// runs from its installed path and the removal flag is there, or the installed
+// file it runs from was deleted and none took its place (an upgrade puts one
+// there). A program run from elsewhere is never being removed.
+bool program_being_removed();
 
 }  // namespace tamsel::platform

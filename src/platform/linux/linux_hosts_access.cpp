@@ -1,14 +1,12 @@
 #include "platform/linux/linux_hosts_access.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
+#include "base/file_rewrite.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
@@ -18,29 +16,17 @@ namespace tamsel::platform {
 namespace {
 
 constexpr const char* HOSTS_TEMP_NAME = "tamsel_hosts_tmp";
-constexpr const char* SUDOERS_TEMP_NAME = "tamsel_sudoers_tmp";
 
 constexpr const char* SUDO = "/usr/bin/sudo";
 constexpr const char* PKEXEC = "/usr/bin/pkexec";
-constexpr const char* VISUDO = "/usr/sbin/visudo";
-constexpr const char* INSTALL = "/usr/bin/install";
-constexpr const char* SH = "/bin/sh";
 
 // pkexec's exit statuses when the user dismissed its dialog or was not
 // authorised.
 constexpr int PROMPT_DISMISSED = 126;
 constexpr int PROMPT_REFUSED = 127;
-constexpr const char* PROMPT_CANCELLED = "cancelled";
-
-// Every step of the last-resort write runs under one administrator prompt: the
-// new text is put beside the hosts file, flushed and renamed over it; only
-// where the rename cannot work (a file bind-mounted over the path) is it copied
-// into the file itself. The script is a constant; the paths reach it only as
-// positional parameters ($1 the temporary file, $2 the hosts file, $3 the
-// staged file), so no file name can change what the shell runs.
-constexpr const char* ELEVATED_WRITE_SCRIPT =
-    "/usr/bin/install -m 644 -- \"$1\" \"$3\" && /bin/sync -- \"$3\" && "
-    "{ /bin/mv -f -- \"$3\" \"$2\" || { /bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"; }; }";
+// The helper's status when the file's lines outside the sections changed since
+// they were read (app/hosts_write_command.hpp).
+constexpr int HELPER_HOSTS_CHANGED = 3;
 
 Error write_error(std::string message)
 {
@@ -51,16 +37,6 @@ void remove_quietly(const std::filesystem::path& path)
 {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-}
-
-// Flushes a file that root wrote to stable storage before it is renamed into
-// place; reading rights suffice for that. Best effort: the rename follows either way.
-void flush_quietly(const std::filesystem::path& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
 }
 
 class LinuxHostsAccess final : public HostsAccess {
@@ -89,10 +65,15 @@ public:
     bool hosts_helper_installed() override
     {
         if (privilege_ == HostsPrivilege::Root) return true;
+        if (!uses_write_helper()) return may_write_itself();
         if (privilege_ == HostsPrivilege::PromptEachWrite) return false;
         std::error_code ignored;
         return std::filesystem::exists(paths_.rule_file, ignored);
     }
+
+    // Each user's program keeps sections of its own, so that two users who run
+    // it on one machine never take each other's blocks out.
+    std::optional<uint32_t> section_owner() override { return static_cast<uint32_t>(getuid()); }
 
     Result<void> install_sudoers_rule() override
     {
@@ -100,110 +81,103 @@ public:
         if (privilege_ == HostsPrivilege::PromptEachWrite)
             return fail("io",
                         "Failed to install sudoers rule: every write asks instead (--no-rule)");
-        if (uses_write_helper()) {
-            // The helper checks that the rule's directory is the user's own.
-            mkdir(paths_.temp_dir.c_str(), 0700);
-            return prompted_rule_installation(
-                runner_.run({PKEXEC, paths_.write_helper.string(),
-                             std::string(WRITE_HELPER_INSTALL_RULE), hosts_temp().string()}));
+        if (!uses_write_helper()) {
+            if (may_write_itself()) return {};
+            return fail(cannot_write());
         }
-        auto line = sudoers_rule_line(user_, hosts_temp(), paths_.hosts_file);
-        if (!line) return fail("io", "Failed to install sudoers rule: " + line.error().message);
-        const auto rule_temp = paths_.temp_dir / SUDOERS_TEMP_NAME;
-        if (!write_private_file(paths_.temp_dir, SUDOERS_TEMP_NAME, *line))
-            return fail(write_error("Failed to write temp sudoers file"));
-
-        // A malformed file in sudoers.d stops sudo for everyone on the machine,
-        // so the rule is checked before the prompt is shown.
-        auto check = runner_.run({VISUDO, "-c", "-q", "-f", rule_temp.string()});
-        if (!check || !check->success()) {
-            remove_quietly(rule_temp);
-            return fail(write_error("Failed to install sudoers rule: " +
-                                    (check ? check->error_text : check.error().message)));
-        }
-
-        auto installed = runner_.run({PKEXEC, INSTALL, "-m", "0440", "-o", "root", "-g", "root",
-                                      rule_temp.string(), paths_.rule_file.string()});
-        remove_quietly(rule_temp);
-        return prompted_rule_installation(installed);
-    }
-
-    // What the prompt to install the rule came to: a dismissed or refused
-    // prompt is the user's answer, anything else a failure.
-    Result<void> prompted_rule_installation(const Result<ProcessOutcome>& installed)
-    {
-        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
-        if (!installed->success()) {
-            const bool said_no =
-                installed->exit_code == PROMPT_DISMISSED || installed->exit_code == PROMPT_REFUSED;
-            return fail(said_no ? PROMPT_CANCELLED : "io",
-                        "Failed to install sudoers rule: " + installed->error_text);
-        }
-        return {};
+        return prompted_rule_installation(runner_.run(
+            {PKEXEC, paths_.write_helper.string(), std::string(WRITE_HELPER_INSTALL_RULE)}));
     }
 
     using HostsAccess::write_hosts_file;
     Result<void> write_hosts_file(TextPieces text, const FileStamp& read) override
     {
-        if (privilege_ == HostsPrivilege::Root) return write_as_root(text, read);
+        if (paths_.stop_writing && paths_.stop_writing())
+            return fail(write_error("Tamsel is being removed from this machine: it no longer "
+                                    "writes the hosts file"));
+        if (privilege_ == HostsPrivilege::Root || !uses_write_helper()) {
+            if (privilege_ != HostsPrivilege::Root && !may_write_itself())
+                return fail(cannot_write());
+            return write_itself(text, read);
+        }
         if (!write_private_file(paths_.temp_dir, HOSTS_TEMP_NAME, text)) {
             remove_quietly(hosts_temp());
             return fail(write_error("Failed to write temp hosts file"));
         }
-        if (privilege_ == HostsPrivilege::PromptEachWrite) return copy_with_prompt(read);
-        if (hosts_helper_installed()) return replace_with_sudo("sudo cp failed: ", read);
+        if (auto same = still_as_read(read); !same) return same;
+        if (privilege_ == HostsPrivilege::PromptEachWrite)
+            return helper_write(PKEXEC, "Elevated write failed: ");
+        if (hosts_helper_installed()) return helper_write(SUDO, "sudo write failed: ");
         auto installed = install_sudoers_rule();
-        if (installed) return replace_with_sudo("sudo cp failed after sudoers install: ", read);
+        if (installed) return helper_write(SUDO, "sudo write failed after the rule's installation: ");
         if (installed.error().code == PROMPT_CANCELLED) {
             remove_quietly(hosts_temp());
             return installed;
         }
         // Any other failure of the installation is dropped: the prompt for the
         // write itself is what the user sees next, and its outcome is what counts.
-        return copy_with_prompt(read);
+        return helper_write(PKEXEC, "Elevated write failed: ");
     }
 
     void flush_dns_cache(bool rule_installed) override
     {
         // Best effort: a stale cache only delays the block.
         std::error_code ignored;
+        const bool privileged = privilege_ != HostsPrivilege::Root && rule_installed &&
+                                uses_write_helper();
         if (std::filesystem::exists(paths_.resolved_dir, ignored))
-            run_flush({std::string(RESOLVECTL_PROGRAM), "flush-caches"}, rule_installed);
+            run_flush({std::string(RESOLVECTL_PROGRAM), "flush-caches"}, privileged);
         // nscd lets only root invalidate; without root or the rule its own
         // check of the file's time stamp catches up.
-        const bool may_invalidate = privilege_ == HostsPrivilege::Root || rule_installed;
+        const bool may_invalidate = privilege_ == HostsPrivilege::Root || privileged;
         if (may_invalidate && std::filesystem::exists(paths_.nscd_socket, ignored))
-            run_flush({std::string(NSCD_PROGRAM), "-i", "hosts"}, rule_installed);
+            run_flush({std::string(NSCD_PROGRAM), "-i", "hosts"}, privileged);
     }
 
 private:
     // With the rule the privileged flush stands in for the plain one: run
     // without privileges, resolvectl may raise a prompt of its own.
-    void run_flush(std::vector<std::string> argv, bool rule_installed)
+    void run_flush(std::vector<std::string> argv, bool through_sudo)
     {
-        if (privilege_ != HostsPrivilege::Root && rule_installed)
-            argv.insert(argv.begin(), {SUDO, "-n"});
+        if (through_sudo) argv.insert(argv.begin(), {SUDO, "-n"});
         auto outcome = runner_.run(argv);
         (void)outcome;
     }
 
-    // The file a link at the path names is replaced, so the link stays a link,
-    // and the new file keeps the mode and owner the old one had.
-    Result<void> write_as_root(TextPieces text, const FileStamp& read)
+    // The program writes the file itself as root, or as a user whose file it is.
+    Result<void> write_itself(TextPieces text, const FileStamp& read)
     {
-        const auto target = file_behind(paths_.hosts_file);
-        ReplaceOptions options = keeping_shape_of(target, 0644);
-        options.before_rename = [&]() -> Result<void> {
-            auto now = stamp_of_path(target);
-            if (now && *now == read) return {};
-            return fail(std::string(HOSTS_CHANGED),
-                        target.string() + ": changed while it was rewritten");
-        };
-        auto replaced = replace_file_or_copy_into(target, staged_hosts_path(target), text, options);
+        auto replaced = rewrite_file(paths_.hosts_file, text, &read);
         if (!replaced && replaced.error().code == HOSTS_CHANGED) return replaced;
         if (!replaced)
             return fail(write_error("Writing the hosts file failed: " + replaced.error().text()));
         return {};
+    }
+
+    // Whether this process may replace the file behind the path itself: it may
+    // write the file and the directory the new file is renamed into.
+    bool may_write_itself() const
+    {
+        if (privilege_ == HostsPrivilege::Root) return true;
+        const auto target = file_behind(paths_.hosts_file);
+        std::error_code ignored;
+        const bool exists = std::filesystem::exists(target, ignored);
+        return (!exists || access(target.c_str(), W_OK) == 0) &&
+               access(directory_of(target).c_str(), W_OK | X_OK) == 0;
+    }
+
+    // Why nothing can be written: said once, plainly, with what to do.
+    Error cannot_write() const
+    {
+        if (paths_.hosts_file == SYSTEM_HOSTS_FILE)
+            return Error{std::string(NO_WRITE_HELPER),
+                         "Tamsel can't block sites from here: this copy has no helper installed "
+                         "to change /etc/hosts. Install the tamsel package (or run `sudo cmake "
+                         "--install build` in its build tree) and start the installed tamsel."};
+        return Error{std::string(NO_WRITE_HELPER),
+                     paths_.hosts_file.string() +
+                         ": Tamsel writes a hosts file other than /etc/hosts only when you may "
+                         "write it yourself."};
     }
 
     std::filesystem::path hosts_temp() const { return paths_.temp_dir / HOSTS_TEMP_NAME; }
@@ -219,82 +193,42 @@ private:
                     paths_.hosts_file.string() + ": changed while it was rewritten");
     }
 
+    // The trusted helper serves the system's hosts file only.
     bool uses_write_helper() const
     {
-        const WriteHelperTargets targets;
-        return !paths_.write_helper.empty() && paths_.hosts_file == targets.hosts_file &&
-               paths_.rule_file == targets.rule_file;
+        return !paths_.write_helper.empty() && paths_.hosts_file == SYSTEM_HOSTS_FILE;
     }
 
-    // The new text goes beside the hosts file, is flushed and renamed over it,
-    // so that a reader, a kill or a full disk never meets a cut file.
-    Result<void> replace_with_sudo(std::string_view failure_prefix, const FileStamp& read)
+    // What the prompt to install the rule came to: a dismissed or refused
+    // prompt is the user's answer, anything else a failure.
+    Result<void> prompted_rule_installation(const Result<ProcessOutcome>& installed)
     {
-        const auto temp = hosts_temp();
-        if (uses_write_helper()) {
-            if (auto same = still_as_read(read); !same) return same;
-            // The rule the helper installed lets sudo run only the helper's write.
-            auto written = runner_.run({SUDO, "-n", paths_.write_helper.string(),
-                                        std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()});
-            remove_quietly(temp);
-            if (!written) return fail(write_error("Failed to execute sudo cp"));
-            if (!written->success())
-                return fail(write_error(std::string(failure_prefix) + written->error_text));
-            return {};
+        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
+        if (!installed->success()) {
+            const bool said_no =
+                installed->exit_code == PROMPT_DISMISSED || installed->exit_code == PROMPT_REFUSED;
+            return fail(std::string(said_no ? PROMPT_CANCELLED : std::string_view("io")),
+                        "Failed to install sudoers rule: " + installed->error_text);
         }
-        const auto staged = staged_hosts_path(paths_.hosts_file);
-        auto copied = runner_.run({SUDO, "-n", std::string(INSTALL_PROGRAM), "-m", "644",
-                                   temp.string(), staged.string()});
-        if (!copied) {
-            remove_quietly(temp);
-            return fail(write_error("Failed to execute sudo cp"));
-        }
-        if (!copied->success()) {
-            remove_quietly(temp);
-            return fail(write_error(std::string(failure_prefix) + copied->error_text));
-        }
-        flush_quietly(staged);
-        if (auto same = still_as_read(read); !same) return same;
-        auto moved = runner_.run({SUDO, "-n", std::string(MV_PROGRAM), "-f", staged.string(),
-                                  paths_.hosts_file.string()});
-        if (moved && moved->success()) {
-            remove_quietly(temp);
-            return {};
-        }
-        // Only a hosts file that is a mount point of its own (bind-mounted, as in
-        // containers) refuses the rename (EBUSY); there the text is copied into it.
-        return copy_with_sudo(failure_prefix);
-    }
-
-    Result<void> copy_with_sudo(std::string_view failure_prefix)
-    {
-        const auto temp = hosts_temp();
-        auto copied = runner_.run(
-            {SUDO, "-n", std::string(CP_PROGRAM), temp.string(), paths_.hosts_file.string()});
-        remove_quietly(temp);
-        if (!copied) return fail(write_error("Failed to execute sudo cp"));
-        if (!copied->success())
-            return fail(write_error(std::string(failure_prefix) + copied->error_text));
-        auto mode = runner_.run(
-            {SUDO, "-n", std::string(CHMOD_PROGRAM), "644", paths_.hosts_file.string()});
-        (void)mode;  // cp kept the mode of the file it replaced
         return {};
     }
 
-    Result<void> copy_with_prompt(const FileStamp& read)
+    // The helper's write of the text in the private temporary file, which is
+    // its standard input, through sudo and the rule or through pkexec's prompt.
+    Result<void> helper_write(const char* elevation, std::string_view failure_prefix)
     {
-        const auto temp = hosts_temp();
-        if (auto same = still_as_read(read); !same) return same;
-        auto copied = uses_write_helper()
-                          ? runner_.run({PKEXEC, paths_.write_helper.string(),
-                                         std::string(WRITE_HELPER_WRITE_HOSTS), temp.string()})
-                          : runner_.run({PKEXEC, SH, "-c", ELEVATED_WRITE_SCRIPT, "sh",
-                                         temp.string(), paths_.hosts_file.string(),
-                                         staged_hosts_path(paths_.hosts_file).string()});
-        remove_quietly(temp);
-        if (!copied) return fail(write_error("Failed to execute pkexec for elevated write"));
-        if (!copied->success())
-            return fail(write_error("Elevated write failed: " + copied->error_text));
+        std::vector<std::string> argv{elevation};
+        if (elevation == std::string_view(SUDO)) argv.push_back("-n");
+        argv.push_back(paths_.write_helper.string());
+        argv.push_back(std::string(WRITE_HELPER_WRITE_HOSTS));
+        auto written = runner_.run_with_input(argv, hosts_temp());
+        remove_quietly(hosts_temp());
+        if (!written)
+            return fail(write_error(std::string(failure_prefix) + written.error().text()));
+        if (written->exit_code == HELPER_HOSTS_CHANGED)
+            return fail(std::string(HOSTS_CHANGED), written->error_text);
+        if (!written->success())
+            return fail(write_error(std::string(failure_prefix) + written->error_text));
         return {};
     }
 
@@ -310,7 +244,8 @@ LinuxHostsPaths default_linux_hosts_paths()
 {
     LinuxHostsPaths paths;
     paths.temp_dir = private_temp_dir();
-    paths.write_helper = installed_hosts_write_helper();
+    paths.write_helper = trusted_write_helper();
+    paths.stop_writing = program_being_removed;
     return paths;
 }
 

@@ -81,6 +81,23 @@ class LinuxProcessRunner final : public ProcessRunner {
 public:
     Result<ProcessOutcome> run(const std::vector<std::string>& argv) override
     {
+        return spawn(argv, -1);
+    }
+
+    Result<ProcessOutcome> run_with_input(const std::vector<std::string>& argv,
+                                          const std::filesystem::path& input) override
+    {
+        // Opened here rather than by the spawn, so that a file that cannot be
+        // opened (a link, say) is an error of its own and no program starts.
+        const UniqueFd fd(open(input.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) return fail(error_from_errno(input.string(), errno));
+        return spawn(argv, fd.get());
+    }
+
+private:
+    // Standard input is `input_fd`, or /dev/null for -1.
+    Result<ProcessOutcome> spawn(const std::vector<std::string>& argv, int input_fd)
+    {
         const std::string& program = argv.at(0);
         int pipe_fds[2];
         if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(error_from_errno(program, errno));
@@ -89,7 +106,10 @@ public:
 
         FileActions actions;
         if (!actions.ok()) return fail(error_from_errno(program, ENOMEM));
-        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (input_fd >= 0)
+            posix_spawn_file_actions_adddup2(actions.get(), input_fd, STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDERR_FILENO);
 

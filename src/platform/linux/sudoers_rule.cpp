@@ -57,47 +57,25 @@ std::string sudoers_user_name()
     return user ? std::string(user) : std::string("root");
 }
 
-std::filesystem::path staged_hosts_path(const std::filesystem::path& hosts_file)
+std::filesystem::path user_rule_file(const std::filesystem::path& rule_dir, uid_t uid)
 {
-    const auto dir = hosts_file.has_parent_path() ? hosts_file.parent_path() : ".";
-    return dir / ("." + hosts_file.filename().string() + ".tamsel_new");
-}
-
-Result<std::string> sudoers_rule_line(std::string_view user,
-                                      const std::filesystem::path& hosts_temp,
-                                      const std::filesystem::path& hosts_file)
-{
-    auto user_word = escape_user(user);
-    if (!user_word) return fail(user_word.error());
-    auto temp_word = escape_argument(hosts_temp.string());
-    if (!temp_word) return fail(temp_word.error());
-    auto hosts_word = escape_argument(hosts_file.string());
-    if (!hosts_word) return fail(hosts_word.error());
-    auto staged_word = escape_argument(staged_hosts_path(hosts_file).string());
-    if (!staged_word) return fail(staged_word.error());
-    return fmt::format(
-        "{} ALL=(root) NOPASSWD: {} -m 644 {} {}, {} -f {} {}, {} {} {}, {} 644 {}, {} "
-        "flush-caches, {} -i hosts\n",
-        *user_word, INSTALL_PROGRAM, *temp_word, *staged_word, MV_PROGRAM, *staged_word,
-        *hosts_word, CP_PROGRAM, *temp_word, *hosts_word, CHMOD_PROGRAM, *hosts_word,
-        RESOLVECTL_PROGRAM, NSCD_PROGRAM);
+    return rule_dir / fmt::format("{}{}", RULE_FILE_PREFIX, uid);
 }
 
 Result<std::string> sudoers_helper_rule_line(std::string_view user,
-                                             const std::filesystem::path& helper,
-                                             std::string_view write_verb,
-                                             const std::filesystem::path& hosts_temp)
+                                             const std::filesystem::path& helper)
 {
     auto user_word = escape_user(user);
     if (!user_word) return fail(user_word.error());
     auto helper_word = escape_argument(helper.string());
     if (!helper_word) return fail(helper_word.error());
-    auto verb_word = escape_argument(write_verb);
-    if (!verb_word) return fail(verb_word.error());
-    auto temp_word = escape_argument(hosts_temp.string());
-    if (!temp_word) return fail(temp_word.error());
-    return fmt::format("{} ALL=(root) NOPASSWD: {} {} {}, {} flush-caches, {} -i hosts\n",
-                       *user_word, *helper_word, *verb_word, *temp_word, RESOLVECTL_PROGRAM,
+    // sudo matches a command's path as a pattern even where a backslash escapes
+    // one of its pattern characters, so a path holding one is never a literal.
+    if (!helper.is_absolute() || helper.string().find_first_of("*?[]!") != std::string::npos)
+        return fail("invalid", fmt::format("helper path {:?} cannot be a sudoers command",
+                                           helper.string()));
+    return fmt::format("{} ALL=(root) NOPASSWD: {} {}, {} flush-caches, {} -i hosts\n",
+                       *user_word, *helper_word, WRITE_HOSTS_VERB, RESOLVECTL_PROGRAM,
                        NSCD_PROGRAM);
 }
 

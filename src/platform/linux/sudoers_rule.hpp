@@ -1,5 +1,14 @@
 #pragma once
 
+// The sudoers rule that lets a user's Tamsel change the blocked names of the
+// system's hosts file without asking: one file per user in /etc/sudoers.d, each
+// allowing that user only the program's own helper's write (which reads the new
+// text from its standard input and refuses any change outside the program's
+// sections) and the name cache flushes. It names no general tool (install, cp,
+// mv, chmod, a shell) and no file a user could swap.
+
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,42 +19,43 @@ namespace tamsel::platform {
 
 // Programs named by the rule and run through it, by absolute path so that the
 // command sudo resolves is the one the rule allows.
-inline constexpr std::string_view CP_PROGRAM = "/bin/cp";
-inline constexpr std::string_view CHMOD_PROGRAM = "/bin/chmod";
-inline constexpr std::string_view INSTALL_PROGRAM = "/usr/bin/install";
-inline constexpr std::string_view MV_PROGRAM = "/bin/mv";
 inline constexpr std::string_view RESOLVECTL_PROGRAM = "/usr/bin/resolvectl";
 inline constexpr std::string_view NSCD_PROGRAM = "/usr/sbin/nscd";
+
+// The helper's only command the rule allows.
+inline constexpr std::string_view WRITE_HOSTS_VERB = "write-hosts";
+
+// The rules' directory, a user's rule file in it ("tamsel-<uid>": a name
+// without a dot, which sudo would skip), and the one file an earlier version
+// kept every rule in.
+inline constexpr std::string_view RULE_DIR = "/etc/sudoers.d";
+inline constexpr std::string_view RULE_FILE_PREFIX = "tamsel-";
+inline constexpr std::string_view LEGACY_RULE_FILE = "tamsel";
+std::filesystem::path user_rule_file(const std::filesystem::path& rule_dir, uid_t uid);
+
+// Whether a file name in the rules' directory is one of the program's rules.
+inline bool is_program_rule_file(std::string_view name)
+{
+    if (name == LEGACY_RULE_FILE) return true;
+    if (!name.starts_with(RULE_FILE_PREFIX) || name.size() == RULE_FILE_PREFIX.size()) return false;
+    for (char c : name.substr(RULE_FILE_PREFIX.size()))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
 // The user the rule is for: $USER, or "root" when it is not set.
 std::string sudoers_user_name();
 
-// The file beside the hosts file that a new text is put in before one rename
-// makes it the hosts file.
-std::filesystem::path staged_hosts_path(const std::filesystem::path& hosts_file);
-
 // The rule line, ending with a line feed:
-//   <user> ALL=(root) NOPASSWD: /usr/bin/install -m 644 <temp> <staged>,
-//   /bin/mv -f <staged> <hosts>, /bin/cp <temp> <hosts>, /bin/chmod 644 <hosts>,
+//   <user> ALL=(root) NOPASSWD: <helper> write-hosts,
 //   /usr/bin/resolvectl flush-caches, /usr/sbin/nscd -i hosts
-// (cp and chmod write into the hosts file itself where it cannot be renamed
-// over: a file bind-mounted over the path).
-// The user name and each path are one word of the rule, escaped as sudoers
-// reads them. Fails for a word sudoers cannot hold as one literal word (empty,
-// control characters, and a backslash in a path, which sudo would not match).
-[[nodiscard]] Result<std::string> sudoers_rule_line(std::string_view user,
-                                                    const std::filesystem::path& hosts_temp,
-                                                    const std::filesystem::path& hosts_file);
-
-// The rule when the program's own write helper replaces the hosts file: sudo may
-// run only the helper's write from that one file, and the cache flushes:
-//   <user> ALL=(root) NOPASSWD: <helper> write-hosts <temp>,
-//   /usr/bin/resolvectl flush-caches, /usr/sbin/nscd -i hosts
-// The helper refuses a link at <temp> or a file that is not the user's, which
-// plain commands such as install and cp cannot be told to do.
+// A command with arguments in sudoers matches only that exact command line. The
+// user name and the helper's path are one word each, escaped as sudoers reads
+// them. Fails for a word sudoers cannot hold as one literal word (empty, control
+// characters, a backslash in the path), for a relative path and for a path
+// holding one of sudo's pattern characters (*?[]!), which it never matches
+// literally in a command's path.
 [[nodiscard]] Result<std::string> sudoers_helper_rule_line(std::string_view user,
-                                                           const std::filesystem::path& helper,
-                                                           std::string_view write_verb,
-                                                           const std::filesystem::path& hosts_temp);
+                                                           const std::filesystem::path& helper);
 
 }  // namespace tamsel::platform

@@ -56,7 +56,7 @@ Result<void> SimFrontApp::activate_app(std::string_view name)
     auto it = std::find_if(known_.begin(), known_.end(),
                            [&](const KnownApp& k) { return k.app.name == name; });
     if (it == known_.end()) {
-        activated_.push_back(FrontApp{std::string(name), std::nullopt, 0});
+        activated_.push_back(FrontApp{std::string(name), std::nullopt, 0, {}});
         return {};
     }
     activated_.push_back(it->app);

@@ -1,21 +1,10 @@
 #include "platform/sim/sim_hosts_access.hpp"
 
 #include "base/file_read.hpp"
-#include "base/file_replace.hpp"
+#include "base/file_rewrite.hpp"
 #include "base/try.hpp"
 
 namespace tamsel::platform {
-
-namespace {
-
-// The temporary file beside the hosts file: the same directory, so the rename
-// stays within one file system; a name the watcher does not take for the file.
-std::filesystem::path temp_beside(const std::filesystem::path& hosts_file)
-{
-    return directory_of(hosts_file) / ("." + hosts_file.filename().string() + ".tamsel_tmp");
-}
-
-}  // namespace
 
 SimHostsAccess::SimHostsAccess(std::filesystem::path hosts_file)
     : hosts_file_(std::move(hosts_file))
@@ -66,7 +55,7 @@ Result<void> SimHostsAccess::install_sudoers_rule()
     if (prompt && prompt() == false)
         return fail("cancelled", "the administrator's prompt was refused");
     std::lock_guard guard(mutex_);
-    if (install_failure_) return fail("io", *install_failure_);
+    if (install_failure_) return fail(*install_failure_);
     rule_installed_ = true;
     return {};
 }
@@ -75,21 +64,26 @@ Result<void> SimHostsAccess::write_hosts_file(TextPieces text, const FileStamp& 
 {
     record({"write_hosts_file", hosts_file_.string()});
     std::lock_guard guard(mutex_);
-    if (write_failure_) return fail("io", *write_failure_);
-    const std::filesystem::path target = file_behind(hosts_file_);
-    ReplaceOptions options = keeping_shape_of(target, 0644);
+    if (write_failure_) return fail(*write_failure_);
     // Lines another program added after the read would be lost by the rename.
-    options.before_rename = [&]() -> Result<void> {
-        if (TAMSEL_TRY(stamp_of_path(target)) == read) return {};
-        return fail(std::string(HOSTS_CHANGED),
-                    target.string() + ": changed while it was rewritten");
-    };
-    return replace_file_or_copy_into(target, temp_beside(target), text, options);
+    return rewrite_file(hosts_file_, text, &read);
 }
 
 void SimHostsAccess::flush_dns_cache(bool rule_installed)
 {
     record({"flush_dns_cache", rule_installed ? "privileged" : "plain"});
+}
+
+std::optional<uint32_t> SimHostsAccess::section_owner()
+{
+    std::lock_guard guard(mutex_);
+    return owner_;
+}
+
+void SimHostsAccess::set_section_owner(std::optional<uint32_t> owner)
+{
+    std::lock_guard guard(mutex_);
+    owner_ = owner;
 }
 
 void SimHostsAccess::set_rule_installed(bool installed)
@@ -112,14 +106,24 @@ void SimHostsAccess::set_read_failure(std::optional<std::string> message)
 
 void SimHostsAccess::set_write_failure(std::optional<std::string> message)
 {
+    set_write_error(message ? std::optional(Error{"io", std::move(*message)}) : std::nullopt);
+}
+
+void SimHostsAccess::set_write_error(std::optional<Error> error)
+{
     std::lock_guard guard(mutex_);
-    write_failure_ = std::move(message);
+    write_failure_ = std::move(error);
 }
 
 void SimHostsAccess::set_install_failure(std::optional<std::string> message)
 {
+    set_install_error(message ? std::optional(Error{"io", std::move(*message)}) : std::nullopt);
+}
+
+void SimHostsAccess::set_install_error(std::optional<Error> error)
+{
     std::lock_guard guard(mutex_);
-    install_failure_ = std::move(message);
+    install_failure_ = std::move(error);
 }
 
 std::vector<std::vector<std::string>> SimHostsAccess::calls() const

@@ -36,8 +36,11 @@ public:
     using HostsAccess::write_hosts_file;
     Result<void> write_hosts_file(TextPieces text, const FileStamp& read) override;
     void flush_dns_cache(bool rule_installed) override;
+    std::optional<uint32_t> section_owner() override;
 
     void set_rule_installed(bool installed);
+    // The user whose sections the program keeps; none by default (one user).
+    void set_section_owner(std::optional<uint32_t> owner);
     // The administrator's prompt that installing the rule shows: true for "Allow",
     // false cancels the installation, none (nobody to ask) installs as if allowed.
     // Unset: no prompt.
@@ -47,8 +50,12 @@ public:
     void set_read_failure(std::optional<std::string> message);
     // While set, every write fails with this message and leaves the file alone.
     void set_write_failure(std::optional<std::string> message);
+    // The same with an error of any code.
+    void set_write_error(std::optional<Error> error);
     // While set, install_sudoers_rule fails with this message.
     void set_install_failure(std::optional<std::string> message);
+    // The same with an error of any code.
+    void set_install_error(std::optional<Error> error);
 
     // The latest calls, oldest first: at most RECENT_CALLS of them.
     std::vector<std::vector<std::string>> calls() const;
@@ -63,9 +70,10 @@ private:
     const std::filesystem::path hosts_file_;
     mutable std::mutex mutex_;
     bool rule_installed_ = false;                          // Guarded by mutex_.
+    std::optional<uint32_t> owner_;                        // Guarded by mutex_.
     std::optional<std::string> read_failure_;              // Guarded by mutex_.
-    std::optional<std::string> write_failure_;             // Guarded by mutex_.
-    std::optional<std::string> install_failure_;           // Guarded by mutex_.
+    std::optional<Error> write_failure_;                   // Guarded by mutex_.
+    std::optional<Error> install_failure_;                 // Guarded by mutex_.
     std::function<std::optional<bool>()> install_prompt_;  // Guarded by mutex_.
     std::deque<std::vector<std::string>> recent_;          // Guarded by mutex_.
     std::map<std::string, size_t, std::less<>> counts_;    // Guarded by mutex_.

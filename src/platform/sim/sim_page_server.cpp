@@ -16,6 +16,7 @@
 #include "base/try.hpp"
 #include "base/unique_fd.hpp"
 #include "platform/sim/sim_page_server_impl.hpp"
+#include "platform/sim/sim_token.hpp"
 
 namespace tamsel::record {
 
@@ -288,6 +289,7 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
 
     auto impl = std::make_unique<Impl>();
     impl->config = std::move(config);
+    impl->session = TAMSEL_TRY(make_token());
     UniqueFd listening = TAMSEL_TRY(listen_on_loopback(impl->config.port));
     const int fd = listening.get();
     sockaddr_in bound{};
@@ -297,6 +299,7 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
     impl->origin_text = fmt::format("http://{}:{}", PAGE_SERVER_LOOPBACK, impl->port);
     impl->host_ip = fmt::format("{}:{}", PAGE_SERVER_LOOPBACK, impl->port);
     impl->host_name = fmt::format("localhost:{}", impl->port);
+    impl->session_cookie = fmt::format("{}{}", SESSION_COOKIE, impl->port);
 
     const PageServerLimits& limits = impl->config.limits;
     impl->connection_cap = limits.max_connections != 0 ? limits.max_connections

@@ -6,14 +6,17 @@
 //   GET  /                       the desktop page (menu bar, windows, toasts)
 //   GET  /panel.html, /assets/…  the embedded pages; a path not found is tried
 //                                again with ".html"; "?token=" sets the session
-//                                cookie and redirects to the address without it
+//                                cookie and redirects to the address's path
+//                                without it, on this server
 //   POST /invoke                 {"cmd", "args", "window"} -> {"ok": value} | {"err": text}
 //   GET  /events?window          server-sent events of that window
 //   GET  /control/notifications  the notifications posted so far
 //   *    /control/…              the routes of ControlRoutes
 //
-// /invoke, /events and /control/* need the token: the bearer header, the
-// `token` query or the session cookie. Every request must name this server in
+// /invoke, /events and /control/* need the token (the bearer header or the
+// `token` query) or the session cookie. The cookie is not the token: a browser
+// sends it to every port of this host, so it holds a secret of this start that
+// opens this server only to a connection of the program's own account. Every request must name this server in
 // its Host header (a page on another site cannot reach it through a rebound
 // name), and one that carries an Origin must carry this one.
 //

@@ -102,6 +102,7 @@ Result<void> SimWindows::set_logical_position(std::string_view label, Point p)
     return with_window(label, [p](SimWindowInfo& w) {
         w.x = p.x;
         w.y = p.y;
+        w.bottom.reset();
     });
 }
 
@@ -110,18 +111,39 @@ Result<void> SimWindows::set_physical_position(std::string_view label, Point p)
     return set_logical_position(label, Point{p.x / SCREEN_SCALE, p.y / SCREEN_SCALE});
 }
 
+Result<void> SimWindows::set_logical_bottom_left(std::string_view label, Point p)
+{
+    return with_window(label, [p](SimWindowInfo& w) {
+        w.x = p.x;
+        w.bottom = p.y;
+        w.y = p.y - w.height;
+    });
+}
+
+Result<void> SimWindows::set_physical_bottom_left(std::string_view label, Point p)
+{
+    return set_logical_bottom_left(label, Point{p.x / SCREEN_SCALE, p.y / SCREEN_SCALE});
+}
+
 Result<void> SimWindows::set_size(std::string_view label, double width, double height)
 {
     if (!(width > 0) || !(height > 0)) return fail("window", "a window's size must be positive");
     return with_window(label, [width, height](SimWindowInfo& w) {
         w.width = width;
         w.height = height;
+        if (w.bottom) w.y = *w.bottom - height;
     });
 }
 
 Result<void> SimWindows::set_ignore_cursor_events(std::string_view label, bool ignore)
 {
     return with_window(label, [ignore](SimWindowInfo& w) { w.ignore_cursor = ignore; });
+}
+
+Result<void> SimWindows::start_dragging(std::string_view label)
+{
+    // The simulated desktop has no pointer to follow.
+    return with_window(label, [](SimWindowInfo&) {});
 }
 
 Result<bool> SimWindows::is_visible(std::string_view label)

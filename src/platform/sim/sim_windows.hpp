@@ -32,6 +32,8 @@ struct SimWindowInfo {
     double height = 0;
     bool always_on_top = false;
     bool ignore_cursor = false;
+    // The bottom edge the window keeps as its height changes, when placed by it.
+    std::optional<double> bottom;
     // The native settings asked for.
     std::optional<uint32_t> collection_behavior;
     std::optional<int32_t> level;
@@ -53,8 +55,11 @@ public:
     Result<void> center(std::string_view label) override;
     Result<void> set_logical_position(std::string_view label, Point p) override;
     Result<void> set_physical_position(std::string_view label, Point p) override;
+    Result<void> set_logical_bottom_left(std::string_view label, Point p) override;
+    Result<void> set_physical_bottom_left(std::string_view label, Point p) override;
     Result<void> set_size(std::string_view label, double width, double height) override;
     Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override;
+    Result<void> start_dragging(std::string_view label) override;
     Result<bool> is_visible(std::string_view label) override;
     Result<bool> is_focused(std::string_view label) override;
     Result<void> emit_to(std::string_view label, std::string_view event,

@@ -48,7 +48,9 @@ WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
 DEFAULT_ITEM_PATH = "/StatusNotifierItem"
-CALL_TIMEOUT_MS = 5000
+# Generous, for a loaded machine; below the tests' own deadline (60 s), so that a
+# wait that runs out is answered with what was missing.
+CALL_TIMEOUT_MS = 45000
 
 WATCHER_XML = """
 <node>
@@ -239,7 +241,7 @@ class Host:
             reply({"ok": False, "error": "timed out waiting for " + what})
             return False
 
-        entry[2] = GLib.timeout_add(int(request.get("timeout_ms", 5000)), expire)
+        entry[2] = GLib.timeout_add(int(request.get("timeout_ms", CALL_TIMEOUT_MS)), expire)
         self.waiters.append(entry)
 
     def wake(self):

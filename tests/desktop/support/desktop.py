@@ -15,7 +15,13 @@ def free_port():
         return s.getsockname()[1]
 
 
-def eventually(check, timeout=30.0, what="condition"):
+# How long a test waits for what it needs (a window, a file, an answer) before it
+# fails: long enough for a machine loaded many times over, and never waited out
+# by a test that passes.
+DEADLINE = 60.0
+
+
+def eventually(check, timeout=DEADLINE, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         value = check()
@@ -82,7 +88,7 @@ class Program:
 
     def again(self, *args):
         """A second start, which hands over to this one and ends."""
-        return subprocess.run([PROGRAM, "--hosts", self.hosts, *args], env=self.env, timeout=20,
+        return subprocess.run([PROGRAM, "--hosts", self.hosts, *args], env=self.env, timeout=DEADLINE,
                               capture_output=True, text=True).returncode
 
     def state(self):
@@ -111,3 +117,35 @@ class Program:
             return f.read()
 
 
+
+def focus_window(title):
+    """Gives the mapped window with exactly this title the keyboard focus and
+    waits until it has it."""
+    def focused():
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                             capture_output=True, text=True).stdout.split()
+        if not ids:
+            return False
+        subprocess.run(["xdotool", "windowfocus", ids[0]], capture_output=True)
+        now = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        return now == ids[0]
+    eventually(focused, 20, f"the window {title!r} to have the focus")
+
+
+class Elsewhere:
+    """Another application's window, to take the focus from the program's."""
+
+    def __init__(self, title="Elsewhere"):
+        self.title = title
+        self.process = subprocess.Popen(["xmessage", "-title", title, "-geometry", "200x80+40+400", title],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        eventually(lambda: window_viewable(title), 30, "the other window")
+
+    def focus(self):
+        """Gives the window the keyboard focus and waits until it has it."""
+        focus_window(self.title)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)

@@ -53,7 +53,7 @@ TrayHostClient::TrayHostClient()
     watch_ = g_source_attach(source, context);
     g_source_unref(source);
     g_main_context_unref(context);
-    auto ready = next_line(std::chrono::seconds(10));
+    auto ready = next_line(WAIT_DEADLINE);
     if (!ready || !ready->value("ready", false))
         throw std::runtime_error("the fake tray host did not start: " +
                                  (ready ? ready->dump() : std::string("no answer")));

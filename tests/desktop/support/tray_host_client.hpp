@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "support/testing.hpp"
+
 namespace tamsel::testing {
 
 class TrayHostClient {
@@ -28,7 +30,7 @@ public:
     // Sends one command and returns its answer; a missing answer within
     // `timeout` becomes {"ok": false, "error": "no answer"}.
     nlohmann::json ask(const nlohmann::json& command,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                       std::chrono::milliseconds timeout = WAIT_DEADLINE);
 
 private:
     std::optional<nlohmann::json> next_line(std::chrono::milliseconds timeout);
@@ -46,6 +48,6 @@ private:
 // Runs the calling thread's main context until `done` says so or `timeout`
 // passed; answers `done()` at the end.
 bool pump_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                std::chrono::milliseconds timeout = WAIT_DEADLINE);
 
 }  // namespace tamsel::testing

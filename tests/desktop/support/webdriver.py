@@ -12,7 +12,7 @@ import subprocess
 import urllib.error
 import urllib.request
 
-from desktop import eventually, free_port
+from desktop import DEADLINE, eventually, free_port
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -46,7 +46,7 @@ class Session:
         except Exception:
             pass
 
-    def switch_to_title(self, title, timeout=30.0):
+    def switch_to_title(self, title, timeout=DEADLINE):
         """Makes the window whose page title is `title` the current one."""
         def find():
             for handle in self.call("GET", "/window/handles"):
@@ -59,7 +59,7 @@ class Session:
     def script(self, source, *args):
         return self.call("POST", "/execute/sync", {"script": source, "args": list(args)})
 
-    def find(self, xpath, timeout=60.0):
+    def find(self, xpath, timeout=DEADLINE):
         """The first element matching `xpath`, waiting for it to appear."""
         def look():
             found = self.call("POST", "/elements", {"using": "xpath", "value": xpath})
@@ -69,7 +69,7 @@ class Session:
     def count(self, xpath):
         return len(self.call("POST", "/elements", {"using": "xpath", "value": xpath}))
 
-    def click(self, xpath, timeout=60.0):
+    def click(self, xpath, timeout=DEADLINE):
         """Clicks the element; one that React replaced meanwhile is found again."""
         def attempt():
             element = self.find(xpath, timeout)
@@ -107,7 +107,7 @@ class Driver:
         self.process = subprocess.Popen(
             ["WebKitWebDriver", f"--port={self.port}", f"--target=127.0.0.1:{inspector_port}"],
             stdout=subprocess.DEVNULL, stderr=self.log)
-        eventually(self._listening, 20, "WebKitWebDriver to listen")
+        eventually(self._listening, DEADLINE, "WebKitWebDriver to listen")
 
     def _listening(self):
         with socket.socket() as s:
@@ -124,7 +124,7 @@ class Driver:
 
 def start_quick_block_in_panel(test, program, minutes=30):
     """Starts a quick block through the panel page's own bridge, as its button would."""
-    driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), 30,
+    driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), DEADLINE,
                         "the program's inspector")
     test.addCleanup(driver.stop)
     session = driver.session()

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 namespace tamsel::testing {
@@ -168,6 +169,28 @@ XWindow X11Probe::focused()
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
     return focus;
+}
+
+}  // namespace tamsel::testing
+
+namespace tamsel::testing {
+
+void X11Probe::move_pointer(int x, int y)
+{
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+}
+
+void X11Probe::press_button(int button)
+{
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+    XFlush(display_);
+}
+
+void X11Probe::release_button(int button)
+{
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+    XFlush(display_);
 }
 
 }  // namespace tamsel::testing

@@ -45,6 +45,11 @@ public:
     // The window that has the keyboard focus.
     XWindow focused();
 
+    // Input as the user's would come, through the server's test extension.
+    void move_pointer(int x, int y);
+    void press_button(int button);
+    void release_button(int button);
+
 private:
     std::string name_of(XWindow w);
     _XDisplay* display_ = nullptr;

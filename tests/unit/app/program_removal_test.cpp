@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/hosts_markers.hpp"
 #include "support/testing.hpp"
@@ -39,18 +40,24 @@ TEST(ProgramRemoval, TakesBackTheSectionsAndTheRuleAndNothingElse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
-        const RemovalPaths paths{dir.path() / "hosts", dir.path() / "sudoers.d" / "tamsel"};
-        const fs::path other_rule = dir.path() / "sudoers.d" / "other";
-        fs::create_directory(dir.path() / "sudoers.d");
-        testing::write_file(other_rule, "someone ALL=(root) /bin/true\n");
+        const RemovalPaths paths{dir.path() / "hosts", dir.path() / "sudoers.d"};
+        fs::create_directory(paths.rule_dir);
+        // Each user's rule and the single file of an earlier version go; rules
+        // of others, and names that only look alike, stay.
+        const std::vector<std::string> ours = {"tamsel", "tamsel-1000", "tamsel-65534"};
+        const std::vector<std::string> others = {"other", "tamsel-old", "tamsel-1000~"};
+        for (const auto& name : others)
+            testing::write_file(paths.rule_dir / name, "someone ALL=(root) /bin/true\n");
         if (c.hosts) testing::write_file(paths.hosts_file, *c.hosts);
         if (c.hosts_is_directory) fs::create_directory(paths.hosts_file);
-        if (c.rule) testing::write_file(paths.rule_file, "me ALL=(root) NOPASSWD: /bin/true\n");
+        if (c.rule)
+            for (const auto& name : ours)
+                testing::write_file(paths.rule_dir / name, "me ALL=(root) NOPASSWD: /bin/true\n");
 
         EXPECT_EQ(run_removal_command(paths), c.status);
 
-        EXPECT_FALSE(fs::exists(paths.rule_file));
-        EXPECT_TRUE(fs::exists(other_rule));
+        for (const auto& name : ours) EXPECT_FALSE(fs::exists(paths.rule_dir / name)) << name;
+        for (const auto& name : others) EXPECT_TRUE(fs::exists(paths.rule_dir / name)) << name;
         if (c.hosts_after) {
             EXPECT_EQ(testing::read_file(paths.hosts_file), *c.hosts_after);
         } else if (!c.hosts_is_directory) {

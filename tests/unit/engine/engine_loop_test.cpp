@@ -33,6 +33,7 @@ protected:
         EngineHooks hooks;
         hooks.spawn_time_check = [this] { ++time_checks_; };
         hooks.background_sync = [this] { ++syncs_; };
+        hooks.after_change = [this] { ++after_changes_; };
         hooks.refresh_adult_list = [this](std::optional<std::string> v) {
             refreshes_.push_back(v);
         };
@@ -71,6 +72,7 @@ protected:
     std::unique_ptr<Engine> engine_;
     int time_checks_ = 0;
     int syncs_ = 0;
+    int after_changes_ = 0;
     std::vector<std::optional<std::string>> refreshes_;
 };
 
@@ -89,7 +91,8 @@ TEST_F(EngineLoop, TicksSendThePlanTellThePagesAndAlignToTheSecond)
 
     clock_.advance(965ms);
     EXPECT_EQ(engine_->tick(), 1000ms);
-    EXPECT_TRUE(newest_plan().has_value());  // sent again although unchanged
+    // Unchanged, the plan is not sent again: the worker keeps the one it has.
+    EXPECT_FALSE(newest_plan().has_value());
     EXPECT_EQ(events_named("tick").size(), 2u);
     EXPECT_EQ(events_named("state_changed").size(), 1u);
     // An empty title is set once, not at every tick.
@@ -152,9 +155,11 @@ TEST_F(EngineLoop, ACommittedChangeSendsThePlanAtOnceAndDoublesNothing)
     EXPECT_TRUE(notifier_.notifications().empty());
     EXPECT_TRUE(tray_.flashes().empty());
     EXPECT_EQ(events_.events().size(), events_before);
-    // The same plan is not sent twice.
+    // The same plan is not sent twice. Each change is passed on to the threads
+    // that sleep while there is nothing to do.
     engine_->follow_change();
     EXPECT_FALSE(newest_plan());
+    EXPECT_EQ(after_changes_, 2);
 
     // The tick notices the block once, however often changes woke the engine.
     run_tick();

@@ -42,7 +42,7 @@ TEST(HostsPlan, DiffersFromNoPlanAndFromAnyChange)
 TEST(HostsPlanChannel, NewestPlanWinsAndClosedOnlyWhenEmpty)
 {
     platform::ManualClock clock;
-    auto [sender, receiver] = make_hosts_plan_channel();
+    auto [sender, receiver, wake] = make_hosts_plan_channel();
     const auto deadline = clock.monotonic_now() + std::chrono::seconds(1);
 
     sender.send(plan_of("one.com"));

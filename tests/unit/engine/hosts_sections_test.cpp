@@ -335,6 +335,86 @@ TEST(HostsSections, SplitAgreesWithReadingEveryLine)
     }
 }
 
+// Each user's program keeps sections tagged with its user id: sections tagged
+// for another user are outside lines to it, kept where they are; untagged ones
+// (a file of an older version) are anyone's. Read in pieces cut anywhere, the
+// re-check and the write's outside lines agree with the split.
+TEST(HostsSections, SectionsOfAnotherUserAreOutsideLines)
+{
+    const std::string alice_perm = std::string(PERMANENT_START) + " [uid 1000]\n0.0.0.0 a.com\n" +
+                                   std::string(PERMANENT_END) + " [uid 1000]\n";
+    const std::string bob_timed =
+        "# === Tamsel Scheduled Block [block] -- Active Until U === [uid 1001]\n0.0.0.0 b.com\n"
+        "# === End Tamsel Scheduled Block [block] === [uid 1001]\n";
+    const std::string legacy = PERM_START + "0.0.0.0 old.com\n" + PERM_END;
+    const std::string bad_tag =
+        std::string(PERMANENT_START) + " [uid 10x1]\n0.0.0.0 c.com\n" + PERM_END;
+    struct Case {
+        const char* name;
+        std::string text;
+        SectionOwner owner;
+        std::string outside;
+        std::string managed;
+    } cases[] = {
+        {"own tagged section", "h\n" + alice_perm + "t\n", 1000, "h\nt\n", alice_perm},
+        {"another user's section", "h\n" + alice_perm + "t\n", 1001, "h\n" + alice_perm + "t\n",
+         ""},
+        {"both users in one file, as alice", alice_perm + "mid\n" + bob_timed, 1000,
+         "mid\n" + bob_timed, alice_perm},
+        {"both users in one file, as bob", alice_perm + "mid\n" + bob_timed, 1001,
+         alice_perm + "mid\n", bob_timed},
+        {"no owner takes every section", alice_perm + bob_timed, std::nullopt, "",
+         alice_perm + bob_timed},
+        {"an untagged section is anyone's", legacy + bob_timed, 1000, bob_timed, legacy},
+        {"a tag that is no user id is no tag", bad_tag, 1001, "", bad_tag},
+        {"another user's section without its end takes the rest", "h\n" + bob_timed.substr(0, 70) +
+         "\n0.0.0.0 b.com\n" + alice_perm, 1000, "h\n" + bob_timed.substr(0, 70) +
+         "\n0.0.0.0 b.com\n" + alice_perm, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SplitHosts split = split_managed_sections(c.text, c.owner);
+        EXPECT_EQ(split.outside, c.outside);
+        EXPECT_EQ(split.managed, c.managed);
+        for (const size_t size : {1, 3, 7, 4096}) {
+            SCOPED_TRACE(size);
+            ManagedTextMatcher same(ManagedText{c.managed, {}}, c.owner);
+            ManagedTextMatcher other(ManagedText{c.managed + "0.0.0.0 x.com\n", {}}, c.owner);
+            OutsideLines outside(c.owner);
+            for (size_t at = 0; at < c.text.size(); at += size) {
+                const std::string_view piece = std::string_view(c.text).substr(at, size);
+                same.take(piece);
+                other.take(piece);
+                outside.take(piece);
+            }
+            EXPECT_TRUE(same.finish());
+            EXPECT_FALSE(other.finish());
+            EXPECT_EQ(outside.finish(), c.outside);
+        }
+    }
+    // Removal takes every section out, whoever's.
+    EXPECT_EQ(remove_managed_sections("h\n" + alice_perm + bob_timed + legacy + "t\n"), "h\nt\n");
+}
+
+// The tag of a section's owner ends each of its marker lines, and the rendering
+// splits back as the owner's own managed text.
+TEST(HostsSections, RendersTheOwnersTagOnEveryMarker)
+{
+    const state::PermanentDomains permanent{std::vector<std::string>{"a.com"}};
+    const std::vector<HostsSection> sections{HostsSection{"block", {"b.com"}, "U"}};
+    const std::string managed =
+        render_permanent_section(permanent, 1000) + render_timed_sections(sections, 1000);
+    EXPECT_EQ(managed, std::string(PERMANENT_START) + " [uid 1000]\n0.0.0.0 a.com\n0.0.0.0 www.a.com\n" +
+                           std::string(PERMANENT_END) + " [uid 1000]\n" +
+                           "# === Tamsel Scheduled Block [block] -- Active Until U === [uid 1000]\n"
+                           "0.0.0.0 b.com\n0.0.0.0 www.b.com\n"
+                           "# === End Tamsel Scheduled Block [block] === [uid 1000]\n");
+    EXPECT_EQ(split_managed_sections("h\n" + managed, 1000).managed, managed);
+    EXPECT_EQ(split_managed_sections("h\n" + managed, 7).outside, "h\n" + managed);
+    ManagedRenderer renderer(1000);
+    EXPECT_EQ(renderer.permanent_section(permanent), render_permanent_section(permanent, 1000));
+}
+
 TEST(HostsSections, RemovingTheSectionsKeepsEveryUserByte)
 {
     const std::string timed_start = "# === Tamsel Scheduled Block [block] -- Active Until U ===";

@@ -148,6 +148,67 @@ TEST_F(HostsWorkerTest, DirtyFlagComparesAtOnceAndLeavesARightFileAlone)
     EXPECT_TRUE(captured_log().empty());
 }
 
+// The engine sends a plan only when it changes: the worker keeps it, and sleeps
+// until the next thing is due instead of waking every second.
+TEST_F(HostsWorkerTest, APlanSentOnceIsRecheckedRestoredAndRetriedWithoutBeingSentAgain)
+{
+    const HostsPlan plan = plan_of({"a.com", "b.com"});
+    access_.set_rule_installed(true);
+    channel_.sender.send(plan);
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(access_.count("write_hosts_file"), 1u);
+
+    // Nothing sent and nothing changed: each pass is a re-check 30 s after the last.
+    const size_t reads = access_.count("read_hosts_file");
+    auto before = clock_.monotonic_now();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now() - before, 4 * HOSTS_RECHECK_INTERVAL);
+    EXPECT_EQ(access_.count("read_hosts_file"), reads + 4);
+    EXPECT_EQ(access_.count("write_hosts_file"), 1u);
+
+    // An edit: the watcher's flag and wake bring the comparison at once.
+    const std::string good = hosts_text();
+    std::string tampered = good;
+    tampered.replace(tampered.find("0.0.0.0 b.com\n"), 14, "");
+    testing::write_file(hosts_path_, tampered);
+    hosts_dirty_ = true;
+    channel_.wake();
+    before = clock_.monotonic_now();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now(), before);
+    EXPECT_EQ(hosts_text(), good);
+
+    // A failed write is tried again when its back-off ends, with no plan sent.
+    access_.set_write_failure("sudo cp failed: permission denied");
+    testing::write_file(hosts_path_, tampered);
+    hosts_dirty_ = true;
+    channel_.wake();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_FALSE(hosts_ok_.load());
+    access_.set_write_failure(std::nullopt);
+    before = clock_.monotonic_now();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now() - before, HOSTS_BACKOFF_WITH_RULE);
+    EXPECT_TRUE(hosts_ok_.load());
+    EXPECT_EQ(hosts_text(), good);
+}
+
+TEST_F(HostsWorkerTest, APlanHeldBackBeforeOnboardingIsWrittenWhenTheWorkerIsWoken)
+{
+    onboarding_done_ = false;
+    channel_.sender.send(plan_of({"a.com"}));
+    ASSERT_TRUE(worker().pass());
+    EXPECT_TRUE(access_.calls().empty());
+
+    // Onboarding completes: the change wakes the worker, which needs no new plan.
+    onboarding_done_ = true;
+    channel_.wake();
+    const auto before = clock_.monotonic_now();
+    ASSERT_TRUE(worker().pass());
+    EXPECT_EQ(clock_.monotonic_now(), before);
+    EXPECT_EQ(split_managed_sections(hosts_text()).managed, render_managed_sections({"a.com"}, {}));
+}
+
 TEST_F(HostsWorkerTest, RestoresATamperedManagedSection)
 {
     const HostsPlan plan = plan_of({"a.com", "b.com"});
@@ -453,8 +514,8 @@ TEST_F(HostsWorkerTest, AFailedWriteDuringABlockIsToldOnceAndRetriedWhenTheFileC
     const HostsPlan blocking =
         plan_of({"a.com"}, {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}});
     const std::string told =
-        "Your sites aren't blocked | Tamsel can't change the hosts file: sudo cp failed: "
-        "read-only file system. It tries again soon.";
+        "Your sites aren't blocked | Tamsel can't change the hosts file, so this block is not in "
+        "force. It tries again soon.";
 
     // Without a timed section nothing the user asked for is open: no notice.
     access_.set_write_failure("sudo cp failed: read-only file system");
@@ -485,6 +546,162 @@ TEST_F(HostsWorkerTest, AFailedWriteDuringABlockIsToldOnceAndRetriedWhenTheFileC
         tick_with(plan_of({"b.com"}, blocking.sections));
     }
     EXPECT_EQ(access_.count("write_hosts_file"), writes + 1);
+}
+
+// How long a failed write waits before the next try, by what the failure was:
+// a prompt the user refused waits long, so the user is not asked every few
+// seconds; a prompt nobody could show asked nobody, so it is tried again soon,
+// and at once when the user asks again by starting another block. The notice
+// says in the program's own words that the block is not in force, and never
+// carries the text of the programs it ran.
+TEST_F(HostsWorkerTest, APromptNobodyCouldShowIsNoRefusal)
+{
+    struct Case {
+        const char* name;
+        Error error;
+        int retry_after;  // seconds after the failure, the same plan every second
+        bool new_plan_retries;
+        std::string told_part;
+    } cases[] = {
+        {"no agent",
+         Error{std::string(platform::PROMPT_UNAVAILABLE),
+               "No administrator prompt can be shown: no polkit authentication agent is running "
+               "in this session. Start your desktop's authentication agent and try again"},
+         60, true, "no polkit authentication agent is running in this session"},
+        {"refused",
+         Error{std::string(platform::PROMPT_CANCELLED),
+               "Failed to install sudoers rule: Error executing command as another user: Not "
+               "authorized\n\nThis incident has been reported."},
+         300, false, "prompt was refused"},
+        {"helper failed", Error{"io", "sudo cp failed: cp: error writing '/etc/hosts'\n"}, 300,
+         false, "It tries again soon."},
+    };
+    const HostsPlan blocking =
+        plan_of({}, {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}});
+    const HostsPlan next_block =
+        plan_of({}, {HostsSection{"block", {"news.site"}, "2026-01-05T18:00:00.000Z"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SimHostsAccess access(hosts_path_);
+        access.set_write_error(c.error);
+        std::vector<std::string> notices;
+        std::atomic<bool> dirty{false}, ok{true};
+        auto channel = make_hosts_plan_channel();
+        HostsWorker worker({false, &dirty, &ok, [] { return true; },
+                            [&](const std::string&, const std::string& body) {
+                                notices.push_back(body);
+                            }},
+                           access, clock_, std::move(channel.receiver));
+        int second = 0;
+        auto tick_with = [&](const HostsPlan& plan) {
+            channel.sender.send(plan);
+            ASSERT_TRUE(worker.pass());
+            clock_.advance(seconds(1));
+            ++second;
+        };
+        tick_with(blocking);
+        ASSERT_EQ(access.count("write_hosts_file"), 1u);
+        EXPECT_FALSE(ok.load());
+        while (access.count("write_hosts_file") == 1 && second < 400) tick_with(blocking);
+        EXPECT_EQ(second - 1, c.retry_after);
+
+        tick_with(next_block);
+        EXPECT_EQ(access.count("write_hosts_file"), c.new_plan_retries ? 3u : 2u);
+
+        ASSERT_EQ(notices.size(), 1u);
+        const std::string& body = notices[0];
+        EXPECT_NE(body.find("this block is not in force"), std::string::npos) << body;
+        EXPECT_NE(body.find(c.told_part), std::string::npos) << body;
+        EXPECT_EQ(body.find('\n'), std::string::npos) << body;
+        for (const char* raw : {"Error executing", "incident", "sudo", "cp:"})
+            EXPECT_EQ(body.find(raw), std::string::npos) << body;
+    }
+}
+
+// The rule put in place after a failed write (the user chose Allow) is used at
+// once, without waiting out the back-off of a write without it.
+TEST_F(HostsWorkerTest, TheRuleArrivingEndsTheBackOff)
+{
+    access_.set_write_error(Error{std::string(platform::PROMPT_CANCELLED), "dismissed"});
+    const HostsPlan plan = plan_of({"a.com"});
+    tick(plan);
+    tick(plan);
+    ASSERT_EQ(access_.count("write_hosts_file"), 1u);
+    access_.set_write_error(std::nullopt);
+    access_.set_rule_installed(true);
+    tick(plan);
+    EXPECT_EQ(access_.count("write_hosts_file"), 2u);
+    EXPECT_TRUE(hosts_ok_.load());
+}
+
+// Two users run the program on one machine, each with its own block, on the one
+// hosts file: each keeps its own sections and leaves the other's as they are,
+// so neither block is ever out of the file once written, and after the first
+// writes neither program finds anything to restore, however often the other's
+// write wakes it. A section of an older version (untagged) goes with the first write.
+TEST_F(HostsWorkerTest, TwoUsersKeepTheirBlocksInOneHostsFile)
+{
+    struct User {
+        User(uint32_t owner, HostsPlan wanted, const std::filesystem::path& hosts)
+            : uid(owner), plan(std::move(wanted)), access(hosts)
+        {
+        }
+        uint32_t uid;
+        HostsPlan plan;
+        platform::SimHostsAccess access;
+        HostsPlanChannel channel = make_hosts_plan_channel();
+        std::atomic<bool> dirty{true};
+        std::atomic<bool> ok{false};
+        std::optional<HostsWorker> worker;
+    };
+    User alice(1000,
+               plan_of({"alice-forever.com"},
+                       {HostsSection{"block", {"news.site"}, "2026-01-05T17:00:00.000Z"}}),
+               hosts_path_);
+    User bob(1001,
+             plan_of({"bob-forever.com"},
+                     {HostsSection{"block", {"video.site"}, "2026-01-05T18:00:00.000Z"}}),
+             hosts_path_);
+    const std::string legacy = std::string(PERMANENT_START) + "\n0.0.0.0 old.com\n" +
+                               std::string(PERMANENT_END) + "\n";
+    testing::write_file(hosts_path_, USER_LINES + legacy);
+    for (User* user : {&alice, &bob}) {
+        user->access.set_section_owner(user->uid);
+        user->worker.emplace(HostsWorkerContext{false, &user->dirty, &user->ok,
+                                                [] { return true; }, {}},
+                             user->access, clock_, std::move(user->channel.receiver));
+    }
+    const auto sections_of = [](const User& user) {
+        return render_permanent_section(user.plan.permanent, user.uid) +
+               render_timed_sections(user.plan.sections, user.uid);
+    };
+    testing::start_log_capture();
+    // Four minutes of engine ticks; every write wakes the other program, as
+    // its watcher would.
+    for (int second = 0; second < 240; ++second) {
+        for (auto [self, other] : {std::pair{&alice, &bob}, std::pair{&bob, &alice}}) {
+            const size_t writes = self->access.count("write_hosts_file");
+            self->channel.sender.send(self->plan);
+            ASSERT_TRUE(self->worker->pass());
+            if (self->access.count("write_hosts_file") != writes) other->dirty = true;
+            const std::string text = hosts_text();
+            EXPECT_EQ(split_managed_sections(text, self->uid).managed, sections_of(*self))
+                << "second " << second;
+            if (other->ok.load()) {
+                EXPECT_EQ(split_managed_sections(text, other->uid).managed, sections_of(*other))
+                    << "second " << second;
+            }
+        }
+        clock_.advance(seconds(1));
+    }
+    EXPECT_EQ(alice.access.count("write_hosts_file"), 1u);
+    EXPECT_EQ(bob.access.count("write_hosts_file"), 1u);
+    EXPECT_TRUE(alice.ok.load() && bob.ok.load());
+    EXPECT_TRUE(captured_log().empty());
+    EXPECT_EQ(hosts_text(), USER_LINES + sections_of(alice) + sections_of(bob));
+    // The file keeps its format: one program without an owner reads both users'
+    // sections as the program's own.
+    EXPECT_EQ(split_managed_sections(hosts_text()).outside, USER_LINES);
 }
 
 TEST_F(HostsWorkerTest, RunEndsWhenTheChannelIsClosedAndEmpty)

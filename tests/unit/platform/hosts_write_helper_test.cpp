@@ -1,18 +1,31 @@
-#include "platform/linux/hosts_write_helper.hpp"
+#include "app/hosts_write_command.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
+#include "engine/hosts_markers.hpp"
+#include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/linux_process_runner.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/sim/recording_process_runner.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::app {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::ProcessOutcome;
+using platform::RecordingProcessRunner;
+
+constexpr uid_t NOBODY = 65534;
+const std::string USER_LINES = "127.0.0.1\tlocalhost\n::1 ip6-localhost\n";
+const std::string BLOCKED = std::string(engine::PERMANENT_START) + "\n0.0.0.0 a.example\n" +
+                            std::string(engine::PERMANENT_END) + "\n";
 
 mode_t mode_of(const fs::path& path)
 {
@@ -21,67 +34,173 @@ mode_t mode_of(const fs::path& path)
     return info.st_mode & 07777;
 }
 
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 class WriteHelperTest : public ::testing::Test {
 protected:
     WriteHelperTest()
     {
         targets_.hosts_file = dir_.path() / "etc" / "hosts";
-        targets_.rule_file = dir_.path() / "etc" / "sudoers.d" / "tamsel";
+        targets_.rule_dir = dir_.path() / "etc" / "sudoers.d";
         targets_.helper = "/usr/libexec/tamsel/tamsel-hosts-write";
-        fs::create_directories(targets_.rule_file.parent_path());
-        testing::write_file(targets_.hosts_file, "127.0.0.1 localhost\n");
+        targets_.input_deadline = std::chrono::milliseconds(300);
+        fs::create_directories(targets_.rule_dir);
+        testing::write_file(targets_.hosts_file, USER_LINES);
         chmod(targets_.hosts_file.c_str(), 0600);
-        fs::create_directory(private_);
-        chmod(private_.c_str(), 0700);
-        testing::write_file(temp_, "new hosts\n");
+    }
+
+    // The text as the helper's standard input, from a regular file.
+    Fd input(const std::string& text)
+    {
+        const fs::path file = dir_.path() / ("input-" + std::to_string(++inputs_));
+        testing::write_file(file, text);
+        return Fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+
+    int write_hosts(int fd)
+    {
+        RecordingProcessRunner runner;
+        const int status = run_hosts_write_helper(runner, {"write-hosts"}, NOBODY, fd, targets_);
+        EXPECT_TRUE(runner.calls().empty());
+        return status;
+    }
+
+    // Nothing but the hosts file in its directory (no temporary file left).
+    void expect_nothing_beside_hosts()
+    {
+        for (const auto& entry : fs::directory_iterator(targets_.hosts_file.parent_path()))
+            EXPECT_TRUE(entry.path() == targets_.hosts_file || entry.path() == targets_.rule_dir)
+                << entry.path();
     }
 
     testing::TempDir dir_;
     WriteHelperTargets targets_;
-    const fs::path private_ = dir_.path() / "private";
-    const fs::path temp_ = private_ / "tamsel_hosts_tmp";
-    const uid_t me_ = geteuid();
+    int inputs_ = 0;
 };
 
-TEST_F(WriteHelperTest, WritesTheHostsFileOnlyFromAFileOfTheCallersOwn)
+// A process of the user hands the helper any text it likes: only one that
+// changes nothing but the blocked names of the sections is written.
+TEST_F(WriteHelperTest, WritesOnlyATextThatChangesNothingButTheBlockedNames)
 {
-    enum class Setup { Plain, Link, OpenDirectory, OtherCaller, Relative };
     struct Case {
         const char* name;
-        Setup setup;
+        std::string text;
         int status;
     } cases[] = {
-        {"the caller's file", Setup::Plain, 0},
-        {"a link in the caller's directory", Setup::Link, 1},
-        {"a directory others may write", Setup::OpenDirectory, 1},
-        {"somebody else's file", Setup::OtherCaller, 1},
-        {"a relative path", Setup::Relative, 1},
+        {"a section of blocked names", USER_LINES + BLOCKED, HELPER_DONE},
+        {"a redirect inside a section",
+         USER_LINES + std::string(engine::PERMANENT_START) + "\n6.6.6.6 bank.example\n" +
+             std::string(engine::PERMANENT_END) + "\n",
+         HELPER_REFUSED},
+        {"localhost taken out", "::1 ip6-localhost\n" + BLOCKED, HELPER_HOSTS_CHANGED},
+        {"a redirect outside the sections", USER_LINES + "6.6.6.6 bank.example\n" + BLOCKED,
+         HELPER_HOSTS_CHANGED},
+        {"an empty text", "", HELPER_HOSTS_CHANGED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::write_file(targets_.hosts_file, "127.0.0.1 localhost\n");
-        chmod(private_.c_str(), c.setup == Setup::OpenDirectory ? 0777 : 0700);
-        fs::path source = temp_;
-        if (c.setup == Setup::Link) {
-            source = private_ / "link";
-            fs::remove(source);
-            fs::create_symlink(temp_, source);
-        }
-        if (c.setup == Setup::Relative) source = "tamsel_hosts_tmp";
-        const uid_t caller = c.setup == Setup::OtherCaller ? me_ + 1 : me_;
-        RecordingProcessRunner runner;
+        testing::write_file(targets_.hosts_file, USER_LINES);
+        Fd fd = input(c.text);
 
-        EXPECT_EQ(
-            run_hosts_write_helper(runner, {"write-hosts", source.string()}, caller, targets_),
-            c.status);
+        EXPECT_EQ(write_hosts(fd.get()), c.status);
 
         EXPECT_EQ(testing::read_file(targets_.hosts_file),
-                  c.status == 0 ? "new hosts\n" : "127.0.0.1 localhost\n");
-        if (c.status == 0) {
-            EXPECT_EQ(mode_of(targets_.hosts_file), 0600u);  // as it was
+                  c.status == HELPER_DONE ? USER_LINES + BLOCKED : USER_LINES);
+        expect_nothing_beside_hosts();
+    }
+}
+
+// Standard input is whatever the caller made it: only a regular file or a pipe
+// of a bounded size is read, and a pipe only until the deadline, so that no
+// device, FIFO or huge sparse file can keep the helper reading or fill memory.
+TEST_F(WriteHelperTest, ReadsOnlyAFileOrAPipeOfBoundedSizeInBoundedTime)
+{
+    enum class Kind { SparseFile, Device, SilentFifo, Directory, Pipe, EndlessPipe };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int status;
+    } cases[] = {
+        {"a sparse file one byte over the limit", Kind::SparseFile, HELPER_REFUSED},
+        {"/dev/zero", Kind::Device, HELPER_REFUSED},
+        {"a FIFO whose writer never writes", Kind::SilentFifo, HELPER_REFUSED},
+        {"a directory", Kind::Directory, HELPER_REFUSED},
+        {"a pipe bringing the text", Kind::Pipe, HELPER_DONE},
+        {"a pipe bringing more than the limit", Kind::EndlessPipe, HELPER_REFUSED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file(targets_.hosts_file, USER_LINES);
+        int status = -1;
+        switch (c.kind) {
+        case Kind::SparseFile: {
+            const fs::path file = dir_.path() / "sparse";
+            testing::write_file(file, USER_LINES + BLOCKED);
+            ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(HOSTS_TEXT_LIMIT + 1)), 0);
+            Fd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            status = write_hosts(fd.get());
+            break;
         }
-        EXPECT_FALSE(fs::exists(staged_hosts_path(targets_.hosts_file)));
-        EXPECT_TRUE(runner.calls().empty());
+        case Kind::Device: {
+            Fd fd(open("/dev/zero", O_RDONLY | O_CLOEXEC));
+            status = write_hosts(fd.get());
+            break;
+        }
+        case Kind::SilentFifo: {
+            const fs::path fifo = dir_.path() / "fifo";
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            Fd fd(open(fifo.c_str(), O_RDWR | O_CLOEXEC));  // a writer stays, silent
+            status = write_hosts(fd.get());
+            fs::remove(fifo);
+            break;
+        }
+        case Kind::Directory: {
+            Fd fd(open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            status = write_hosts(fd.get());
+            break;
+        }
+        case Kind::Pipe:
+        case Kind::EndlessPipe: {
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            signal(SIGPIPE, SIG_IGN);  // the endless writer learns of the end by EPIPE
+            const bool endless = c.kind == Kind::EndlessPipe;
+            std::thread writer([&, write_end = ends[1]] {
+                const std::string text = USER_LINES + BLOCKED;
+                if (!endless) {
+                    (void)!write(write_end, text.data(), text.size());
+                } else {
+                    const std::string block(1 << 20, '#');
+                    while (write(write_end, block.data(), block.size()) > 0) {
+                    }
+                }
+                close(write_end);
+            });
+            targets_.input_deadline = std::chrono::seconds(60);  // the whole text comes
+            status = write_hosts(ends[0]);
+            targets_.input_deadline = std::chrono::milliseconds(300);
+            close(ends[0]);  // ends the endless writer
+            writer.join();
+            break;
+        }
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(testing::read_file(targets_.hosts_file),
+                  c.status == HELPER_DONE ? USER_LINES + BLOCKED : USER_LINES);
     }
 }
 
@@ -89,7 +208,6 @@ TEST_F(WriteHelperTest, WritesTheHostsFileOnlyFromAFileOfTheCallersOwn)
 // a link to the file it named, and the file keeps its mode and owner.
 TEST_F(WriteHelperTest, ReplacesOnlyTheBytesKeepingLinkModeAndOwner)
 {
-    constexpr uid_t NOBODY = 65534;
     struct Case {
         const char* what;
         bool linked;
@@ -106,85 +224,109 @@ TEST_F(WriteHelperTest, ReplacesOnlyTheBytesKeepingLinkModeAndOwner)
         testing::TempDir dir;
         const fs::path real = dir.path() / "etc-real" / "hosts";
         fs::create_directories(real.parent_path());
-        testing::write_file(real, "127.0.0.1 localhost\n");
+        testing::write_file(real, USER_LINES);
         ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
         if (c.nobodys) {
             ASSERT_EQ(chown(real.c_str(), NOBODY, NOBODY), 0);
         }
-        WriteHelperTargets targets = targets_;
-        targets.hosts_file = real;
+        targets_.hosts_file = real;
         if (c.linked) {
-            targets.hosts_file = dir.path() / "etc" / "hosts";
-            fs::create_directories(targets.hosts_file.parent_path());
-            fs::create_symlink(real, targets.hosts_file);
+            targets_.hosts_file = dir.path() / "etc" / "hosts";
+            fs::create_directories(targets_.hosts_file.parent_path());
+            fs::create_symlink(real, targets_.hosts_file);
         }
         struct stat before {};
         ASSERT_EQ(stat(real.c_str(), &before), 0);
-        RecordingProcessRunner runner;
+        Fd fd = input(USER_LINES + BLOCKED);
 
-        ASSERT_EQ(run_hosts_write_helper(runner, {"write-hosts", temp_.string()}, me_, targets), 0);
+        ASSERT_EQ(write_hosts(fd.get()), HELPER_DONE);
 
-        EXPECT_EQ(fs::is_symlink(targets.hosts_file), c.linked);
-        EXPECT_EQ(testing::read_file(real), "new hosts\n");
+        EXPECT_EQ(fs::is_symlink(targets_.hosts_file), c.linked);
+        EXPECT_EQ(testing::read_file(real), USER_LINES + BLOCKED);
         struct stat after {};
         ASSERT_EQ(stat(real.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, c.mode);
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
-        EXPECT_FALSE(fs::exists(staged_hosts_path(real)));
-        EXPECT_FALSE(fs::exists(staged_hosts_path(targets.hosts_file)));
-        EXPECT_TRUE(runner.calls().empty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()),
+                  1);
     }
 }
 
-// The rule is the helper's own for the caller (sudo may run only the helper's
-// write from the caller's file), and it is checked by the machine's visudo
-// before sudo could read it.
-TEST_F(WriteHelperTest, InstallsTheCallersRuleOnlyWhenVisudoPassesIt)
+// The rule is the helper's own for the caller, in the caller's own file, and
+// the machine's visudo checks it before sudo could read it.
+TEST_F(WriteHelperTest, InstallsTheCallersOwnRuleOnlyWhenVisudoPassesIt)
 {
-    const passwd* me = getpwuid(me_);
-    ASSERT_NE(me, nullptr);
-    auto expected = sudoers_helper_rule_line(me->pw_name, targets_.helper, "write-hosts", temp_);
+    if (access("/usr/sbin/visudo", X_OK) != 0) GTEST_SKIP() << "visudo is not installed";
+    const uid_t me = geteuid();
+    const passwd* entry = getpwuid(me);
+    ASSERT_NE(entry, nullptr);
+    auto expected = platform::sudoers_helper_rule_line(entry->pw_name, targets_.helper);
     ASSERT_OK(expected);
+    const fs::path rule = targets_.rule_dir / ("tamsel-" + std::to_string(me));
+    // A link planted at the name the rule is staged under is not followed.
+    const fs::path elsewhere = dir_.path() / "elsewhere";
+    testing::write_file(elsewhere, "untouched\n");
+    fs::create_symlink(elsewhere, targets_.rule_dir / (".tamsel-" + std::to_string(me) + ".new"));
 
-    auto real = make_linux_process_runner();
-    ASSERT_EQ(run_hosts_write_helper(*real, {"install-rule", temp_.string()}, me_, targets_), 0);
-    EXPECT_EQ(testing::read_file(targets_.rule_file), *expected);
-    EXPECT_EQ(mode_of(targets_.rule_file), 0440u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(targets_.rule_file.parent_path()),
-                            fs::directory_iterator()),
-              1);
+    auto real = platform::make_linux_process_runner();
+    ASSERT_EQ(run_hosts_write_helper(*real, {"install-rule"}, me, -1, targets_), HELPER_DONE);
+    EXPECT_EQ(testing::read_file(rule), *expected);
+    EXPECT_EQ(mode_of(rule), 0440u);
+    EXPECT_EQ(testing::read_file(elsewhere), "untouched\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(targets_.rule_dir), fs::directory_iterator()), 1);
 
-    fs::remove(targets_.rule_file);
+    fs::remove(rule);
     RecordingProcessRunner refusing;
     refusing.set_responder([](const std::vector<std::string>&) -> Result<ProcessOutcome> {
         return ProcessOutcome{1, "parse error\n"};
     });
-    EXPECT_EQ(run_hosts_write_helper(refusing, {"install-rule", temp_.string()}, me_, targets_), 1);
+    EXPECT_EQ(run_hosts_write_helper(refusing, {"install-rule"}, me, -1, targets_), HELPER_REFUSED);
     ASSERT_EQ(refusing.calls().size(), 1u);
     EXPECT_EQ(refusing.calls()[0][0], "/usr/sbin/visudo");
-    EXPECT_TRUE(fs::is_empty(targets_.rule_file.parent_path()));
-
-    // A directory others could write is not one the rule may name.
-    chmod(private_.c_str(), 0777);
-    EXPECT_EQ(run_hosts_write_helper(*real, {"install-rule", temp_.string()}, me_, targets_), 1);
-    EXPECT_TRUE(fs::is_empty(targets_.rule_file.parent_path()));
+    EXPECT_TRUE(fs::is_empty(targets_.rule_dir));
 }
 
 TEST_F(WriteHelperTest, AnyOtherCommandLineIsRefused)
 {
-    const std::vector<std::string> lines[] = {{},
-                                              {"write-hosts"},
-                                              {"install-rule"},
-                                              {"write-hosts", temp_.string(), "extra"},
-                                              {"remove", temp_.string()}};
+    const std::vector<std::string> lines[] = {
+        {}, {"write-hosts", "/tmp/x"}, {"install-rule", "/tmp/x"}, {"remove"}, {"write-hosts", ""}};
     for (const auto& line : lines) {
         RecordingProcessRunner runner;
-        EXPECT_EQ(run_hosts_write_helper(runner, line, me_, targets_), 2);
-        EXPECT_EQ(testing::read_file(targets_.hosts_file), "127.0.0.1 localhost\n");
-        EXPECT_TRUE(fs::is_empty(targets_.rule_file.parent_path()));
+        Fd fd = input(USER_LINES + BLOCKED);
+        EXPECT_EQ(run_hosts_write_helper(runner, line, NOBODY, fd.get(), targets_), HELPER_USAGE);
+        EXPECT_EQ(testing::read_file(targets_.hosts_file), USER_LINES);
+        EXPECT_TRUE(fs::is_empty(targets_.rule_dir));
+        EXPECT_TRUE(runner.calls().empty());
+    }
+}
+
+// sudo always sets SUDO_UID and pkexec clears the environment: the caller is
+// sudo's when it is there, pkexec's only without it.
+TEST(WriteHelperCaller, SudosUserFirstThenPkexecsAndOnlyPlainNumbers)
+{
+    struct Case {
+        const char* sudo_uid;
+        const char* pkexec_uid;
+        std::optional<uid_t> caller;
+    } cases[] = {
+        {"1000", nullptr, 1000},
+        {nullptr, "1001", 1001},
+        {"1000", "0", 1000},
+        {"1000", "1001", 1000},
+        {nullptr, nullptr, std::nullopt},
+        {"", "1001", std::nullopt},
+        {"10x", nullptr, std::nullopt},
+        {"-1", nullptr, std::nullopt},
+        {"4294967295", nullptr, std::nullopt},
+        {"99999999999999999999", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sudo_uid ? c.sudo_uid : "(none)") + " / " +
+                     (c.pkexec_uid ? c.pkexec_uid : "(none)"));
+        EXPECT_EQ(helper_caller(c.sudo_uid, c.pkexec_uid), c.caller);
     }
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::app

@@ -1,10 +1,15 @@
 #include "platform/linux/linux_hosts_access.hpp"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
 
+#include "base/file_replace.hpp"
+#include "base/file_rewrite.hpp"
 #include "platform/linux/linux_process_runner.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/sim/recording_process_runner.hpp"
@@ -16,13 +21,29 @@ namespace {
 namespace fs = std::filesystem;
 using Argv = std::vector<std::string>;
 
-const std::string SCRIPT =
-    "/usr/bin/install -m 644 -- \"$1\" \"$3\" && /bin/sync -- \"$3\" && "
-    "{ /bin/mv -f -- \"$3\" \"$2\" || { /bin/cp -- \"$1\" \"$2\" && /bin/chmod 644 -- \"$2\"; }; }";
+const std::string HELPER = "/usr/libexec/tamsel/tamsel-hosts-write";
+const Argv SUDO_WRITE{"/usr/bin/sudo", "-n", HELPER, "write-hosts"};
+const Argv PKEXEC_WRITE{"/usr/bin/pkexec", HELPER, "write-hosts"};
+const Argv PKEXEC_INSTALL{"/usr/bin/pkexec", HELPER, "install-rule"};
 
 ProcessOutcome exited(int code, std::string error_text = {})
 {
     return ProcessOutcome{code, std::move(error_text)};
+}
+
+// Runs `body` in a child process as the user nobody (root gives its ids away;
+// anyone else is unprivileged already); answers its exit status.
+int as_unprivileged_user(const std::function<int()>& body)
+{
+    if (geteuid() != 0) return body();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
 class LinuxHostsAccessTest : public ::testing::Test {
@@ -30,64 +51,38 @@ protected:
     LinuxHostsAccessTest()
     {
         paths_.hosts_file = dir_.path() / "hosts";
-        paths_.rule_file = dir_.path() / "sudoers.d" / "tamsel";
+        paths_.rule_file = dir_.path() / "sudoers.d" / "tamsel-1000";
         paths_.temp_dir = dir_.path() / "private";
         paths_.resolved_dir = dir_.path() / "resolve";
         paths_.nscd_socket = dir_.path() / "nscd-socket";
         fs::create_directory(dir_.path() / "sudoers.d");
         testing::write_file(paths_.hosts_file, "127.0.0.1 localhost\n");
+        // The system's hosts file through the trusted helper: the runner only
+        // records, so the file is never written.
+        system_ = paths_;
+        system_.hosts_file = "/etc/hosts";
+        system_.write_helper = HELPER;
     }
 
     HostsAccess& access()
     {
-        if (!access_) access_ = make_linux_hosts_access(runner_, paths_, "alice");
+        if (!access_) access_ = make_linux_hosts_access(runner_, system_, "alice");
         return *access_;
     }
 
     void install_rule() { testing::write_file(paths_.rule_file, "rule\n"); }
     std::string hosts_temp() const { return (paths_.temp_dir / "tamsel_hosts_tmp").string(); }
-    std::string rule_temp() const { return (paths_.temp_dir / "tamsel_sudoers_tmp").string(); }
-    std::string staged() const { return staged_hosts_path(paths_.hosts_file).string(); }
-    Argv sudo_install() const
-    {
-        return {"/usr/bin/sudo", "-n", "/usr/bin/install", "-m", "644", hosts_temp(), staged()};
-    }
-    Argv sudo_mv() const
-    {
-        return {"/usr/bin/sudo", "-n", "/bin/mv", "-f", staged(), paths_.hosts_file};
-    }
-    Argv sudo_cp() const
-    {
-        return {"/usr/bin/sudo", "-n", "/bin/cp", hosts_temp(), paths_.hosts_file};
-    }
-    Argv sudo_chmod() const
-    {
-        return {"/usr/bin/sudo", "-n", "/bin/chmod", "644", paths_.hosts_file};
-    }
     // The stamp of the hosts file as it is now: a write made from it.
-    FileStamp as_read() const { return stamp_of_path(paths_.hosts_file).value(); }
-    Argv visudo() const { return {"/usr/sbin/visudo", "-c", "-q", "-f", rule_temp()}; }
-    Argv pkexec_install() const
-    {
-        return {"/usr/bin/pkexec", "/usr/bin/install", "-m", "0440", "-o", "root", "-g", "root",
-                rule_temp(),       paths_.rule_file};
-    }
-    Argv pkexec_write() const
-    {
-        return {"/usr/bin/pkexec", "/bin/sh",         "-c",    SCRIPT, "sh",
-                hosts_temp(),      paths_.hosts_file, staged()};
-    }
+    FileStamp as_read() const { return stamp_of_path(access_paths().hosts_file).value(); }
+    const LinuxHostsPaths& access_paths() const { return system_; }
 
-    // Answers each program by its argv[0] and its first argument; keeps the
-    // temporary files as they were when a program was asked to copy them.
+    // Answers each program by its argv[0] and the word after the helper's path
+    // (or after sudo -n).
     void respond(std::map<std::string, Result<ProcessOutcome>> by_program)
     {
-        runner_.set_responder([this, by_program](const Argv& argv) -> Result<ProcessOutcome> {
-            std::string key = argv[0] + " " + (argv.size() > 1 ? argv[1] : "");
-            if (argv[0] == "/usr/bin/sudo") key = "sudo " + argv[2];
-            for (const auto& path : {hosts_temp(), rule_temp()})
-                if (std::find(argv.begin(), argv.end(), path) != argv.end())
-                    seen_[path] = testing::read_file(path);
+        runner_.set_responder([by_program](const Argv& argv) -> Result<ProcessOutcome> {
+            std::string key = argv[0] + " " + (argv.size() > 2 ? argv[2] : "");
+            if (argv[0] == "/usr/bin/sudo") key = "sudo " + (argv.size() > 3 ? argv[3] : argv[2]);
             auto found = by_program.find(key);
             return found == by_program.end() ? Result<ProcessOutcome>(exited(0)) : found->second;
         });
@@ -95,176 +90,202 @@ protected:
 
     testing::TempDir dir_;
     LinuxHostsPaths paths_;
+    LinuxHostsPaths system_;
     RecordingProcessRunner runner_;
     std::unique_ptr<HostsAccess> access_;
-    std::map<std::string, std::string> seen_;
 };
 
-TEST_F(LinuxHostsAccessTest, WithTheRuleStagesBesideTheHostsFileAndRenames)
+// With the user's rule, sudo runs the helper's write and nothing else; the new
+// text is the helper's standard input, never a path on its command line.
+TEST_F(LinuxHostsAccessTest, WithTheRuleSudoRunsOnlyTheHelpersWriteWithTheTextAsItsInput)
 {
     install_rule();
     respond({});
     ASSERT_OK(access().write_hosts_file("new text\n", as_read()));
-    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{sudo_install(), sudo_mv()}));
-    EXPECT_EQ(seen_[hosts_temp()], "new text\n");
+    EXPECT_EQ(runner_.calls(), std::vector<Argv>{SUDO_WRITE});
+    EXPECT_EQ(runner_.inputs(), std::vector<std::string>{"new text\n"});
     EXPECT_FALSE(fs::exists(hosts_temp()));
     struct stat info {};
     ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(access().hosts_helper_installed());
 }
 
-TEST_F(LinuxHostsAccessTest, ARenameThatCannotWorkFallsBackToCopyingIntoTheFile)
-{
-    install_rule();
-    respond({{"sudo /bin/mv", exited(1, "mv: cannot move: Device or resource busy\n")}});
-    ASSERT_OK(access().write_hosts_file("new text\n", as_read()));
-    EXPECT_EQ(runner_.calls(),
-              (std::vector<Argv>{sudo_install(), sudo_mv(), sudo_cp(), sudo_chmod()}));
-    EXPECT_EQ(seen_[hosts_temp()], "new text\n");
-    EXPECT_FALSE(fs::exists(hosts_temp()));
-}
-
-TEST_F(LinuxHostsAccessTest, FailuresOfTheSudoCopy)
+TEST_F(LinuxHostsAccessTest, WhatTheHelpersWriteCameTo)
 {
     struct Case {
         const char* name;
-        Result<ProcessOutcome> copy;
+        Result<ProcessOutcome> write;
+        std::string code;  // empty: success
         std::string message;
     } cases[] = {
-        {"not started", fail(Error{"io", "/usr/bin/sudo: No such file"}),
-         "Failed to execute sudo cp"},
-        {"refused", exited(1, "sudo: a password is required\n"),
-         "sudo cp failed: sudo: a password is required\n"},
+        {"written", exited(0), "", ""},
+        {"the lines outside changed meanwhile", exited(3, "nothing was written\n"),
+         "hosts_changed", "nothing was written\n"},
+        {"refused", exited(1, "line 2 is not a blocked name\n"), "io",
+         "sudo write failed: line 2 is not a blocked name\n"},
+        {"sudo not started", fail(Error{"io", "/usr/bin/sudo: No such file"}), "io",
+         "sudo write failed: io: /usr/bin/sudo: No such file"},
     };
     install_rule();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        respond({{"sudo /usr/bin/install", c.copy}});
+        respond({{"sudo write-hosts", c.write}});
         auto written = access().write_hosts_file("x", as_read());
-        ASSERT_FALSE(written);
-        EXPECT_EQ(written.error().message, c.message);
-        // Removed at once: nothing of a failed write is left behind.
+        EXPECT_EQ(written ? std::string() : written.error().code, c.code);
+        if (!written) {
+            EXPECT_EQ(written.error().message, c.message);
+        }
+        EXPECT_EQ(runner_.calls().back(), SUDO_WRITE);
         EXPECT_FALSE(fs::exists(hosts_temp()));
-        // A staging copy that failed (a full disk, say) never falls back to
-        // writing into the hosts file.
-        EXPECT_EQ(runner_.calls().back(), sudo_install());
     }
 }
 
-TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItThenCopies)
-{
-    respond({{"sudo /usr/bin/install", exited(1, "denied")}});
-    auto written = access().write_hosts_file("x", as_read());
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message, "sudo cp failed after sudoers install: denied");
-    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{visudo(), pkexec_install(), sudo_install()}));
-    auto line = sudoers_rule_line("alice", hosts_temp(), paths_.hosts_file);
-    ASSERT_OK(line);
-    EXPECT_EQ(seen_[rule_temp()], *line);
-    EXPECT_FALSE(fs::exists(rule_temp()));
-}
-
-TEST_F(LinuxHostsAccessTest, AFailedInstallationFallsBackToThePromptUnlessTheUserSaidNo)
+// Without the rule, one prompt installs it through the helper; a failed
+// installation falls back to one prompted write, unless the user said no.
+TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItOrFallsBackToOnePromptedWrite)
 {
     struct Case {
         const char* name;
         Result<ProcessOutcome> install;
-        Result<ProcessOutcome> write;
+        Result<ProcessOutcome> prompted_write;
         std::string message;  // empty: success
-        bool prompted_again;
+        std::vector<Argv> calls;
     } cases[] = {
-        {"install failed, prompt write accepted", exited(1, "install: read-only\n"), exited(0), "",
-         true},
+        {"installed, then sudo", exited(0), exited(0), "", {PKEXEC_INSTALL, SUDO_WRITE}},
+        {"install failed, prompt write accepted", exited(1, "visudo: parse error\n"), exited(0), "",
+         {PKEXEC_INSTALL, PKEXEC_WRITE}},
         {"install failed, prompt write refused", exited(1), exited(127, "Not authorized\n"),
-         "Elevated write failed: Not authorized\n", true},
+         "Elevated write failed: Not authorized\n", {PKEXEC_INSTALL, PKEXEC_WRITE}},
         {"no pkexec", fail(Error{"io", "enoent"}), fail(Error{"io", "enoent"}),
-         "Failed to execute pkexec for elevated write", true},
+         "Elevated write failed: io: enoent", {PKEXEC_INSTALL, PKEXEC_WRITE}},
         // The user dismissed or refused the prompt: the write fails at once.
         {"dismissed", exited(126, "Request dismissed\n"), exited(0),
-         "Failed to install sudoers rule: Request dismissed\n", false},
+         "Failed to install sudoers rule: Request dismissed\n", {PKEXEC_INSTALL}},
         {"not authorised", exited(127, "Not authorized\n"), exited(0),
-         "Failed to install sudoers rule: Not authorized\n", false},
+         "Failed to install sudoers rule: Not authorized\n", {PKEXEC_INSTALL}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        respond({{"/usr/bin/pkexec /usr/bin/install", c.install},
-                 {"/usr/bin/pkexec /bin/sh", c.write}});
+        respond({{"/usr/bin/pkexec install-rule", c.install},
+                 {"/usr/bin/pkexec write-hosts", c.prompted_write}});
         const size_t before = runner_.calls().size();
-        auto written = access().write_hosts_file("x", as_read());
+        auto written = access().write_hosts_file("x\n", as_read());
         EXPECT_EQ(written ? std::string() : written.error().message, c.message);
         const auto calls = runner_.calls();
-        std::vector<Argv> expected{visudo(), pkexec_install()};
-        if (c.prompted_again) expected.push_back(pkexec_write());
         EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
-                  expected);
-        EXPECT_FALSE(access().hosts_helper_installed());
+                  c.calls);
+        if (c.calls.size() > 1) {
+            EXPECT_EQ(runner_.inputs().back(), "x\n");
+        }
+        EXPECT_FALSE(fs::exists(hosts_temp()));
     }
 }
 
 TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
 {
-    access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
+    access_ = make_linux_hosts_access(runner_, system_, "alice", HostsPrivilege::PromptEachWrite);
     install_rule();  // a rule from an earlier run is not used either
-    respond({{"/usr/bin/pkexec /bin/sh", exited(126, "dismissed\n")}});
+    respond({{"/usr/bin/pkexec write-hosts", exited(126, "dismissed\n")}});
     auto refused = access().write_hosts_file("a\n", as_read());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Elevated write failed: dismissed\n");
     respond({});
     ASSERT_OK(access().write_hosts_file("b\n", as_read()));
-    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{pkexec_write(), pkexec_write()}));
-    EXPECT_EQ(seen_[hosts_temp()], "b\n");
+    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{PKEXEC_WRITE, PKEXEC_WRITE}));
+    EXPECT_EQ(runner_.inputs(), (std::vector<std::string>{"a\n", "b\n"}));
     EXPECT_FALSE(access().hosts_helper_installed());
     EXPECT_FALSE(access().install_sudoers_rule());
     EXPECT_EQ(runner_.calls().size(), 2u);
 }
 
-// With the program's own helper installed, both prompts run the helper, so the
-// polkit actions that name it are what the administrator sees; the helper only
-// writes the system's files, so any other hosts path keeps the plain commands.
-TEST_F(LinuxHostsAccessTest, TheWriteHelperTakesThePromptsForTheSystemsFiles)
+// Without the trusted helper nothing ever runs as root: a user's Tamsel
+// writes a hosts file only where it may write it itself, and otherwise says
+// what to install. The helper serves /etc/hosts alone.
+TEST_F(LinuxHostsAccessTest, WithoutATrustedHelperNothingRunsAsRoot)
 {
-    const std::string helper = "/usr/libexec/tamsel/tamsel-hosts-write";
-    paths_.write_helper = helper;
-    LinuxHostsPaths system = paths_;
-    system.hosts_file = "/etc/hosts";
-    system.rule_file = "/etc/sudoers.d/tamsel";
+    enum class Setup { SystemFileNoHelper, OthersFileWithHelper, OwnFileWithHelper, OwnLinkNoHelper };
+    struct Case {
+        const char* name;
+        Setup setup;
+        bool written;
+    } cases[] = {
+        {"/etc/hosts without the helper", Setup::SystemFileNoHelper, false},
+        {"root's file elsewhere, with the helper", Setup::OthersFileWithHelper, false},
+        {"the user's own file", Setup::OwnFileWithHelper, true},
+        {"a link to the user's own file", Setup::OwnLinkNoHelper, true},
+    };
+    const fs::path own = dir_.path() / "own";
+    fs::create_directory(own);
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int failed_step = as_unprivileged_user([&]() -> int {
+            LinuxHostsPaths paths = paths_;
+            paths.temp_dir = own / "private";
+            switch (c.setup) {
+            case Setup::SystemFileNoHelper:
+                paths.hosts_file = "/etc/hosts";
+                break;
+            case Setup::OthersFileWithHelper:
+                paths.write_helper = HELPER;
+                if (::access(paths.hosts_file.c_str(), W_OK) == 0) return 0;  // not root's
+                break;
+            case Setup::OwnFileWithHelper:
+                paths.write_helper = HELPER;
+                paths.hosts_file = own / "hosts";
+                testing::write_file(paths.hosts_file, "127.0.0.1 localhost\n");
+                break;
+            case Setup::OwnLinkNoHelper:
+                testing::write_file(own / "real", "127.0.0.1 localhost\n");
+                paths.hosts_file = own / "link";
+                fs::remove(paths.hosts_file);
+                fs::create_symlink(own / "real", paths.hosts_file);
+                break;
+            }
+            RecordingProcessRunner runner;
+            auto hosts = make_linux_hosts_access(runner, paths, "nobody");
+            const std::string before = testing::read_file(file_behind(paths.hosts_file));
+            auto written = hosts->write_hosts_file(
+                "127.0.0.1 localhost\n0.0.0.0 a.example\n", stamp_of_path(paths.hosts_file).value());
+            if (!runner.calls().empty()) return 1;
+            if (written.has_value() != c.written) return 2;
+            if (c.written) {
+                if (testing::read_file(paths.hosts_file) != "127.0.0.1 localhost\n0.0.0.0 a.example\n")
+                    return 3;
+                if (c.setup == Setup::OwnLinkNoHelper && !fs::is_symlink(paths.hosts_file)) return 4;
+                return hosts->hosts_helper_installed() ? 0 : 5;
+            }
+            if (written.error().code != NO_WRITE_HELPER) return 6;
+            if (c.setup == Setup::SystemFileNoHelper &&
+                written.error().message.find("Install the tamsel package") == std::string::npos)
+                return 7;
+            if (testing::read_file(file_behind(paths.hosts_file)) != before) return 8;
+            if (hosts->hosts_helper_installed()) return 9;
+            auto rule = hosts->install_sudoers_rule();
+            if (rule || rule.error().code != NO_WRITE_HELPER) return 10;
+            return runner.calls().empty() ? 0 : 11;
+        });
+        EXPECT_EQ(failed_step, 0);
+    }
+}
+
+// A program that learned it is being removed writes nothing any more.
+TEST_F(LinuxHostsAccessTest, NothingIsWrittenOnceWritingWasStopped)
+{
+    bool removing = false;
+    system_.stop_writing = [&removing] { return removing; };
+    install_rule();
     respond({});
-
-    auto rule = make_linux_hosts_access(runner_, system, "alice");
-    ASSERT_OK(rule->install_sudoers_rule());
-    auto prompt =
-        make_linux_hosts_access(runner_, system, "alice", HostsPrivilege::PromptEachWrite);
-    ASSERT_OK(prompt->write_hosts_file("a\n", stamp_of_path(system.hosts_file).value()));
-    EXPECT_EQ(seen_[hosts_temp()], "a\n");
-    EXPECT_EQ(runner_.calls(),
-              (std::vector<Argv>{{"/usr/bin/pkexec", helper, "install-rule", hosts_temp()},
-                                 {"/usr/bin/pkexec", helper, "write-hosts", hosts_temp()}}));
-    // With the rule, sudo runs the helper's write and nothing else: the rule
-    // allows no other command. (Whether the system's rule is there decides only
-    // whether the install prompt comes first.)
-    ASSERT_OK(rule->write_hosts_file("c\n", stamp_of_path(system.hosts_file).value()));
-    EXPECT_EQ(seen_[hosts_temp()], "c\n");
-    EXPECT_EQ(runner_.calls().back(),
-              (Argv{"/usr/bin/sudo", "-n", helper, "write-hosts", hosts_temp()}));
-    for (const Argv& call : runner_.calls())
-        EXPECT_EQ(call[call[0] == "/usr/bin/sudo" ? 2 : 1], helper);
-    struct stat info {};
-    ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-    respond({{"/usr/bin/pkexec " + helper, exited(126, "dismissed\n")}});
-    auto refused = rule->install_sudoers_rule();
+    ASSERT_OK(access().write_hosts_file("a\n", as_read()));
+    removing = true;
+    auto refused = access().write_hosts_file("b\n", as_read());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().code, "cancelled");
-
-    const size_t before = runner_.calls().size();
-    respond({});
-    access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
-    ASSERT_OK(access().write_hosts_file("b\n", as_read()));
-    ASSERT_OK(make_linux_hosts_access(runner_, paths_, "alice")->install_sudoers_rule());
-    const auto calls = runner_.calls();
-    EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
-              (std::vector<Argv>{pkexec_write(), visudo(), pkexec_install()}));
+    EXPECT_NE(refused.error().message.find("being removed"), std::string::npos);
+    EXPECT_EQ(runner_.calls(), std::vector<Argv>{SUDO_WRITE});
 }
 
 // As root the file is replaced by the program itself, and replacing it changes
@@ -294,7 +315,7 @@ TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfKeepingLinkModeAndOwner)
         struct stat before {};
         ASSERT_EQ(stat(real.c_str(), &before), 0);
 
-        ASSERT_OK(access().write_hosts_file(text, as_read()));
+        ASSERT_OK(access().write_hosts_file(text, stamp_of_path(paths_.hosts_file).value()));
         EXPECT_EQ(fs::is_symlink(paths_.hosts_file), c.linked);
         EXPECT_EQ(testing::read_file(real), text);
         struct stat after {};
@@ -303,8 +324,7 @@ TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfKeepingLinkModeAndOwner)
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_NE(after.st_ino, before.st_ino) << "renamed into place";
-        EXPECT_FALSE(fs::exists(staged_hosts_path(real)));
-        EXPECT_FALSE(fs::exists(staged()));
+        EXPECT_FALSE(fs::exists(rewrite_temp_path(real)));
     }
     EXPECT_TRUE(access().hosts_helper_installed());
     EXPECT_OK(access().install_sudoers_rule());
@@ -312,31 +332,10 @@ TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfKeepingLinkModeAndOwner)
     EXPECT_FALSE(fs::exists(paths_.rule_file));
 }
 
-TEST_F(LinuxHostsAccessTest, RuleInstallationErrors)
-{
-    respond({{"/usr/sbin/visudo -c", exited(1, "syntax error near line 1\n")}});
-    auto installed = access().install_sudoers_rule();
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().message,
-              "Failed to install sudoers rule: syntax error near line 1\n");
-    EXPECT_EQ(runner_.calls(), std::vector<Argv>{visudo()});  // no prompt for a bad rule
-    EXPECT_FALSE(fs::exists(rule_temp()));
-
-    respond({{"/usr/bin/pkexec /usr/bin/install", fail(Error{"io", "enoent"})}});
-    installed = access().install_sudoers_rule();
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule via pkexec");
-
-    respond({{"/usr/bin/pkexec /usr/bin/install", exited(126, "cancelled\n")}});
-    installed = access().install_sudoers_rule();
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().message, "Failed to install sudoers rule: cancelled\n");
-}
-
 TEST_F(LinuxHostsAccessTest, TempFileThatCannotBeWrittenEndsTheWrite)
 {
     testing::write_file(dir_.path() / "file", "");
-    paths_.temp_dir = dir_.path() / "file" / "sub";
+    system_.temp_dir = dir_.path() / "file" / "sub";
     install_rule();
     auto written = access().write_hosts_file("x", as_read());
     ASSERT_FALSE(written);
@@ -375,7 +374,7 @@ TEST_F(LinuxHostsAccessTest, FlushesTheCachesThatRunWithThePrivilegesAtHand)
         if (c.resolved_runs) fs::create_directory(paths_.resolved_dir);
         if (c.nscd_runs) testing::write_file(paths_.nscd_socket, "");
         RecordingProcessRunner runner;
-        auto hosts = make_linux_hosts_access(runner, paths_, "alice", c.privilege);
+        auto hosts = make_linux_hosts_access(runner, system_, "alice", c.privilege);
         hosts->flush_dns_cache(c.rule_installed);
         EXPECT_EQ(runner.calls(), c.calls);
     }
@@ -383,59 +382,27 @@ TEST_F(LinuxHostsAccessTest, FlushesTheCachesThatRunWithThePrivilegesAtHand)
 
 TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
 {
-    EXPECT_EQ(access().read_hosts_file().value(), "127.0.0.1 localhost\n");
+    auto hosts = make_linux_hosts_access(runner_, paths_, "alice");
+    EXPECT_EQ(hosts->read_hosts_file().value(), "127.0.0.1 localhost\n");
     std::string pieces;
     const auto collect = [&](std::string_view piece) {
         pieces += piece;
         return true;
     };
-    ASSERT_TRUE(access().read_hosts_file_in_pieces(collect));
+    ASSERT_TRUE(hosts->read_hosts_file_in_pieces(collect));
     EXPECT_EQ(pieces, "127.0.0.1 localhost\n");
     EXPECT_FALSE(access().hosts_helper_installed());
     install_rule();
     EXPECT_TRUE(access().hosts_helper_installed());
     // No file holds no lines; a file that is there but cannot be read is an error.
     fs::remove(paths_.hosts_file);
-    EXPECT_EQ(access().read_hosts_file().value(), "");
+    EXPECT_EQ(hosts->read_hosts_file().value(), "");
     pieces.clear();
-    ASSERT_TRUE(access().read_hosts_file_in_pieces(collect));
+    ASSERT_TRUE(hosts->read_hosts_file_in_pieces(collect));
     EXPECT_EQ(pieces, "");
     fs::create_directory(paths_.hosts_file);
-    EXPECT_FALSE(access().read_hosts_file());
-    EXPECT_FALSE(access().read_hosts_file_in_pieces(collect));
-}
-
-// The prompt's script, run for real without the prompt: paths that look like
-// shell syntax reach cp and chmod as plain names.
-TEST_F(LinuxHostsAccessTest, ElevatedWriteScriptTakesPathsAsParametersOnly)
-{
-    const fs::path odd = dir_.path() / "a b $(touch pwned) ';x\"";
-    fs::create_directory(odd);
-    paths_.temp_dir = odd / "private";
-    paths_.hosts_file = odd / "hosts; touch pwned2";
-    testing::write_file(paths_.hosts_file, "old\n");
-    fs::permissions(paths_.hosts_file, fs::perms::owner_read | fs::perms::owner_write);
-
-    auto real = make_linux_process_runner();
-    runner_.set_responder([&](const Argv& argv) -> Result<ProcessOutcome> {
-        if (argv[0] == "/usr/bin/pkexec" && argv[1] == "/bin/sh")
-            return real->run(Argv(argv.begin() + 1, argv.end()));
-        return exited(1);
-    });
-    access_ = make_linux_hosts_access(runner_, paths_, "alice", HostsPrivilege::PromptEachWrite);
-    struct stat info {};
-    ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
-    const ino_t old_inode = info.st_ino;
-    ASSERT_OK(access().write_hosts_file("new\n", as_read()));
-    EXPECT_EQ(testing::read_file(paths_.hosts_file), "new\n");
-    ASSERT_EQ(stat(paths_.hosts_file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
-    EXPECT_NE(info.st_ino, old_inode) << "renamed into place, not written into";
-    EXPECT_FALSE(fs::exists(staged()));
-    for (const char* planted : {"pwned", "pwned2"}) {
-        EXPECT_FALSE(fs::exists(fs::current_path() / planted));
-        EXPECT_FALSE(fs::exists(odd / planted));
-    }
+    EXPECT_FALSE(hosts->read_hosts_file());
+    EXPECT_FALSE(hosts->read_hosts_file_in_pieces(collect));
 }
 
 }  // namespace

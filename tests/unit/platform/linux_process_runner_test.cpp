@@ -34,5 +34,26 @@ TEST(LinuxProcessRunner, AProgramThatIsNotThereIsAnError)
     EXPECT_FALSE(runner->run({"sh", "-c", "true"}));
 }
 
+// The input file is the program's standard input; a link in its place is not
+// followed, and then nothing starts.
+TEST(LinuxProcessRunner, GivesAFileAsStandardInputButNeverALink)
+{
+    testing::TempDir dir;
+    const auto input = dir.path() / "input";
+    testing::write_file(input, "line one\nline two\n");
+    std::filesystem::create_symlink(input, dir.path() / "link");
+    auto runner = make_linux_process_runner();
+
+    auto echoed = runner->run_with_input({"/bin/sh", "-c", "cat >&2"}, input);
+    ASSERT_OK(echoed);
+    EXPECT_EQ(echoed->exit_code, 0);
+    EXPECT_EQ(echoed->error_text, "line one\nline two\n");
+
+    EXPECT_FALSE(runner->run_with_input({"/bin/sh", "-c", "cat >&2"}, dir.path() / "link"));
+    auto plain = runner->run({"/bin/sh", "-c", "cat >&2"});
+    ASSERT_OK(plain);
+    EXPECT_EQ(plain->error_text, "");  // /dev/null without an input file
+}
+
 }  // namespace
 }  // namespace tamsel::platform

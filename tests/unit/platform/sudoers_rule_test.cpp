@@ -8,67 +8,57 @@
 namespace tamsel::platform {
 namespace {
 
-const std::filesystem::path TEMP = "/run/user/1000/tamsel/tamsel_hosts_tmp";
+const std::filesystem::path HELPER = "/usr/libexec/tamsel/tamsel-hosts-write";
 
-TEST(SudoersRule, NamesTheUserTheStagedCopyTheRenameTheFallbackAndTheFlush)
+// The rule lets sudo run the helper's write and the flushes, and nothing else:
+// no general tool and no file of the user.
+TEST(SudoersRule, NamesOnlyTheHelpersWriteAndTheFlushes)
 {
-    auto line = sudoers_rule_line("alice", TEMP, "/etc/hosts");
+    auto line = sudoers_helper_rule_line("alice", HELPER);
     ASSERT_OK(line);
     EXPECT_EQ(*line,
-              "alice ALL=(root) NOPASSWD: /usr/bin/install -m 644 "
-              "/run/user/1000/tamsel/tamsel_hosts_tmp /etc/.hosts.tamsel_new, "
-              "/bin/mv -f /etc/.hosts.tamsel_new /etc/hosts, "
-              "/bin/cp /run/user/1000/tamsel/tamsel_hosts_tmp /etc/hosts, "
-              "/bin/chmod 644 /etc/hosts, /usr/bin/resolvectl flush-caches, "
-              "/usr/sbin/nscd -i hosts\n");
-}
-
-TEST(SudoersRule, WithTheWriteHelperNamesOnlyItsWriteFromTheOneFileAndTheFlush)
-{
-    auto line = sudoers_helper_rule_line("alice", "/usr/libexec/tamsel/tamsel-hosts-write",
-                                         "write-hosts", "/run/user/1000/a b/tamsel_hosts_tmp");
-    ASSERT_OK(line);
-    EXPECT_EQ(*line,
-              "alice ALL=(root) NOPASSWD: /usr/libexec/tamsel/tamsel-hosts-write write-hosts "
-              "/run/user/1000/a\\ b/tamsel_hosts_tmp, /usr/bin/resolvectl flush-caches, "
-              "/usr/sbin/nscd -i hosts\n");
-    EXPECT_FALSE(sudoers_helper_rule_line("alice", "", "write-hosts", TEMP));
+              "alice ALL=(root) NOPASSWD: /usr/libexec/tamsel/tamsel-hosts-write write-hosts, "
+              "/usr/bin/resolvectl flush-caches, /usr/sbin/nscd -i hosts\n");
+    for (const char* tool : {"install", "/bin/cp", "/bin/mv", "chmod", "/bin/sh", "ALL,", "tmp"})
+        EXPECT_EQ(line->find(tool), std::string::npos) << tool;
 }
 
 struct EscapeCase {
     std::string user;
-    std::string temp;
+    std::string helper;
     std::string user_word;
-    std::string temp_word;
+    std::string helper_word;
 };
 
 const EscapeCase ESCAPE_CASES[] = {
-    {"a,b:c=d", "/home/a b/.cache/x", "a\\,b\\:c\\=d", "/home/a\\ b/.cache/x"},
-    {"#1000", "/h/#c/x", "\\#1000", "/h/\\#c/x"},
-    {"we!rd(\"x\")", "/h/*?[]!/x", "we\\!rd\\(\\\"x\\\"\\)", "/h/\\*\\?\\[\\]\\!/x"},
-    {"back\\slash", "/h/a,b:c=d/x", "back\\\\slash", "/h/a\\,b\\:c\\=d/x"},
+    {"a,b:c=d", "/opt/a b/tamsel-hosts-write", "a\\,b\\:c\\=d", "/opt/a\\ b/tamsel-hosts-write"},
+    {"#1000", "/opt/#c/x", "\\#1000", "/opt/\\#c/x"},
+    {"we!rd(\"x\")", "/opt/x", "we\\!rd\\(\\\"x\\\"\\)", "/opt/x"},
+    {"back\\slash", "/opt/a,b:c=d/x", "back\\\\slash", "/opt/a\\,b\\:c\\=d/x"},
 };
 
 TEST(SudoersRule, EscapesEveryWordAsSudoersReadsIt)
 {
     for (const auto& c : ESCAPE_CASES) {
         SCOPED_TRACE(c.user);
-        auto line = sudoers_rule_line(c.user, c.temp, "/etc/hosts");
+        auto line = sudoers_helper_rule_line(c.user, c.helper);
         ASSERT_OK(line);
-        EXPECT_EQ(*line, c.user_word + " ALL=(root) NOPASSWD: /usr/bin/install -m 644 " +
-                             c.temp_word + " /etc/.hosts.tamsel_new, /bin/mv -f " +
-                             "/etc/.hosts.tamsel_new /etc/hosts, /bin/cp " + c.temp_word +
-                             " /etc/hosts, /bin/chmod 644 /etc/hosts, /usr/bin/resolvectl "
-                             "flush-caches, /usr/sbin/nscd -i hosts\n");
+        EXPECT_EQ(*line, c.user_word + " ALL=(root) NOPASSWD: " + c.helper_word +
+                             " write-hosts, /usr/bin/resolvectl flush-caches, /usr/sbin/nscd -i "
+                             "hosts\n");
     }
 }
 
 TEST(SudoersRule, RefusesWordsARuleCannotHold)
 {
-    EXPECT_FALSE(sudoers_rule_line("", TEMP, "/etc/hosts"));
-    EXPECT_FALSE(sudoers_rule_line("eve\nroot ALL=(ALL) NOPASSWD: ALL", TEMP, "/etc/hosts"));
-    EXPECT_FALSE(sudoers_rule_line("alice", "/tmp/x\n/bin/sh", "/etc/hosts"));
-    EXPECT_FALSE(sudoers_rule_line("alice", "/h/a\\b", "/etc/hosts"));
+    EXPECT_FALSE(sudoers_helper_rule_line("", HELPER));
+    EXPECT_FALSE(sudoers_helper_rule_line("eve\nroot ALL=(ALL) NOPASSWD: ALL", HELPER));
+    EXPECT_FALSE(sudoers_helper_rule_line("alice", "/tmp/x\n/bin/sh"));
+    EXPECT_FALSE(sudoers_helper_rule_line("alice", "/h/a\\b"));
+    EXPECT_FALSE(sudoers_helper_rule_line("alice", "tamsel-hosts-write"));
+    EXPECT_FALSE(sudoers_helper_rule_line("alice", ""));
+    for (const char* pattern : {"/opt/*/x", "/opt/?/x", "/opt/[a]/x", "/opt/!x"})
+        EXPECT_FALSE(sudoers_helper_rule_line("alice", pattern)) << pattern;
 }
 
 // The lines are fed to the real visudo where it is installed.
@@ -79,7 +69,7 @@ TEST(SudoersRule, EscapedLinesPassVisudo)
     auto runner = make_linux_process_runner();
     for (const auto& c : ESCAPE_CASES) {
         SCOPED_TRACE(c.user);
-        auto line = sudoers_rule_line(c.user, c.temp, "/etc/hosts");
+        auto line = sudoers_helper_rule_line(c.user, c.helper);
         ASSERT_OK(line);
         testing::write_file(dir.path() / "rule", *line);
         auto outcome =
@@ -87,6 +77,19 @@ TEST(SudoersRule, EscapedLinesPassVisudo)
         ASSERT_OK(outcome);
         EXPECT_TRUE(outcome->success()) << outcome->error_text;
     }
+}
+
+// One file per user, named so that sudo reads it; removal knows them all.
+TEST(SudoersRule, EachUserHasAFileOfTheirOwnThatRemovalRecognises)
+{
+    EXPECT_EQ(user_rule_file("/etc/sudoers.d", 1000), "/etc/sudoers.d/tamsel-1000");
+    struct Case {
+        const char* name;
+        bool ours;
+    } cases[] = {{"tamsel", true},         {"tamsel-1000", true}, {"tamsel-0", true},
+                 {"tamsel-", false},       {"tamsel-10a", false}, {".tamsel-1000.new", false},
+                 {"tamsel-1000~", false},  {"other", false},      {"tamselx", false}};
+    for (const auto& c : cases) EXPECT_EQ(is_program_rule_file(c.name), c.ours) << c.name;
 }
 
 }  // namespace

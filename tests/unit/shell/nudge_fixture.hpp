@@ -139,7 +139,8 @@ protected:
                            presence_,
                            sounds_,
                            [this](unsigned s) { flashes_.push_back(s); },
-                           4242};
+                           4242,
+                           {}};
     const MonoTime t0_ = MonoTime{} + std::chrono::hours(1000);
     LocalTime local_{"2026-01-01", 14, 30};
 
@@ -166,7 +167,7 @@ protected:
     void front(const char* name, const char* bundle = "com.example.app",
                std::optional<std::string> url = std::nullopt)
     {
-        front_.set_front_app(platform::FrontApp{name, bundle, 100}, std::move(url));
+        front_.set_front_app(platform::FrontApp{name, bundle, 100, {}}, std::move(url));
     }
 };
 

@@ -226,9 +226,9 @@ TEST(Presenting, FirstSignalWinsAndTheStoredDefaultIsTheFallback)
 
 TEST(FrontApp, BrowsersScriptsAndIgnoredNames)
 {
-    platform::FrontApp safari{"Safari", "com.apple.Safari", 10};
-    platform::FrontApp chrome{"Google Chrome", "com.google.Chrome", 11};
-    platform::FrontApp notes{"Notes", "com.apple.Notes", 12};
+    platform::FrontApp safari{"Safari", "com.apple.Safari", 10, {}};
+    platform::FrontApp chrome{"Google Chrome", "com.google.Chrome", 11, {}};
+    platform::FrontApp notes{"Notes", "com.apple.Notes", 12, {}};
     ASSERT_NE(browser_of(safari), nullptr);
     EXPECT_EQ(address_script(*browser_of(safari)),
               "tell application \"Safari\" to if (count of windows) > 0 then return URL of front "

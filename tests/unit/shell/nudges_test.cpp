@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "state/store.hpp"
@@ -124,14 +125,62 @@ TEST_F(Nudges, BrowserSitesAndIgnoredAppsAndItself)
     EXPECT_EQ(memory_.lock()->drift->since, t0_ + 62s);
 
     // The Finder and the program itself are neither on task nor a drift.
-    for (auto app : {platform::FrontApp{"Finder", "com.apple.finder", 7},
-                     platform::FrontApp{"Panel", "com.tamsel.desktop", 8},
-                     platform::FrontApp{"tamsel-sim", std::nullopt, 4242}}) {
+    for (auto app : {platform::FrontApp{"Finder", "com.apple.finder", 7, {}},
+                     platform::FrontApp{"Panel", "com.tamsel.desktop", 8, {}},
+                     platform::FrontApp{"tamsel-sim", std::nullopt, 4242, {}}}) {
         memory_.lock()->drift.reset();
         front_.set_front_app(app, std::nullopt);
         pass(126s + Seconds(2 * app.pid));
         EXPECT_FALSE(memory_.lock()->drift) << app.name;
     }
+}
+
+TEST_F(Nudges, LinuxDesktopsOwnWindowsAreNoDrift)
+{
+    start_session({"Code"});
+    const auto drifts = [&] { return data().focus->drift_count; };
+    const auto before = drifts();
+    // The desktop's shells, desktops, panels, docks, notifications and screen
+    // locks, known by their window class or by their process name.
+    struct Case {
+        const char* name;
+        const char* process;
+    } cases[] = {
+        {"Xfdesktop", "xfdesktop"},        {"Xfce4-panel", "xfce4-panel"},
+        {"Wrapper-2.0", "wrapper-2.0"},    {"Xfce4-notifyd", "xfce4-notifyd"},
+        {"Gnome-shell", "gnome-shell"},    {"plasmashell", "plasmashell"},
+        {"krunner", "krunner"},            {"Nemo-desktop", "nemo-desktop"},
+        {"Cinnamon", "cinnamon"},          {"Mate-panel", "mate-panel"},
+        {"lxqt-panel", "lxqt-panel"},      {"pcmanfm-qt", "pcmanfm-qt"},
+        {"Plank", "plank"},                {"Dunst", "dunst"},
+        {"Desktop", "xfdesktop"},          {"Screen Lock", "kscreenlocker_greet"},
+        {"Tamsel", "tamsel"},
+    };
+    Seconds at = 0s;
+    for (const Case& c : cases) {
+        memory_.lock()->drift.reset();
+        front_.set_front_app(platform::FrontApp{c.name, std::nullopt, 300, c.process}, std::nullopt);
+        pass(at);
+        pass(at + 60s);
+        at += 62s;
+        EXPECT_FALSE(memory_.lock()->drift) << c.name;
+    }
+    // Check-ins come on their own; no drift card did.
+    const auto drift_cards = [&] {
+        const Strings shown = windows_.nudges();
+        return std::count(shown.begin(), shown.end(), "banner:drift");
+    };
+    EXPECT_EQ(drift_cards(), 0);
+    EXPECT_EQ(drifts(), before);
+    // An application of the user's is a drift, named as the desktop names it.
+    front_.set_front_app(platform::FrontApp{"Firefox ESR", std::nullopt, 300, "firefox-esr"},
+                         std::nullopt);
+    pass(at);
+    pass(at + 60s);
+    EXPECT_EQ(drift_cards(), 1);
+    ASSERT_TRUE(memory_.lock()->drift);
+    EXPECT_EQ(memory_.lock()->drift->target, "Firefox ESR");
+    EXPECT_EQ(drifts(), before + 1);
 }
 
 TEST_F(Nudges, SnoozeSilencesThenTheCardReturnsWithoutGraceOrStrip)
@@ -295,6 +344,48 @@ TEST_F(Nudges, ChimeOncePerHourInItsWindow)
         // Hidden six seconds after it showed.
         pass(6s);
         EXPECT_EQ(windows_.hides(), Strings{"banner:chime"});
+    }
+}
+
+TEST_F(Nudges, CardsCountTheirTimeFromWhenTheyShow)
+{
+    // The checks before a card (the sound server, the windows, the bus) took
+    // 1.8 s of the pass: the card shows that much after the pass began.
+    const auto checks = std::chrono::milliseconds(1800);
+    std::optional<MonoTime> clock;
+    context_.monotonic_now = [&] { return *clock; };
+    struct Case {
+        const char* kind;
+        Seconds shown_for;
+    } cases[] = {{"chime", 6s}, {"checkin", 8s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        windows_.emitted.clear();
+        memory_.lock()->banner.reset();
+        memory_.lock()->following = false;
+        Seconds at = 0s;
+        if (std::string(c.kind) == "chime") {
+            edit([](state::Data& d) { d.settings.chime = {true, "00:00", "23:00", "Ping"}; });
+            local_ = {"2026-02-01", 10, 0};
+        } else {
+            edit([](state::Data& d) { d.settings.chime.enabled = false; });
+            local_ = {"2026-02-01", 10, 30};
+            start_session({"Xcode"}, /*drift=*/false);
+            edit([](state::Data& d) { d.settings.nudges.checkin_min = 0; });
+            clock = t0_;
+            pass(0s);  // the session starts
+            at = 60s;
+        }
+        clock = t0_ + at + checks;
+        pass(at);
+        ASSERT_EQ(windows_.nudges(), Strings{std::string("banner:") + c.kind});
+        local_.minute = 45;
+        clock = t0_ + at + c.shown_for;
+        pass(at + c.shown_for);
+        EXPECT_EQ(windows_.hides(), Strings{}) << "hidden before its time on screen";
+        clock = t0_ + at + c.shown_for + 2s;
+        pass(at + c.shown_for + 2s);
+        EXPECT_EQ(windows_.hides(), Strings{std::string("banner:") + c.kind});
     }
 }
 

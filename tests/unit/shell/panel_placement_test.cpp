@@ -21,6 +21,11 @@ TEST(PanelPlacement, UnderTheMouse)
 {
     const Screen primary = screen(0, 0, 1440, 900);
     const Screen narrow = screen(1440, 0, 600, 500);  // narrower than 652
+    // Trays of 30 or 40 points along the other edges.
+    const Screen bottom_bar{Rect{0, 0, 1440, 900}, Rect{0, 30, 1440, 870}, 1};
+    const Screen left_bar{Rect{0, 0, 1440, 900}, Rect{40, 0, 1400, 900}, 1};
+    const Screen right_bar{Rect{0, 0, 1440, 900}, Rect{0, 0, 1400, 900}, 1};
+    const Screen screen_without_bar{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 900}, 1};
     struct Case {
         const char* name;
         Point mouse;
@@ -40,6 +45,30 @@ TEST(PanelPlacement, UnderTheMouse)
          {1700, 450},
          {primary, narrow},
          MousePlacement{1446, 425, 254}},
+        {"a tray at the bottom: above it, hanging from its bottom edge, no arrow",
+         {700, 15},
+         {bottom_bar},
+         MousePlacement{380, 900 - 30 - 1, std::nullopt, true}},
+        {"a tray at the bottom, its icon in the right corner", {1435, 3}, {bottom_bar},
+         MousePlacement{794, 869, std::nullopt, true}},
+        {"a tray at the bottom, its icon in the left corner, nearer the left edge",
+         {13, 16},
+         {bottom_bar},
+         MousePlacement{6, 869, std::nullopt, true}},
+        {"no room reserved: the edge nearest to the mouse",
+         {700, 4},
+         {screen_without_bar},
+         MousePlacement{380, 899, std::nullopt, true}},
+        {"a tray on the left: to its right, level with the mouse",
+         {20, 450},
+         {left_bar},
+         MousePlacement{41, 220, std::nullopt, false}},
+        {"a tray on the right, the mouse low: to its left, kept inside",
+         {1420, 100},
+         {right_bar},
+         MousePlacement{759, 434, std::nullopt, false}},
+        {"a tray on the right, the mouse high", {1430, 880}, {right_bar},
+         MousePlacement{759, 6, std::nullopt, false}},
         {"no screen under the mouse", {-5, 100}, {primary}, std::nullopt},
         {"no screens at all", {5, 5}, {}, std::nullopt},
     };
@@ -49,7 +78,8 @@ TEST(PanelPlacement, UnderTheMouse)
         if (!got) continue;
         EXPECT_DOUBLE_EQ(got->x, c.want->x) << c.name;
         EXPECT_DOUBLE_EQ(got->y, c.want->y) << c.name;
-        EXPECT_DOUBLE_EQ(got->arrow, c.want->arrow) << c.name;
+        EXPECT_EQ(got->arrow, c.want->arrow) << c.name;
+        EXPECT_EQ(got->from_bottom, c.want->from_bottom) << c.name;
     }
 }
 
@@ -63,36 +93,36 @@ TEST(PanelPlacement, ByTheIconsRectangle)
         std::optional<Rect> rect;
         std::vector<Monitor> monitors;
         std::optional<Monitor> primary;
-        std::optional<Point> want;
+        std::optional<RectPlacement> want;
     };
     const Case cases[] = {
-        {"below the icon, centred on it", Rect{1400, 0, 48, 48}, {retina}, retina, Point{784, 60}},
+        {"below the icon, centred on it", Rect{1400, 0, 48, 48}, {retina}, retina, RectPlacement{{784, 60}}},
         {"kept 6 x scale inside the right edge",
          Rect{2820, 0, 48, 48},
          {retina},
          retina,
-         Point{1588, 60}},
-        {"kept inside the left edge", Rect{0, 0, 48, 48}, {retina}, retina, Point{12, 60}},
+         RectPlacement{{1588, 60}}},
+        {"kept inside the left edge", Rect{0, 0, 48, 48}, {retina}, retina, RectPlacement{{12, 60}}},
         {"no rectangle: top right of the work area",
          std::nullopt,
          {retina},
          retina,
-         Point{2880 - 1280 - 24, 60}},
-        {"an icon so low that the panel does not fit below opens above it",
+         RectPlacement{{2880 - 1280 - 24, 60}}},
+        {"an icon so low that the panel does not fit below opens above it, from its bottom edge",
          Rect{1400, 1500, 48, 48},
          {retina},
          retina,
-         Point{784, 1500 - 920 - 12}},
+         RectPlacement{{784, 1500 - 12}, true}},
         {"the monitor that holds the icon, with its own scale",
          Rect{3300, 0, 20, 20},
          {retina, plain},
          retina,
-         Point{2990, 26}},
+         RectPlacement{{2990, 26}}},
         {"an icon on no monitor: the primary one",
          Rect{9000, 0, 20, 20},
          {retina},
          retina,
-         Point{1588, 60}},
+         RectPlacement{{1588, 60}}},
         {"no monitor at all", Rect{0, 0, 20, 20}, {}, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

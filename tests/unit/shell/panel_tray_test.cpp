@@ -91,6 +91,20 @@ TEST_F(PanelTrayTest, AClickWithin300msOfAFocusLossDoesNotReopen)
     EXPECT_TRUE(panel_visible());
 }
 
+TEST_F(PanelTrayTest, TheFocusLossOfAPanelAClickHidAllowsAClickRightAfter)
+{
+    click_icon();
+    clock_.advance(ms(1000));
+    click_icon();
+    ASSERT_FALSE(panel_visible());
+    // The window system tells the hidden panel that it lost the focus.
+    ASSERT_TRUE(windows_.deliver_event("panel", platform::WindowEvent::FocusLost));
+    EXPECT_FALSE(shell().state.panel.lock()->hidden_at.has_value());
+    clock_.advance(ms(100));
+    click_icon();
+    EXPECT_TRUE(panel_visible());
+}
+
 TEST_F(PanelTrayTest, HoldsAndDragsKeepThePanelOpen)
 {
     click_icon();

@@ -163,5 +163,26 @@ TEST_F(PermissionsTest, CancelledRuleIsLoggedAndAnswered)
     EXPECT_EQ(holds_, 0);
 }
 
+// "Allow" where no prompt can be shown answers what is missing and what to do,
+// so the page shows it; a second "Allow" asks again, and one that gets through
+// installs the rule.
+TEST_F(PermissionsTest, NoPromptAgentIsToldAndAskingAgainRetries)
+{
+    const std::string missing =
+        "No administrator prompt can be shown: no polkit authentication agent is running in this "
+        "session. Start your desktop's authentication agent and try again";
+    hosts_.set_install_error(Error{std::string(platform::PROMPT_UNAVAILABLE), missing});
+    auto hosts = request_permission(context_, "hosts");
+    ASSERT_FALSE(hosts);
+    EXPECT_EQ(hosts.error().text(), "no_prompt: " + missing);
+    EXPECT_EQ(holds_, 0);
+
+    hosts_.set_install_error(std::nullopt);
+    hosts = request_permission(context_, "hosts");
+    ASSERT_OK(hosts);
+    EXPECT_TRUE(hosts->hosts);
+    EXPECT_EQ(hosts_.count("install_sudoers_rule"), 2u);
+}
+
 }  // namespace
 }  // namespace tamsel::shell

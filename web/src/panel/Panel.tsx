@@ -19,7 +19,7 @@ import { SCREENS } from "./screens";
 import { Toast } from "./Toast";
 import { TopBar } from "./TopBar";
 import { usePanelActions } from "./usePanelActions";
-import { FOCUS_FIELD_DELAY_MS, focusNewTaskField, usePanelKeys } from "./usePanelKeys";
+import { focusNewTaskField, usePanelKeys } from "./usePanelKeys";
 import { askFirstQuestions, usePanelLoad, type FirstQuestions, type Opening } from "./usePanelLoad";
 import { useReopen } from "./useReopen";
 import { useScreenSwap } from "./useScreenSwap";
@@ -70,7 +70,7 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
     }),
     subscribe<ShortcutPayload>("shortcut", (payload) => {
       reopen.shortcut();
-      if (payload?.action === "add_task") focusNewTaskField(FOCUS_FIELD_DELAY_MS);
+      if (payload?.action === "add_task") focusNewTaskField();
     }),
     subscribe<PanelAnchorPayload>("panel_anchor", (payload) => {
       setArrowX(typeof payload?.x === "number" ? payload.x : null);

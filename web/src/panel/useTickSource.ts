@@ -1,7 +1,7 @@
 // Where the panel's clock comes from: the native `tick` while it arrives, else the
 // page's clock. A document the browser reports hidden is not drawn and needs no
-// clock (a redrawn screen there costs the web process every second); a tick
-// comes as its window is shown again.
+// clock: it sets no timer at all (one waking it every second costs the web
+// process for nothing); a tick comes as its window is shown again.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TickPayload } from "../shared";
 import type { Tick } from "./screen";
@@ -37,28 +37,36 @@ export function useTickSource(): [TickStore, (payload: TickPayload) => void] {
   useEffect(() => {
     let wait: ReturnType<typeof setTimeout> | undefined;
     let every: ReturnType<typeof setInterval> | undefined;
-    const step = () => {
-      // The remaining seconds keep their last values.
-      if (document.visibilityState !== "hidden") store.set({ ...store.get(), nowMs: Date.now() });
+    const hidden = () => document.visibilityState === "hidden";
+    // The remaining seconds keep their last values.
+    const step = () => store.set({ ...store.get(), nowMs: Date.now() });
+    const rest = () => {
+      clearTimeout(wait);
+      clearInterval(every);
+      wait = undefined;
+      every = undefined;
     };
     const run = () => {
+      rest();
       step();
       every = setInterval(step, FALLBACK_EVERY_MS);
     };
-    standIn.current = {
-      overdue() {
-        clearTimeout(wait);
-        clearInterval(every);
-        every = undefined;
-        wait = setTimeout(run, TICK_STALE_MS);
-      },
+    // Waits for the next tick; the page's clock starts only if it is overdue.
+    const awaitTick = () => {
+      rest();
+      if (!hidden()) wait = setTimeout(run, TICK_STALE_MS);
     };
+    standIn.current = { overdue: awaitTick };
+    // A hidden page sets no timer at all; shown again, it gets the latest tick
+    // at once from the program, and its own clock only when none comes.
+    const follow = () => (hidden() ? rest() : awaitTick());
+    document.addEventListener("visibilitychange", follow);
     // No tick has come yet.
-    every = setInterval(step, FALLBACK_EVERY_MS);
+    if (!hidden()) every = setInterval(step, FALLBACK_EVERY_MS);
     return () => {
       standIn.current = null;
-      clearTimeout(wait);
-      clearInterval(every);
+      document.removeEventListener("visibilitychange", follow);
+      rest();
     };
   }, [store]);
 

@@ -6,8 +6,11 @@ import { useLayoutEffect, useRef, type RefObject } from "react";
 import { setWindowSize } from "../shared";
 import { PANEL_WIDTH, panelHeight } from "./windowSize";
 
+// The layout height, which a transform does not change: measured while the
+// panel's opening animation scales it down, the drawn height would shrink the
+// window below what the content needs, and nothing would measure it again.
 function heightOf(element: HTMLElement | null): number {
-  return element ? element.getBoundingClientRect().height : 0;
+  return element ? element.offsetHeight : 0;
 }
 
 export function useWindowSize(

@@ -13,6 +13,7 @@ export { previewCommands, makePreviewCommands } from "./preview";
 export { sampleSnapshot, DEFAULT_SOCIAL_SITES } from "./sampleData";
 export { errorCode, errorDetail, errorText } from "./errors";
 export { newId, nowIso } from "./ids";
+export { iconPlace, type IconPlace } from "./iconPlace";
 export { previewParam, markPreview, markWindowHidden, startPage } from "./page";
 export type * from "./types";
 

@@ -5,7 +5,7 @@ import { createInterface } from "node:readline";
 import { onTestFinished } from "vitest";
 
 const FIRST_LINE = /^reference-server (http:\/\/127\.0\.0\.1:\d+)$/;
-const START_DEADLINE_MS = 20000;
+const START_DEADLINE_MS = 60000;
 
 export interface AccountSeed {
   email: string;

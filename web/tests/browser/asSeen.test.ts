@@ -5,6 +5,7 @@
 // every change. Each screen leaves a picture in the artifacts directory.
 import type { Frame, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import { atRest } from "./atRest";
 import { artifactsDir } from "./browser";
 import { control, openDesktop, windowFrame, windowOf } from "./desktop";
 import { startApp, useBrowser, type App } from "./harness";
@@ -13,9 +14,8 @@ import { takePanelLag, watchPanelHeight } from "./windowHeight";
 
 useBrowser();
 
-const DEADLINE_MS = 20000;
+const DEADLINE_MS = 60000;
 const WALK_TIMEOUT_MS = 300000;
-const SETTLE_MS = 400;
 const CHECKIN_MIN = 5;
 
 // The longest texts the pages take: a 120-character task title, long site
@@ -113,11 +113,6 @@ function frameOf(page: Page, label: string): Frame {
   return frame;
 }
 
-async function settle(page: Page): Promise<void> {
-  // Long enough for a screen's fade, a toast's arrival and the desktop's refresh.
-  await page.waitForTimeout(SETTLE_MS);
-}
-
 async function faultsNow(page: Page, label: string): Promise<string[]> {
   const frame = frameOf(page, label);
   const found: LayoutFault[] = [...(await frame.evaluate(probeLayout)), ...(await frame.evaluate(probeGlyphs))];
@@ -125,15 +120,17 @@ async function faultsNow(page: Page, label: string): Promise<string[]> {
 }
 
 /**
- * The faults a person would see on a screen at rest: a fault is counted when a
- * second look a moment later still finds it. A busy machine can leave a screen
- * mid-change at the first look (a frame still moving in, a window still growing);
- * what passes in that moment is only logged.
+ * The faults a person would see on a screen at rest: the window and its page
+ * have stopped moving before each look, and a fault is counted when a second
+ * look, once they are at rest again, still finds it (a change that was on its
+ * way at the first look, such as a tick's, passes); what passes is only logged.
  */
-async function steadyFaults(page: Page, label: string, name: string): Promise<string[]> {
+async function steadyFaults(app: App, label: string, name: string): Promise<string[]> {
+  const { page } = app;
+  await atRest(app, label, DEADLINE_MS);
   const first = await faultsNow(page, label);
   if (!first.length) return first;
-  await settle(page);
+  await atRest(app, label, DEADLINE_MS);
   const second = new Set(await faultsNow(page, label));
   const passing = first.filter((line) => !second.has(line));
   if (passing.length) console.log(`${name}, gone at a second look:\n  ${passing.join("\n  ")}`);
@@ -141,9 +138,9 @@ async function steadyFaults(page: Page, label: string, name: string): Promise<st
 }
 
 /** The faults of one screen, and its picture. */
-async function look(page: Page, label: string, name: string, faults: Faults): Promise<void> {
-  await settle(page);
-  const lines = await steadyFaults(page, label, name);
+async function look(app: App, label: string, name: string, faults: Faults): Promise<void> {
+  const { page } = app;
+  const lines = await steadyFaults(app, label, name);
   if (label === "panel") {
     // A screen taller than the window scrolls; its action stays in view.
     const action = await frameOf(page, label).evaluate(() => {
@@ -213,7 +210,7 @@ describe("the pages as a person sees them", () => {
 
       for (const route of PLAIN_ROUTES) {
         await panelRoute(app, route);
-        await look(page, "panel", route, faults);
+        await look(app, "panel", route, faults);
         await lagOf(page, route, faults);
       }
 
@@ -221,54 +218,56 @@ describe("the pages as a person sees them", () => {
       await panelRoute(app, "today");
       await panel.getByRole("button", { name: `Open ${TITLES[0]}` }).click();
       await panel.locator('.tm-screen[data-route="task"]').waitFor({ timeout: DEADLINE_MS });
-      await look(page, "panel", "task", faults);
+      await look(app, "panel", "task", faults);
       await lagOf(page, "task", faults);
 
       await panelRoute(app, "schedules");
       await panel.locator("button", { hasText: "8 AM–12 PM" }).first().click();
       await panel.locator('.tm-screen[data-route="schedule_edit"]').waitFor({ timeout: DEADLINE_MS });
-      await look(page, "panel", "schedule_edit", faults);
+      await look(app, "panel", "schedule_edit", faults);
       await lagOf(page, "schedule_edit", faults);
 
       await panelRoute(app, "forever");
       await panel.locator("button", { hasText: LONG_FOREVER }).first().click();
       await panel.locator('.tm-screen[data-route="unblock_request"]').waitFor({ timeout: DEADLINE_MS });
-      await look(page, "panel", "unblock_request", faults);
+      await look(app, "panel", "unblock_request", faults);
       await lagOf(page, "unblock_request", faults);
 
       // A change on the same screen: the list grows and shrinks under the window.
       await panelRoute(app, "today");
       await takePanelLag(page);
       await sim.invoke("delete_task", { id: tasks[tasks.length - 1].id });
-      await settle(page);
+      await panel.getByRole("button", { name: `Open ${TITLES[TITLES.length - 1]}` }).waitFor({ state: "detached", timeout: DEADLINE_MS });
+      await atRest(app, "panel", DEADLINE_MS);
       await sim.invoke("add_task", { title: TITLES[TITLES.length - 1], est_minutes: 25 });
-      await look(page, "panel", "today-changed", faults);
+      await panel.getByRole("button", { name: `Open ${TITLES[TITLES.length - 1]}` }).waitFor({ timeout: DEADLINE_MS });
+      await look(app, "panel", "today-changed", faults);
       await lagOf(page, "today-changed", faults);
 
       // A session and its recap, then a running block.
       const first = ((await sim.invoke("get_state")) as { tasks: Array<{ id: string }> }).tasks[0];
       await sim.invoke("start_focus", { task_id: first.id, minutes: 25, block_distractions: false });
       await panel.locator('.tm-screen[data-route="active"]:not(.is-leaving)').waitFor({ timeout: DEADLINE_MS });
-      await look(page, "panel", "active", faults);
+      await look(app, "panel", "active", faults);
       await sim.invoke("stop_focus", { done: false });
       await panel.locator('.tm-screen[data-route="recap"]:not(.is-leaving)').waitFor({ timeout: DEADLINE_MS });
-      await look(page, "panel", "recap", faults);
+      await look(app, "panel", "recap", faults);
       await sim.invoke("dismiss_recap");
       // The panel follows the recap's end back to Today before it is sent on.
       await panel.locator('.tm-screen[data-route="today"]:not(.is-leaving)').waitFor({ timeout: DEADLINE_MS });
       await sim.invoke("start_quick_block", { minutes: 30 });
       await panelRoute(app, "blocked");
-      await look(page, "panel", "blocked", faults);
+      await look(app, "panel", "blocked", faults);
       await lagOf(page, "sessions", faults);
 
       // The planner's steps: the day's times, then the tasks picked as chips.
       await panelRoute(app, "planner");
       await panel.getByRole("button", { name: "Plan my day with me · 2 min" }).click();
       await panel.getByRole("button", { name: "Block these times" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "panel", "planner-times", faults);
+      await look(app, "panel", "planner-times", faults);
       await panel.getByRole("button", { name: "Block these times" }).click();
       await panel.getByRole("list", { name: "Picked for today" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "panel", "planner-tasks", faults);
+      await look(app, "panel", "planner-tasks", faults);
       await lagOf(page, "planner", faults);
 
       expect(faults).toEqual({});
@@ -288,25 +287,25 @@ describe("the pages as a person sees them", () => {
       const ob = windowFrame(page, "onboarding");
 
       await ob.getByRole("button", { name: "Get started" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "onboarding", "onboarding-1", faults);
+      await look(app, "onboarding", "onboarding-1", faults);
       await ob.getByRole("button", { name: "Get started" }).click();
 
       await ob.getByLabel("Email").fill(LONG_EMAIL);
       await ob.getByLabel("Password").fill("a long enough password");
-      await look(page, "onboarding", "onboarding-2", faults);
+      await look(app, "onboarding", "onboarding-2", faults);
       await ob.getByRole("button", { name: "Continue offline" }).click();
 
       await ob.getByRole("button", { name: "Set my schedule" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "onboarding", "onboarding-3", faults);
+      await look(app, "onboarding", "onboarding-3", faults);
       await ob.getByRole("button", { name: "Monday", exact: true }).click();
       await ob.getByRole("button", { name: "Set my schedule" }).click();
 
       await ob.getByRole("button", { name: "Skip for now" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "onboarding", "onboarding-4", faults);
+      await look(app, "onboarding", "onboarding-4", faults);
       await ob.getByRole("button", { name: "Skip for now" }).click();
 
       await ob.getByRole("button", { name: "Done" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "onboarding", "onboarding-5", faults);
+      await look(app, "onboarding", "onboarding-5", faults);
 
       expect(faults).toEqual({});
     },
@@ -337,7 +336,7 @@ describe("the pages as a person sees them", () => {
       await control(sim, "/control/clock", { advance_s: CHECKIN_MIN * 60 + 1 });
       const banner = windowFrame(page, "banner");
       await banner.getByRole("status", { name: "Focus check-in" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "banner", "banner-checkin", faults);
+      await look(app, "banner", "banner-checkin", faults);
       await control(sim, "/control/clock", { advance_s: 9 });
       await expect.poll(async () => (await windowOf(sim, "banner"))?.visible, { timeout: DEADLINE_MS }).toBe(false);
 
@@ -348,11 +347,11 @@ describe("the pages as a person sees them", () => {
         browser_url: null,
       });
       await banner.getByRole("alert", { name: "Back to your task" }).waitFor({ timeout: DEADLINE_MS });
-      await look(page, "banner", "banner-drift", faults);
+      await look(app, "banner", "banner-drift", faults);
 
       await control(sim, "/control/clock", { advance_s: CHECKIN_MIN * 60 });
       await windowFrame(page, "marquee").getByRole("marquee").waitFor({ timeout: DEADLINE_MS });
-      await look(page, "marquee", "strip", faults);
+      await look(app, "marquee", "strip", faults);
 
       // The tray's title marks a paused session with its own sign.
       const title = page.locator("#tray-title");

@@ -9,9 +9,9 @@ import { startApp, useBrowser, type App } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 10000;
+const DEADLINE_MS = 60000;
 // A walk through several screens; a loaded machine takes its time.
-const WALK_TIMEOUT_MS = 90000;
+const WALK_TIMEOUT_MS = 300000;
 
 async function waitForRoute(page: Page, route: string): Promise<void> {
   await page.locator(`.tm-screen[data-route="${route}"]`).waitFor({ timeout: DEADLINE_MS });

@@ -30,6 +30,9 @@ export async function launchBrowser(): Promise<Browser> {
     args: ARGS,
     viewport: { width: 640, height: 460 },
   });
+  // A click, a wait or an expected response without a timeout of its own waits
+  // as long as the tests' deadline.
+  context.setDefaultTimeout(60000);
   return {
     context,
     newPage: () => context.newPage(),

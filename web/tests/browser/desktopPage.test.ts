@@ -10,7 +10,7 @@ import { startApp, useBrowser, type App } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 20000;
+const DEADLINE_MS = 60000;
 
 async function grants(app: App): Promise<{ automation: string; rule: boolean }> {
   const response = await app.sim.request("/control/grants");

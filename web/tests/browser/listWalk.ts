@@ -5,9 +5,9 @@ import type { Page } from "playwright-core";
 import { artifactsDir } from "./browser";
 import { startApp, type App } from "./harness";
 
-export const DEADLINE_MS = 10000;
+export const DEADLINE_MS = 60000;
 // A walk through several screens; a loaded machine takes its time.
-export const WALK_TIMEOUT_MS = 90000;
+export const WALK_TIMEOUT_MS = 300000;
 
 export interface State {
   today: string;

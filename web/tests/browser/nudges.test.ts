@@ -10,8 +10,8 @@ import { startApp, useBrowser, type App } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 30000;
-const WALK_TIMEOUT_MS = 240000;
+const DEADLINE_MS = 60000;
+const WALK_TIMEOUT_MS = 300000;
 const CHECKIN_MIN = 5;
 
 // Drift nudges on with a grace of one second; check-ins every five minutes.
@@ -99,8 +99,12 @@ describe("nudges on the desktop", () => {
     await advance(app, CHECKIN_MIN * 60 + 1);
     const checkin = banner.getByRole("status", { name: "Focus check-in" });
     await checkin.getByText("Still on “Write report”?").waitFor({ timeout: DEADLINE_MS });
+    // The program shows the window after it sent the card to the page: the page
+    // may draw the card first.
+    await expect
+      .poll(() => windowOf(sim, "banner"), { timeout: DEADLINE_MS })
+      .toMatchObject({ visible: true, focused: false, width: 560, height: 220 });
     await shot(page, "checkin");
-    expect(await windowOf(sim, "banner")).toMatchObject({ visible: true, focused: false, width: 560, height: 220 });
 
     // Its time runs out: the program hides it, the card slides up, then the window hides.
     await advance(app, 9);
@@ -124,8 +128,15 @@ describe("nudges on the desktop", () => {
     const stage = strip.getByRole("marquee");
     await stage.waitFor({ timeout: DEADLINE_MS });
     expect(await stage.getAttribute("aria-label")).toMatch(/^Read with me: \S/);
-    const shownStrip = await windowOf(sim, "marquee");
-    expect([shownStrip?.visible, shownStrip?.ignore_cursor, shownStrip?.height]).toEqual([true, true, 120]);
+    await expect
+      .poll(
+        async () => {
+          const strip = await windowOf(sim, "marquee");
+          return [strip?.visible, strip?.ignore_cursor, strip?.height];
+        },
+        { timeout: DEADLINE_MS },
+      )
+      .toEqual([true, true, 120]);
     // The words light up as they pass the lift point.
     await expect
       .poll(

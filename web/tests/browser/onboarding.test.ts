@@ -11,9 +11,9 @@ import { startApp, useBrowser } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 30000;
+const DEADLINE_MS = 60000;
 // A walk through several steps; a loaded machine takes its time.
-const WALK_TIMEOUT_MS = 240000;
+const WALK_TIMEOUT_MS = 300000;
 
 async function shot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: `${artifactsDir()}/onboarding-${name}.png` });

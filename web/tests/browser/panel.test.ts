@@ -5,7 +5,7 @@ import { startApp, useBrowser, type App } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 10000;
+const DEADLINE_MS = 60000;
 
 async function waitForRoute(page: Page, route: string): Promise<void> {
   await page.locator(`.tm-screen[data-route="${route}"]`).waitFor({ timeout: DEADLINE_MS });

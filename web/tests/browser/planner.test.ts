@@ -9,10 +9,10 @@ import { startApp, useBrowser, type App } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 10000;
+const DEADLINE_MS = 60000;
 // The summary closes itself after 5 s; a loaded machine may take longer to show it.
 const SUMMARY_CLOSES_MS = 20000;
-const WALK_TIMEOUT_MS = 90000;
+const WALK_TIMEOUT_MS = 300000;
 const LIST_ID = "00000000-0000-4000-8000-000000000001";
 
 const two = (n: number) => String(n).padStart(2, "0");

@@ -9,11 +9,11 @@ import { startApp, useBrowser, type App } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 10000;
+const DEADLINE_MS = 60000;
 // A walk through several screens; a loaded machine takes its time.
-const WALK_TIMEOUT_MS = 90000;
+const WALK_TIMEOUT_MS = 300000;
 // The dial walk drags, types and adds times on one screen: the longest of them.
-const DIAL_WALK_TIMEOUT_MS = 150000;
+const DIAL_WALK_TIMEOUT_MS = 300000;
 const EVERY_DAY = [0, 1, 2, 3, 4, 5, 6];
 
 interface StoredSchedule {

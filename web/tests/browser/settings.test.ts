@@ -9,9 +9,9 @@ import { startApp, useBrowser, type App, type AppOptions } from "./harness";
 
 useBrowser();
 
-const DEADLINE_MS = 20000;
+const DEADLINE_MS = 60000;
 // A walk through several screens; a loaded machine takes its time.
-const WALK_TIMEOUT_MS = 120000;
+const WALK_TIMEOUT_MS = 300000;
 const HALF_PAST_CHIME = { enabled: true, from: "08:30", to: "20:00", sound: "Glass" };
 
 interface State {

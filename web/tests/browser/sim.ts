@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 
 const FIRST_LINE = /^tamsel-sim (http:\/\/127\.0\.0\.1:(\d+)\/) token=(\S+)$/;
-const START_DEADLINE_MS = 20000;
+const START_DEADLINE_MS = 60000;
 
 export interface Sim {
   /** "http://127.0.0.1:<port>/" */

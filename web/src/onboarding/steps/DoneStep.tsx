@@ -1,7 +1,7 @@
 // Step 5: where the app lives. "Done" marks onboarding done, closes the window
 // and shows the panel.
 import { useState } from "react";
-import { api, errorText } from "../../shared";
+import { api, errorText, iconPlace } from "../../shared";
 import type { StepProps } from "./stepProps";
 import { LightIcon } from "../icons";
 import { Button, ErrorLine, Footer, Row, StepTitle } from "../parts";
@@ -31,7 +31,7 @@ export function DoneStep({ back, scheduleText }: StepProps & { scheduleText: str
       <StepTitle
         title="You're set. Tamsel lives up there."
         className="is-big"
-        line={`Click the icon in your menu bar any time. ${after}`}
+        line={`Click the icon in your ${iconPlace()} any time. ${after}`}
       />
       <ul className="tm-ob-tips">
         <li>

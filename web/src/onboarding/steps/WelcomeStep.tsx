@@ -2,6 +2,7 @@
 import type { StepProps } from "./stepProps";
 import { BellIcon, CheckCircle, ListIcon, ShieldIcon } from "../icons";
 import { Button, Footer, Row, StepTitle } from "../parts";
+import { iconPlace } from "../../shared";
 
 const POINTS = [
   { icon: <ShieldIcon />, title: "Social media off when you say so", line: "On your computer and phone, on a schedule." },
@@ -17,7 +18,7 @@ export function WelcomeStep({ next }: StepProps) {
       </Row>
       <StepTitle
         title="Keep the promises you make about your screen."
-        line="Tamsel lives in your menu bar. Three things, all one click away:"
+        line={`Tamsel lives in your ${iconPlace()}. Three things, all one click away:`}
       />
       <ul className="tm-ob-points">
         {POINTS.map((point, i) => (

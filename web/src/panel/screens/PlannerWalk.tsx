@@ -2,7 +2,7 @@
 // the first focus session.
 import { useState } from "react";
 import { plural } from "../../format";
-import { api, errorText, newId, type Snapshot } from "../../shared";
+import { api, errorText, iconPlace, newId, type Snapshot } from "../../shared";
 import { usePanel } from "../screen";
 import { useTickReader } from "../tickStore";
 import { Facts, PlannerButtons, PlannerHead } from "./plannerBlocks";
@@ -191,7 +191,7 @@ export function PlannerWalk({ onDone }: { onDone: (snapshot?: Snapshot) => void 
         <PlannerHead
           pose="celebrate"
           title="Your day is set. You’ve got this!"
-          sub={nudges.enabled ? `I’ll check in every ${nudges.checkin_min} minutes.` : "I’ll be right here in the menu bar."}
+          sub={nudges.enabled ? `I’ll check in every ${nudges.checkin_min} minutes.` : `I’ll be right here in the ${iconPlace()}.`}
         />
         <Facts
           facts={[

@@ -1,0 +1,315 @@
+"""The built `tamsel` on a real desktop from Debian's parts (openbox, xfce4-panel
+with its Status Tray, dunst, and xcompmgr where a case wants a compositor), looked
+at through screenshots as a person would: the panel opened from the icon keeps the
+height its page asks for, old screens leave nothing behind, the card looks the
+same on every showing, no transparent area turns black without a compositor, the
+panel opens above a tray at the bottom, and the read-along strip lets clicks
+through to the window below.
+
+Run on a display with a session bus of its own (tests/desktop/on-display);
+TAMSEL_PROGRAM names the built program. SHOTS_DIR, when set, keeps the
+screenshots the cases look at.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(__file__)
+sys.path.insert(0, os.path.join(HERE, "support"))
+from desktop import Program, eventually, window_geometry, window_viewable  # noqa: E402
+from real_desktop import BACKDROP, RealDesktop, Shot, click, distance, work_area  # noqa: E402
+from webdriver import Driver, button  # noqa: E402
+
+PANEL = "Tamsel"
+MAX_PANEL_HEIGHT = 460
+# The page's record of the heights it asks its window for.
+RECORD_SIZES = (
+    "const h = webkit.messageHandlers.tamsel;"
+    "if (!h.__recorded) {"
+    "  const post = h.postMessage.bind(h); h.__recorded = true; window.__asked = [];"
+    "  h.postMessage = (m) => {"
+    "    if (m && m.cmd === 'plugin:window|set_size') window.__asked.push(m.args.value.Logical.height);"
+    "    return post(m); };"
+    "}"
+    "return true;")
+
+
+def differing(pixels, others):
+    """How many pixels differ clearly between two regions of the same size."""
+    return sum(1 for a, b in zip(pixels, others) if distance(a, b) > 24)
+
+
+def settle():
+    """Lets the page finish its screen's fade and the window its resize."""
+    time.sleep(0.6)
+
+
+class RealDesktopCase(unittest.TestCase):
+    def start(self, tray="top", compositor=True, state=None):
+        root = tempfile.mkdtemp(prefix="tamsel-real-")
+        self.addCleanup(shutil.rmtree, root, True)
+        self.desktop = RealDesktop(root, tray=tray, compositor=compositor)
+        self.addCleanup(self.desktop.stop)
+        self.program = Program(root, state if state is not None else {"onboarding_done": True},
+                               env=self.desktop_env())
+        self.addCleanup(self.program.stop)
+        return self.program
+
+    def desktop_env(self):
+        return {k: self.desktop.env[k] for k in ("XDG_CACHE_HOME", "XDG_DATA_HOME")}
+
+    def shot(self, name):
+        directory = os.environ.get("SHOTS_DIR")
+        path = os.path.join(directory, f"{self.id().split('.')[-1]}-{name}.png") if directory else None
+        return Shot(path)
+
+    def session(self):
+        driver = eventually(lambda: Driver(self.program.inspector, os.path.join(self.program.root, "wd.log")),
+                            60, "the program's inspector")
+        self.addCleanup(driver.stop)
+        session = driver.session()
+        self.addCleanup(session.close)
+        return session
+
+    def open_from_icon(self):
+        point = self.desktop.icon_point()
+        eventually(lambda: not window_viewable(PANEL), 20, "the panel hidden before the click")
+        click(*point)
+        return eventually(lambda: window_viewable(PANEL) and window_geometry(PANEL), 30, "the panel")
+
+    def drawn(self, title, name):
+        """A screenshot once the window's page shows in the middle of the window."""
+        def look():
+            x, y, width, height = window_geometry(title)
+            shot = Shot()
+            return distance(shot.at(x + width // 2, y + height // 2), BACKDROP) > 40 and shot
+        eventually(look, 60, f"the page of {title!r} on screen")
+        settle()
+        return self.shot(name)
+
+    def hide_from_icon(self):
+        click(*self.desktop.icon_point())
+        eventually(lambda: not window_viewable(PANEL), 20, "the panel to hide")
+        # Away from the icon, whose tooltip would cover the screen's corner.
+        subprocess.run(["xdotool", "mousemove", str(self.desktop.width // 2), str(self.desktop.height // 2)],
+                       check=True)
+        # A click within 300 ms of the panel hiding does not open it again.
+        time.sleep(0.5)
+
+    def past_the_planner(self, session):
+        session.switch_to_title(PANEL)
+        session.find(f"//*[@role='tab'] | {button('Not today')}")
+        if session.count(button("Not today")):
+            session.click(button("Not today"))
+        session.find("//*[@role='tab']")
+
+    def tab(self, session, name):
+        session.click(f"//*[@role='tab' and normalize-space(.)='{name}']")
+        settle()
+
+
+class Panel(RealDesktopCase):
+    def test_the_panel_opened_from_the_icon_keeps_the_height_its_page_asks_for(self):
+        self.start(tray="top")
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+        self.assertTrue(session.script(RECORD_SIZES))
+
+        def asked():
+            return (session.script("return window.__asked") or [None])[-1]
+
+        def follows(where):
+            """The window as tall as the page last asked, once it has settled."""
+            def same():
+                geometry = window_geometry(PANEL)
+                want = asked()
+                return geometry and (want is None or geometry[3] == want) and geometry[3]
+            return eventually(same, 30, f"the window to take the page's height {where}")
+
+        heights = {}
+        for round in range(20):
+            for name in ("Blocker", "Today"):
+                self.tab(session, name)
+                height = follows(f"on {name}, round {round}")
+                self.assertLessEqual(height, MAX_PANEL_HEIGHT)
+                heights.setdefault(name, height)
+                self.assertEqual(height, heights[name], f"{name} changed height in round {round}")
+        self.assertNotEqual(heights["Blocker"], heights["Today"],
+                            "both screens ask the same height: the window could not show it shrinks")
+
+        for round in range(20):
+            self.hide_from_icon()
+            self.open_from_icon()
+            settle()
+            self.assertEqual(follows(f"after opening {round + 1}"), heights["Today"])
+        self.shot("after-20-opens")
+
+
+class Ghosts(RealDesktopCase):
+    def panel_pixels(self, name):
+        """The card's inside (clear of its rounded corners and its arrow), once two
+        shots in a row agree but for the mascots' bobbing: the screen's fade has ended."""
+        self.drawn(PANEL, name)
+        last = [None]
+
+        def steady():
+            x, y, width, height = window_geometry(PANEL)
+            pixels = Shot().region(x + 16, y + 24, width - 32, height - 40)
+            before, last[0] = last[0], pixels
+            return before is not None and len(before) == len(pixels) and \
+                differing(before, pixels) < len(pixels) // 50 and pixels
+        return eventually(steady, 60, "the panel to stop changing")
+
+    def test_a_screen_shown_again_looks_as_it_did_fresh(self):
+        self.start(tray="top")
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+        self.tab(session, "Today")
+        fresh = self.panel_pixels("today-fresh")
+        for round in range(10):
+            self.tab(session, "Blocker")
+            self.tab(session, "Today")
+        again = self.panel_pixels("today-after-10-changes")
+        self.assertEqual(len(fresh), len(again))
+        changed = differing(fresh, again)
+        # The mascots bob: a few hundred of their pixels may differ between the shots.
+        self.assertLess(changed, len(fresh) // 50,
+                        f"{changed} of {len(fresh)} pixels differ from the screen drawn fresh")
+
+    def test_the_card_has_the_same_colour_on_every_showing(self):
+        self.start(tray="top")
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+        colours = []
+        for showing in range(6):
+            if showing:
+                self.hide_from_icon()
+                self.open_from_icon()
+                settle()
+            self.drawn(PANEL, f"showing-{showing}")
+            last = [None]
+
+            def steady():
+                """The card's plain background (just inside its left edge, halfway
+                down) once two shots in a row agree: the opening fade has ended."""
+                x, y, width, height = window_geometry(PANEL)
+                colour = Shot().at(x + 10, y + height // 2)
+                agreed = last[0] is not None and distance(colour, last[0]) <= 1
+                last[0] = colour
+                return agreed and colour
+            colours.append(eventually(steady, 60, "the card's colour to settle"))
+        for showing, colour in enumerate(colours):
+            self.assertLessEqual(distance(colour, colours[0]), 3,
+                                 f"showing {showing}: {colour}, first showing {colours[0]}")
+        self.assertGreater(distance(colours[0], BACKDROP), 40, "the card is not drawn at all")
+
+
+class WithoutCompositor(RealDesktopCase):
+    def test_no_transparent_area_shows_black(self):
+        self.start(tray="top", compositor=False)
+        self.assertFalse(self.desktop.composited())
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+        shot = self.drawn(PANEL, "panel")
+        x, y, width, height = window_geometry(PANEL)
+        corners = []
+        for cx, cy in ((x, y), (x + width - 8, y), (x, y + height - 8), (x + width - 8, y + height - 8)):
+            corners += shot.region(cx, cy, 8, 8)
+        blacks = [p for p in corners if max(p) < 40]
+        self.assertEqual(blacks, [], "black in the panel's corners")
+
+        # The banner with no nudge in it: nothing but the window below shows
+        # (below the tray's panel, which it may overlap where it is put).
+        self.hide_from_icon()
+        session.script("webkit.messageHandlers.tamsel.postMessage("
+                       "{cmd: 'plugin:window|show', args: {label: 'banner'}}); return true")
+        bx, by, bw, bh = eventually(lambda: window_viewable("Tamsel nudge") and window_geometry("Tamsel nudge"),
+                                    30, "the banner")
+        top = max(by, work_area()[1])
+
+        def banner_clear():
+            return all(distance(p, BACKDROP) <= 8 for p in Shot().region(bx, top, bw, by + bh - top))
+        try:
+            eventually(banner_clear, 30, "the window below to show through the empty banner")
+        finally:
+            self.shot("banner")
+
+
+class BottomTray(RealDesktopCase):
+    def test_the_panel_opens_above_a_tray_at_the_bottom(self):
+        self.start(tray="bottom")
+        icon_x, icon_y = self.desktop.icon_point()
+        self.open_from_icon()
+        self.drawn(PANEL, "panel-over-bottom-tray")
+        x, y, width, height = window_geometry(PANEL)
+        ax, ay, aw, ah = work_area()
+        self.assertLessEqual(y + height, icon_y, "the panel covers the icon or lies below it")
+        self.assertGreaterEqual(y, ay)
+        self.assertLessEqual(y + height, ay + ah)
+        self.assertGreater(y + height, ay + ah - 24, "the panel is not next to the tray")
+        self.assertTrue(x <= icon_x <= x + width, "the panel is not over the icon")
+
+
+class Onboarding(RealDesktopCase):
+    def test_the_top_strip_drags_the_window(self):
+        self.start(tray="top", state={})
+        title = "Welcome to Tamsel"
+        eventually(lambda: window_viewable(title), 60, "the onboarding window")
+        self.drawn(title, "onboarding")
+        x, y, width, _ = window_geometry(title)
+        session = self.session()
+        session.switch_to_title(title)
+        # The page's record of its window calls that were answered.
+        self.assertTrue(session.script(
+            "const h = webkit.messageHandlers.tamsel; const post = h.postMessage.bind(h); window.__done = [];"
+            "h.postMessage = (m) => post(m).then((r) => { window.__done.push(m.cmd); return r; });"
+            "return true"))
+        start = (x + width // 2, y + 12)
+        subprocess.run(["xdotool", "mousemove", *map(str, start), "mousedown", "1"], check=True)
+        try:
+            eventually(lambda: "plugin:window|start_dragging" in session.script("return window.__done"), 30,
+                       "the press on the top strip to start a move")
+            for step in range(5, 125, 5):
+                subprocess.run(["xdotool", "mousemove", str(start[0] + step), str(start[1] + step // 2)],
+                               check=True)
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        moved = eventually(lambda: (lambda g: g if g and g[0] - x >= 100 else None)(window_geometry(title)), 30,
+                           "the window to follow the pointer")
+        # As far as the pointer went, give or take the window manager's edge resistance.
+        self.assertLessEqual(abs(moved[0] - x - 120), 4, moved)
+        self.assertLessEqual(abs(moved[1] - y - 60), 4, moved)
+
+
+class Strip(RealDesktopCase):
+    def test_a_click_on_the_strip_reaches_the_window_below(self):
+        self.start(tray="top", compositor=False)
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+        self.hide_from_icon()
+        session.script("webkit.messageHandlers.tamsel.postMessage("
+                       "{cmd: 'plugin:window|show', args: {label: 'marquee'}}); return true")
+        x, y, width, height = eventually(
+            lambda: window_viewable("Tamsel read with me") and window_geometry("Tamsel read with me"), 30,
+            "the strip")
+        settle()
+        while self.desktop.clicks(0.2):
+            pass
+        # Low in the strip, clear of the tray's panel along the top of the screen.
+        for point in ((x + 40, y + height - 12), (x + width // 2, y + height - 12)):
+            click(*point)
+            self.assertEqual(self.desktop.clicks(10), point, f"the click at {point} did not reach the backdrop")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,268 @@
+"""A real desktop from Debian's parts on the test's own display and session bus:
+openbox as the window manager, xfce4-panel with its Status Tray plugin along one
+edge, dunst for notifications and, when asked, xcompmgr as the compositor. Under
+it all lies a plain coloured backdrop window that reports the clicks it gets, so
+a test can tell a transparent or click-through area from one that is not.
+
+Also the screenshots the tests read, as a person would look at the screen.
+"""
+
+import os
+import queue
+import subprocess
+import sys
+import threading
+import time
+
+from desktop import eventually
+
+BACKDROP = (74, 123, 183)
+
+# Where the panel's strip lies, in the panel's own position code.
+PANEL_POSITIONS = {"top": "p=6;x=0;y=0", "bottom": "p=8;x=0;y=0"}
+PANEL_SIZE = 32
+
+PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="{position}"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{size}"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray">
+      <property name="icon-size" type="uint" value="24"/>
+    </property>
+  </property>
+</channel>
+"""
+
+BACKDROP_SCRIPT = """
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, Gtk
+
+window = Gtk.Window(title="backdrop")
+window.set_type_hint(Gdk.WindowTypeHint.DESKTOP)
+geometry = Gdk.Display.get_default().get_monitor(0).get_geometry()
+window.set_default_size(geometry.width, geometry.height)
+window.move(0, 0)
+window.override_background_color(Gtk.StateFlags.NORMAL, Gdk.RGBA({r}, {g}, {b}, 1))
+box = Gtk.EventBox()
+window.add(box)
+
+def pressed(_, event):
+    print("press %d %d" % (event.x_root, event.y_root), flush=True)
+
+box.connect("button-press-event", pressed)
+window.connect("map-event", lambda *_: print("ready", flush=True))
+window.show_all()
+Gtk.main()
+"""
+
+
+def run(*command):
+    return subprocess.run(command, capture_output=True, text=True)
+
+
+def root_property(name):
+    return run("xprop", "-root", name).stdout
+
+
+def bus_has(name):
+    out = run("gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+              "-m", "org.freedesktop.DBus.NameHasOwner", name).stdout
+    return "true" in out
+
+
+def work_area():
+    """(x, y, width, height) of the first desktop's work area."""
+    text = root_property("_NET_WORKAREA")
+    if "=" not in text:
+        return None
+    values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
+    return tuple(values[:4]) if len(values) >= 4 else None
+
+
+def screen_size():
+    for line in run("xwininfo", "-root").stdout.splitlines():
+        line = line.strip()
+        if line.startswith("-geometry"):
+            size = line.split()[1].split("+")[0]
+            width, height = size.split("x")
+            return int(width), int(height)
+    raise AssertionError("no root window geometry")
+
+
+class Shot:
+    """One screenshot of the whole screen: pixels as (r, g, b)."""
+
+    def __init__(self, path=None):
+        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
+                              check=True).stdout
+        self.width, self.height, self.pixels = parse_ppm(data)
+        if path:
+            subprocess.run(["convert", "ppm:-", path], input=data, check=True)
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, x, y, width, height):
+        """The pixels of a rectangle, row by row, clipped to the screen."""
+        out = []
+        for row in range(max(0, y), min(self.height, y + height)):
+            for col in range(max(0, x), min(self.width, x + width)):
+                out.append(self.at(col, row))
+        return out
+
+
+def parse_ppm(data):
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    return int(fields[1]), int(fields[2]), data[pos:]
+
+
+class RealDesktop:
+    """The desktop's parts, each started here and stopped by `stop`."""
+
+    def __init__(self, root, tray="top", compositor=False):
+        self.root = root
+        self.tray = tray
+        self.processes = []
+        self.logs = []
+        self.env = dict(os.environ, HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"),
+                        XDG_CACHE_HOME=os.path.join(root, "cache"), XDG_DATA_HOME=os.path.join(root, "share"))
+        channel = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(channel, exist_ok=True)
+        with open(os.path.join(channel, "xfce4-panel.xml"), "w") as f:
+            f.write(PANEL_CONFIG.format(position=PANEL_POSITIONS[tray], size=PANEL_SIZE))
+        # Services the bus starts (the panel's settings store) get the test's
+        # own home and settings, not the real ones.
+        subprocess.run(["dbus-update-activation-environment", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                        "XDG_DATA_HOME"], env=self.env, check=True, capture_output=True)
+        try:
+            self.width, self.height = screen_size()
+            self.backdrop = self.start("backdrop", "/usr/bin/python3", "-u", "-c",
+                                       BACKDROP_SCRIPT.format(r=BACKDROP[0] / 255, g=BACKDROP[1] / 255,
+                                                              b=BACKDROP[2] / 255),
+                                       stdout=subprocess.PIPE)
+            assert self.backdrop.stdout.readline().strip() == "ready"
+            self.pressed = queue.Queue()
+            threading.Thread(target=self._read_backdrop, daemon=True).start()
+            self.start("openbox", "openbox", "--sm-disable")
+            eventually(lambda: "window id" in root_property("_NET_SUPPORTING_WM_CHECK"), 60, "openbox")
+            if compositor:
+                self.start("xcompmgr", "xcompmgr")
+                eventually(lambda: "window id" in run("xprop", "-root", "-notype", "_NET_WM_CM_S0").stdout
+                           or self.composited(), 30, "the compositor")
+            self.start("dunst", "dunst")
+            self.start("xfce4-panel", "xfce4-panel", "--disable-wm-check")
+            eventually(lambda: bus_has("org.kde.StatusNotifierWatcher"), 60, "the panel's status tray")
+            eventually(self.panel_reserved, 60, "the panel's room in the work area")
+        except BaseException:
+            self.stop()
+            raise
+
+    def start(self, name, *command, stdout=None):
+        log = open(os.path.join(self.root, f"{name}.log"), "w")
+        self.logs.append(log)
+        process = subprocess.Popen(list(command), env=self.env, stdout=stdout or log, stderr=log, text=True)
+        self.processes.append(process)
+        return process
+
+    def composited(self):
+        probe = ("import gi\ngi.require_version('Gdk', '3.0')\nfrom gi.repository import Gdk\n"
+                 "print(Gdk.Screen.get_default().is_composited())")
+        return run("/usr/bin/python3", "-c", probe).stdout.strip() == "True"
+
+    def panel_reserved(self):
+        area = work_area()
+        if not area:
+            return False
+        x, y, width, height = area
+        if self.tray == "top":
+            return y >= PANEL_SIZE - 4 and height <= self.height - PANEL_SIZE + 4
+        return y == 0 and height <= self.height - PANEL_SIZE + 4
+
+    def icon_point(self, shot=None, timeout=60):
+        """Where the tray shows the program's icon: the middle of what differs
+        from the panel's own background in the panel's strip."""
+        def find():
+            s = shot or Shot()
+            area = work_area()
+            if self.tray == "top":
+                top, bottom = 0, area[1]
+            else:
+                top, bottom = area[1] + area[3], self.height
+            background = s.at(s.width - 2, (top + bottom) // 2)
+            xs, ys = [], []
+            for y in range(top + 2, bottom - 2):
+                for x in range(0, s.width // 2):
+                    if distance(s.at(x, y), background) > 60:
+                        xs.append(x)
+                        ys.append(y)
+            if len(xs) < 20:
+                return None
+            return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+        return eventually(find, timeout, "the program's icon in the panel")
+
+    def clicks(self, timeout=5.0):
+        """The backdrop's next reported click, or None when none comes in `timeout` s."""
+        try:
+            return self.pressed.get(timeout=timeout)
+        except queue.Empty:
+            return None
+
+    def _read_backdrop(self):
+        for line in self.backdrop.stdout:
+            words = line.split()
+            if words and words[0] == "press":
+                self.pressed.put((int(words[1]), int(words[2])))
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        for log in self.logs:
+            log.close()
+
+
+def distance(a, b):
+    return max(abs(int(p) - int(q)) for p, q in zip(a, b))
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def log(*parts):
+    print(*parts, file=sys.stderr, flush=True)
