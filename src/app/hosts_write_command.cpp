@@ -107,7 +107,7 @@ Result<std::string> read_current_hosts(const std::filesystem::path& hosts, FileS
     return text;
 }
 
-int write_hosts(int input_fd, const WriteHelperTargets& targets)
+int write_hosts(uid_t caller, int input_fd, const WriteHelperTargets& targets)
 {
     auto proposed = read_bounded(input_fd, "the new hosts text", HOSTS_TEXT_LIMIT,
                                  std::chrono::steady_clock::now() + targets.input_deadline);
@@ -121,7 +121,8 @@ int write_hosts(int input_fd, const WriteHelperTargets& targets)
         std::fprintf(stderr, "tamsel-hosts-write: %s\n", current.error().text().c_str());
         return HELPER_REFUSED;
     }
-    auto text = engine::checked_hosts_change(*current, *proposed);
+    // The caller's own sections may change; other users' are lines of the file.
+    auto text = engine::checked_hosts_change(*current, *proposed, static_cast<uint32_t>(caller));
     proposed = std::string();
     if (text) {
         auto written = rewrite_file(targets.hosts_file, *text, &stamp);
@@ -198,7 +199,7 @@ int run_hosts_write_helper(platform::ProcessRunner& runner, const std::vector<st
                      "       tamsel-hosts-write install-rule\n");
         return HELPER_USAGE;
     }
-    if (args[0] == platform::WRITE_HELPER_WRITE_HOSTS) return write_hosts(input_fd, targets);
+    if (args[0] == platform::WRITE_HELPER_WRITE_HOSTS) return write_hosts(caller, input_fd, targets);
     auto installed = install_rule(runner, caller, targets);
     if (!installed) {
         std::fprintf(stderr, "tamsel-hosts-write: %s\n", installed.error().text().c_str());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "captured_log.hpp"
 #include "shell/tray_image.hpp"
@@ -119,21 +120,29 @@ TEST_F(GtkTrayTest, MenuShowsItsEntriesAndChoosingOneReachesTheHandler)
     EXPECT_TRUE(clicks.empty());
 }
 
-TEST_F(GtkTrayTest, ActivateIsALeftClickAtTheHostsPoint)
+TEST_F(GtkTrayTest, ActivateIsALeftClickAtTheHostsPointOrElseThePointers)
 {
     start_with_host();
     struct Case {
         int x;
         int y;
+        std::pair<int, int> pointer;
         std::optional<Rect> expected;
     };
     const Case cases[] = {
-        {1210, 12, Rect{1210, 12, 0, 0}},
-        // A host that knows no point for the click.
-        {0, 0, std::nullopt},
-        {0, 790, Rect{0, 790, 0, 0}},
+        {1210, 12, {40, 400}, Rect{1210, 12, 0, 0}},
+        // A host that knows no point for the click: the click was at the pointer,
+        // wherever the tray holding it is.
+        {0, 0, {1100, 795}, Rect{1100, 795, 0, 0}},
+        {0, 0, {3, 321}, Rect{3, 321, 0, 0}},
+        {0, 790, {1100, 795}, Rect{0, 790, 0, 0}},
     };
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    ASSERT_NE(pointer, nullptr);
     for (const Case& c : cases) {
+        gdk_device_warp(pointer, gdk_display_get_default_screen(display), c.pointer.first,
+                        c.pointer.second);
         clicks.clear();
         auto answer = host->ask({{"cmd", "activate"}, {"x", c.x}, {"y", c.y}});
         ASSERT_EQ(answer["ok"], true) << answer.dump();

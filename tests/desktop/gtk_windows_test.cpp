@@ -137,6 +137,23 @@ std::string brotli(std::string_view text)
     return out;
 }
 
+// The main loop, counting what is posted to it.
+class CountingMain final : public MainThread {
+public:
+    explicit CountingMain(MainThread& inner) : inner_(inner) {}
+    bool is_main_thread() const override { return inner_.is_main_thread(); }
+    void post(std::function<void()> task) override
+    {
+        ++posts_;
+        inner_.post(std::move(task));
+    }
+    int posts() const { return posts_.load(); }
+
+private:
+    MainThread& inner_;
+    std::atomic<int> posts_{0};
+};
+
 class GtkWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -152,8 +169,9 @@ protected:
                    EmbeddedAsset{"/probe.html", html_, PROBE_HTML.size()},
                    EmbeddedAsset{"/probe.js", js_, PROBE_JS.size()}};
         loop_ = make_gtk_main_loop();
+        main_ = std::make_unique<CountingMain>(*loop_);
         windows_ = make_gtk_windows(
-            *loop_, GtkWindowsOptions{assets_, false,
+            *main_, GtkWindowsOptions{assets_, false,
                                       [this](const std::string& url) { opened_.push_back(url); }});
     }
 
@@ -185,6 +203,8 @@ protected:
     std::vector<EmbeddedAsset> assets_;
     std::vector<std::string> opened_;  // Links handed to the browser.
     std::unique_ptr<MainLoop> loop_;
+    // The windows' main thread; it outlives them, as the program's loop does.
+    std::unique_ptr<CountingMain> main_;
     std::unique_ptr<GtkWindows> windows_;
 };
 
@@ -259,27 +279,10 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     EXPECT_EQ(events().back(), "{\"e\":\"tick\",\"p\":{\"list\":[\"a\u2028b\"],\"now\":\"2\"}}");
 }
 
-// The main loop, counting what is posted to it.
-class CountingMain final : public MainThread {
-public:
-    explicit CountingMain(MainThread& inner) : inner_(inner) {}
-    bool is_main_thread() const override { return inner_.is_main_thread(); }
-    void post(std::function<void()> task) override
-    {
-        ++posts_;
-        inner_.post(std::move(task));
-    }
-    int posts() const { return posts_.load(); }
-
-private:
-    MainThread& inner_;
-    std::atomic<int> posts_{0};
-};
-
 TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingGetsTheLatest)
 {
-    CountingMain counting(*loop_);
-    auto windows = make_gtk_windows(counting, GtkWindowsOptions{assets_, false, {}});
+    CountingMain& counting = *main_;
+    GtkWindows* windows = windows_.get();
     std::vector<std::string> ticks;
     int ready = 0;
     windows->set_page_handler([&](PageCall request, PageAnswerFn answer) {
@@ -338,6 +341,59 @@ TEST_F(GtkWindowsTest, EveryOperationOnAMissingLabelFailsWithTheWindowCode)
         loop_->stop(0);
     }).detach();
     EXPECT_EQ(loop_->run(), 0);
+}
+
+// The GTK window of the program's window titled `title`, if there is one.
+GtkWidget* toplevel_titled(const std::string& title)
+{
+    GList* all = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* item = all; item && !found; item = item->next) {
+        const char* its = gtk_window_get_title(GTK_WINDOW(item->data));
+        if (its && title == its) found = GTK_WIDGET(item->data);
+    }
+    g_list_free(all);
+    return found;
+}
+
+// A focus loss is delivered once the events queued after it are handled; the
+// windows may be gone by then, and what waits for the loop must not reach them.
+TEST_F(GtkWindowsTest, AFocusLossStillQueuedWhenTheWindowsGoReachesNoHandler)
+{
+    const WindowOptions options = probe_window("gone");
+    ASSERT_TRUE(windows_->create(options));
+    bool destroyed = false;
+    std::vector<WindowEvent> late;
+    ASSERT_TRUE(windows_->set_event_handler("gone", [&](WindowEvent e) {
+        if (destroyed) late.push_back(e);
+    }));
+    ASSERT_TRUE(windows_->show("gone"));
+    GtkWidget* window = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        window = toplevel_titled(options.title);
+        return window && gtk_widget_get_realized(window);
+    }));
+    g_object_ref(window);
+    GdkEvent* focus_out = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus_out->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    focus_out->focus_change.in = FALSE;
+    gtk_widget_send_focus_change(window, focus_out);
+    gdk_event_free(focus_out);
+
+    windows_.reset();
+    destroyed = true;
+    // An idle below the focus loss's priority runs once that has run.
+    bool after = false;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE + 1,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &after, nullptr);
+    EXPECT_TRUE(pump_until([&] { return after; }));
+    EXPECT_TRUE(late.empty()) << late.size() << " event(s) after the windows were destroyed";
+    g_object_unref(window);
 }
 
 // The X11 meaning of the program's window settings, as a window manager reads

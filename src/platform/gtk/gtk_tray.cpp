@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/log.hpp"
@@ -114,6 +116,20 @@ GVariant* pixmap_array(const std::optional<Pixmap>& pixmap)
 bool is_blank(const Image& image)
 {
     return std::all_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b == 0; });
+}
+
+// Where the pointer is on the default display's root window; none without a
+// display or a pointer. Main thread.
+std::optional<std::pair<int, int>> pointer_position()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return std::pair{x, y};
 }
 
 class Tray;
@@ -475,6 +491,12 @@ void Tray::clicked(int x, int y)
             click.icon_rect = host_point_;
         }
     }
+    // Without the host's point the click was where the pointer is: the panel is
+    // placed by it as by any click, beside whichever edge's tray holds it.
+    if (!click.icon_rect) {
+        if (auto at = pointer_position())
+            click.icon_rect = Rect{double(at->first), double(at->second), 0, 0};
+    }
     if (handler) handler(click);
 }
 
@@ -508,9 +530,7 @@ void Tray::pop_up_menu(int x, int y)
     // at the host's point on the root window, or at the pointer without one.
     GdkDisplay* display = gdk_display_get_default();
     if (x == 0 && y == 0) {
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
-            gdk_device_get_position(pointer, nullptr, &x, &y);
+        if (auto at = pointer_position()) std::tie(x, y) = *at;
     }
     const GdkRectangle at{x, y, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(popup_),

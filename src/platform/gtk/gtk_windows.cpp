@@ -109,7 +109,10 @@ public:
         // Their handlers would look at windows already destroyed.
         for (auto& [label, native] : windows_)
             g_signal_handlers_disconnect_by_data(native->window, this);
+        // A focus loss still waiting for the loop holds the GTK window beyond
+        // this: it must not find the window's record there (as in forget).
         for (auto& [label, native] : windows_) {
+            g_object_set_data(G_OBJECT(native->window), NATIVE_WINDOW_KEY, nullptr);
             gtk_widget_destroy(native->window);
             if (native->shape) cairo_region_destroy(native->shape);
         }
