@@ -354,7 +354,7 @@ TEST_F(GtkWindowsTest, APageThatListensLateGetsTheNudgeItsWindowShows)
 {
     std::vector<PageAnswerFn> held;  // The pages' "loaded", answered when the test says.
     std::vector<std::pair<std::string, std::string>> events;  // Window, then event and payload.
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         if (request.cmd == "loaded") {
             held.push_back(std::move(answer));
             return;

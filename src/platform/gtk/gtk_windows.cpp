@@ -127,7 +127,7 @@ public:
 
     void set_page_handler(PageHandler handler) override
     {
-        bridge_->set_handler([this, handler = std::move(handler)](PageRequest request,
+        bridge_->set_handler([this, handler = std::move(handler)](PageCall request,
                                                                     PageAnswerFn answer) {
             if (request.cmd == "plugin:event|listen") page_listens(request.window, request.args);
             handler(std::move(request), std::move(answer));
