@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -75,6 +76,18 @@ switch (q.get("do")) {
   case "replace": location.replace(to); break;
   case "frame": { const f = document.createElement("iframe"); f.src = to; document.body.append(f); break; }
 }
+)";
+
+// A page whose scripts take their time: it says it loaded, and only once that
+// is answered takes events and listens for nudges, as the program's pages do.
+constexpr std::string_view LISTENER_HTML = R"(<!doctype html>
+<html><head><script type="module" src="/listener.js"></script></head><body></body></html>)";
+constexpr std::string_view LISTENER_JS = R"(
+const t = window.webkit.messageHandlers.tamsel;
+t.postMessage({ cmd: "loaded" }).then(() => {
+  window.__tamselEvent = (e, p) => t.postMessage({ cmd: "event", args: { e, p } });
+  t.postMessage({ cmd: "plugin:event|listen", args: { event: "nudge" } });
+});
 )";
 
 // What a foreign page does with the bridge it finds: calls it, and tells its
@@ -163,9 +176,13 @@ protected:
         js_ = brotli(PROBE_JS);
         attempt_html_ = brotli(ATTEMPT_HTML);
         attempt_js_ = brotli(ATTEMPT_JS);
+        listener_html_ = brotli(LISTENER_HTML);
+        listener_js_ = brotli(LISTENER_JS);
         // Sorted by path, as the build writes the tables.
         assets_ = {EmbeddedAsset{"/attempt.html", attempt_html_, ATTEMPT_HTML.size()},
                    EmbeddedAsset{"/attempt.js", attempt_js_, ATTEMPT_JS.size()},
+                   EmbeddedAsset{"/listener.html", listener_html_, LISTENER_HTML.size()},
+                   EmbeddedAsset{"/listener.js", listener_js_, LISTENER_JS.size()},
                    EmbeddedAsset{"/probe.html", html_, PROBE_HTML.size()},
                    EmbeddedAsset{"/probe.js", js_, PROBE_JS.size()}};
         loop_ = make_gtk_main_loop();
@@ -200,6 +217,8 @@ protected:
     std::string js_;
     std::string attempt_html_;
     std::string attempt_js_;
+    std::string listener_html_;
+    std::string listener_js_;
     std::vector<EmbeddedAsset> assets_;
     std::vector<std::string> opened_;  // Links handed to the browser.
     std::unique_ptr<GtkMainLoop> loop_;
@@ -324,6 +343,61 @@ TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingG
     ASSERT_TRUE(windows->show("banner"));
     ASSERT_TRUE(pump_until([&] { return ticks.size() == 5; }));
     EXPECT_EQ(ticks.back(), R"({"now":"9"})");
+}
+
+// A nudge sent while its window's page is not yet listening (the window shows
+// as the page still loads) is handed to the page as it starts to listen, once;
+// a nudge hidden before that is not.
+TEST_F(GtkWindowsTest, APageThatListensLateGetsTheNudgeItsWindowShows)
+{
+    std::vector<PageAnswerFn> held;  // The pages' "loaded", answered when the test says.
+    std::vector<std::pair<std::string, std::string>> events;  // Window, then event and payload.
+    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+        if (request.cmd == "loaded") {
+            held.push_back(std::move(answer));
+            return;
+        }
+        if (request.cmd == "event")
+            events.emplace_back(request.window, json::to_compact_sorted(request.args));
+        answer(PageAnswer{true, "null"});
+    });
+    for (const char* label : {"banner", "marquee"}) {
+        WindowOptions options = probe_window(label);
+        options.page = "listener.html";
+        ASSERT_TRUE(windows_->create(options));
+    }
+    ASSERT_TRUE(pump_until([&] { return held.size() == 2; }));
+
+    // Sent from another thread while neither page takes events: the banner's
+    // latest nudge stands, the strip's was hidden again.
+    std::thread([&] {
+        EXPECT_TRUE(windows_->emit_to("banner", "nudge", R"({"kind":"checkin"})"));
+        EXPECT_TRUE(windows_->emit_to("banner", "nudge", R"({"kind":"drift"})"));
+        EXPECT_TRUE(windows_->emit_to("marquee", "nudge", R"({"kind":"read"})"));
+        EXPECT_TRUE(windows_->emit_to("marquee", "nudge_hide", R"({"kind":"read"})"));
+    }).join();
+    bool passed = false;
+    loop_->post([&] { passed = true; });  // After the four, in the loop's order.
+    ASSERT_TRUE(pump_until([&] { return passed; }));
+    for (auto& answer : held) answer(PageAnswer{true, "null"});
+
+    const std::pair<std::string, std::string> drift{"banner",
+                                                    R"({"e":"nudge","p":{"kind":"drift"}})"};
+    ASSERT_TRUE(pump_until([&] { return !events.empty(); }));
+    EXPECT_EQ(events.front(), drift);
+
+    // Listening now: the next ones come as they are sent, and the replay was
+    // the only one: one drift, then the hide, then the strip's new nudge.
+    std::thread([&] {
+        EXPECT_TRUE(windows_->emit_to("banner", "nudge_hide", R"({"kind":"drift"})"));
+        EXPECT_TRUE(windows_->emit_to("marquee", "nudge", R"({"kind":"read"})"));
+    }).join();
+    ASSERT_TRUE(pump_until([&] { return events.size() >= 3; }));
+    std::sort(events.begin() + 1, events.end());
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, std::string>>{
+                          drift,
+                          {"banner", R"({"e":"nudge_hide","p":{"kind":"drift"}})"},
+                          {"marquee", R"({"e":"nudge","p":{"kind":"read"}})"}}));
 }
 
 TEST_F(GtkWindowsTest, EveryOperationOnAMissingLabelFailsWithTheWindowCode)

@@ -16,6 +16,7 @@
 #include "platform/gtk/page_bridge.hpp"
 #include "platform/gtk/page_policy.hpp"
 #include "platform/gtk/page_scheme.hpp"
+#include "platform/shown_nudges.hpp"
 
 // Last: Xlib's macros would clash with names above.
 #include <gdk/gdkx.h>
@@ -52,6 +53,8 @@ struct NativeWindow {
     std::optional<GdkPoint> bottom_left;
     // Left to no window manager (override-redirect).
     bool unmanaged = false;
+    // The page listens for nudges: it has told so since its latest load began.
+    bool page_hears_nudges = false;
 };
 
 class GtkWindowsImpl;
@@ -124,7 +127,11 @@ public:
 
     void set_page_handler(PageRequestHandler handler) override
     {
-        bridge_->set_handler(std::move(handler));
+        bridge_->set_handler([this, handler = std::move(handler)](PageRequest request,
+                                                                    PageAnswerFn answer) {
+            if (request.cmd == "plugin:event|listen") page_listens(request.window, request.args);
+            handler(std::move(request), std::move(answer));
+        });
     }
 
     Result<void> create(const WindowOptions& options) override
@@ -311,7 +318,10 @@ public:
                          std::string_view payload_json) override
     {
         if (!exists(label)) return tl::unexpected(no_window(label));
-        post_script(std::string(label), event_script(event, payload_json));
+        if (ShownNudges::tells_shown(event))
+            post_nudge(std::string(label), std::string(event), std::string(payload_json));
+        else
+            post_script(std::string(label), event_script(event, payload_json));
         return {};
     }
 
@@ -390,6 +400,33 @@ public:
             for (auto& [name, native] : windows_)
                 if (gtk_widget_get_visible(native->window)) run_script(*native, script);
         });
+    }
+
+    // A nudge, or its hide, for the page of `label`: noted as what the window
+    // shows, and run in the page once it listens for nudges; any thread. Noted
+    // on the main thread, in order with the page telling that it listens.
+    void post_nudge(std::string label, std::string event, std::string payload_json)
+    {
+        main_.post([this, label = std::move(label), event = std::move(event),
+                    payload_json = std::move(payload_json)] {
+            shown_nudges_.note(label, event, payload_json);
+            auto found = windows_.find(label);
+            if (found != windows_.end() && found->second->page_hears_nudges)
+                run_script(*found->second, event_script(event, payload_json));
+        });
+    }
+
+    // A page that starts listening for nudges gets the one its window shows: it
+    // may have been sent while the page was still loading. Main thread.
+    void page_listens(const std::string& label, const json::Value& args)
+    {
+        const json::Value* event = args.is_object() ? args.find("event") : nullptr;
+        if (!event || !event->is_string() || event->as_string() != NUDGE_EVENT) return;
+        auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        found->second->page_hears_nudges = true;
+        if (auto nudge = shown_nudges_.shown(label))
+            run_script(*found->second, event_script(NUDGE_EVENT, *nudge));
     }
 
 private:
@@ -500,6 +537,7 @@ private:
         g_signal_connect(native->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(native->view, "web-process-terminated",
                          G_CALLBACK(on_web_process_terminated), raw);
+        g_signal_connect(native->view, "load-changed", G_CALLBACK(on_load_changed), raw);
         webkit_web_view_load_uri(native->view, page_url(options.page).c_str());
         return native;
     }
@@ -803,6 +841,12 @@ private:
         webkit_web_view_load_uri(view, page_url(w->options.page).c_str());
     }
 
+    // A page loading anew listens for nothing until it says so.
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        if (event == WEBKIT_LOAD_STARTED) static_cast<NativeWindow*>(data)->page_hears_nudges = false;
+    }
+
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer data)
     {
@@ -862,6 +906,8 @@ private:
     gulong composited_changed_ = 0;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+    // The nudge each window shows, for its page to get when it listens.
+    ShownNudges shown_nudges_;
     // The latest script of each event that only shown pages get.
     std::mutex latest_mutex_;
     std::map<std::string, std::string, std::less<>> latest_for_shown_;  // Guarded by latest_mutex_.

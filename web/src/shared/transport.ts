@@ -149,7 +149,13 @@ export class WebKitTransport implements Transport {
   }
 
   async listen(event: string, handler: EventHandler): Promise<number> {
-    return this.listeners.add(event, handler).id;
+    const { id, isNewEvent } = this.listeners.add(event, handler);
+    // The program hands a page that starts listening what it missed before (the
+    // nudge its window shows): told only once the handler is in place, so what
+    // it hands over finds it.
+    if (isNewEvent)
+      this.handler.postMessage({ cmd: "plugin:event|listen", args: { event } }).catch(() => undefined);
+    return id;
   }
 
   async unlisten(event: string, id: number): Promise<void> {

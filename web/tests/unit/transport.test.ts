@@ -130,6 +130,22 @@ describe("the desktop program's message handler", () => {
     await expect(transport.invoke("quit_app")).rejects.toBe(text);
   });
 
+  it("tells the program once of each event the page starts to listen to", async () => {
+    const postMessage = vi.fn(async () => null);
+    const transport = new WebKitTransport("banner", { postMessage }, {});
+    const nudge = await transport.listen("nudge", () => undefined);
+    await transport.listen("nudge_hide", () => undefined);
+    await transport.listen("nudge", () => undefined);
+    await transport.unlisten("nudge", nudge);
+    expect(postMessage.mock.calls).toEqual([
+      [{ cmd: "plugin:event|listen", args: { event: "nudge" } }],
+      [{ cmd: "plugin:event|listen", args: { event: "nudge_hide" } }],
+    ]);
+    // A program that refuses it changes nothing for the page.
+    const refusing = new WebKitTransport("banner", { postMessage: async () => Promise.reject("no") }, {});
+    await expect(refusing.listen("nudge", () => undefined)).resolves.toBe(1);
+  });
+
   it("delivers the events the program hands to the page's entry", async () => {
     const host: { __tamselEvent?: (event: string, payload: unknown) => void } = {};
     const transport = new WebKitTransport("panel", { postMessage: async () => null }, host);
