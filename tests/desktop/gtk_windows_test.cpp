@@ -470,12 +470,12 @@ TEST_F(GtkWindowsTest, AFocusLossStillQueuedWhenTheWindowsGoReachesNoHandler)
     g_object_unref(window);
 }
 
-// The X11 meaning of the program's window settings, as a window manager reads
-// them off the real windows.
+// The X11 meaning of the program's window options, as a window manager reads
+// them off the real windows: every hint comes from the options the window was
+// built with.
 struct WindowCase {
     const char* name;
     WindowOptions (*options_of)();
-    uint32_t behavior;
     bool pass_through;
     std::set<std::string> state;
     bool takes_focus;
@@ -486,27 +486,23 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
     const WindowCase cases[] = {
         {"panel",
          shell::panel_window_spec,
-         shell::PANEL_COLLECTION_BEHAVIOR,
          false,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
          true},
         {"banner",
          shell::banner_window_spec,
-         shell::OVERLAY_COLLECTION_BEHAVIOR,
          false,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
           "_NET_WM_STATE_STICKY"},
          false},
         {"marquee",
          shell::marquee_window_spec,
-         shell::OVERLAY_COLLECTION_BEHAVIOR,
          true,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
           "_NET_WM_STATE_STICKY"},
          false},
         {"onboarding",
          shell::onboarding_window_spec,
-         shell::ONBOARDING_COLLECTION_BEHAVIOR,
          false,
          {},
          true},
@@ -518,7 +514,6 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
         WindowOptions options = c.options_of();
         options.page = "probe.html";
         ASSERT_TRUE(windows_->create(options)) << c.name;
-        ASSERT_TRUE(windows_->set_collection_behavior(c.name, c.behavior));
         if (c.pass_through) {
             ASSERT_TRUE(windows_->set_ignore_cursor_events(c.name, true));
         }

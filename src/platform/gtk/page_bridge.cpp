@@ -1,9 +1,6 @@
 #include "platform/gtk/page_bridge.hpp"
 
-#include <fmt/format.h>
-
 #include "base/json_parse.hpp"
-#include "base/json_writer.hpp"
 
 namespace tamsel::platform::gtk {
 namespace {
@@ -120,12 +117,6 @@ void PageBridge::handle(const std::string& label, JSCValue* message,
     }
     if (!handler) return;  // The owed reply answers as it goes.
     (*handler)(std::move(call), [owed](PageAnswer answer) { owed->settle(std::move(answer)); });
-}
-
-std::string event_script(std::string_view event, std::string_view payload_json)
-{
-    return fmt::format("window.__tamselEvent && window.__tamselEvent({}, {});",
-                       json::to_compact(json::Value(std::string(event))), payload_json);
 }
 
 }  // namespace tamsel::platform::gtk

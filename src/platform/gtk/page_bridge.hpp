@@ -5,8 +5,8 @@
 // `webkit.messageHandlers.tamsel.postMessage({cmd, args})` returns a promise
 // that settles with the answer of the page handler, which learns the window's
 // label from the manager the message came through. Only a view that shows one
-// of the program's own pages is answered. Events go the other way as a
-// script calling the page's entry `window.__tamselEvent(name, payload)`.
+// of the program's own pages is answered. Events go the other way (see
+// page_events.hpp).
 
 #include <webkit2/webkit2.h>
 
@@ -45,8 +45,5 @@ private:
     std::shared_ptr<PageHandler> handler_;  // Guarded by mutex_.
     std::function<bool(const std::string&)> page_check_;  // Main thread.
 };
-
-// The script that hands one event to a page: `payload_json` is one JSON value.
-std::string event_script(std::string_view event, std::string_view payload_json);
 
 }  // namespace tamsel::platform::gtk
