@@ -78,6 +78,18 @@ switch (q.get("do")) {
 }
 )";
 
+// A page whose scripts take their time: it says it loaded, and only once that
+// is answered takes events and listens for nudges, as the program's pages do.
+constexpr std::string_view LISTENER_HTML = R"(<!doctype html>
+<html><head><script type="module" src="/listener.js"></script></head><body></body></html>)";
+constexpr std::string_view LISTENER_JS = R"(
+const t = window.webkit.messageHandlers.tamsel;
+t.postMessage({ cmd: "loaded" }).then(() => {
+  window.__tamselEvent = (e, p) => t.postMessage({ cmd: "event", args: { e, p } });
+  t.postMessage({ cmd: "plugin:event|listen", args: { event: "nudge" } });
+});
+)";
+
 // What a foreign page does with the bridge it finds: calls it, and tells its
 // own server whether it was answered.
 constexpr std::string_view FOREIGN_HTML = R"(<!doctype html><html><body><script>
@@ -164,9 +176,13 @@ protected:
         js_ = brotli(PROBE_JS);
         attempt_html_ = brotli(ATTEMPT_HTML);
         attempt_js_ = brotli(ATTEMPT_JS);
+        listener_html_ = brotli(LISTENER_HTML);
+        listener_js_ = brotli(LISTENER_JS);
         // Sorted by path, as the build writes the tables.
         assets_ = {EmbeddedAsset{"/attempt.html", attempt_html_, ATTEMPT_HTML.size()},
                    EmbeddedAsset{"/attempt.js", attempt_js_, ATTEMPT_JS.size()},
+                   EmbeddedAsset{"/listener.html", listener_html_, LISTENER_HTML.size()},
+                   EmbeddedAsset{"/listener.js", listener_js_, LISTENER_JS.size()},
                    EmbeddedAsset{"/probe.html", html_, PROBE_HTML.size()},
                    EmbeddedAsset{"/probe.js", js_, PROBE_JS.size()}};
         loop_ = make_gtk_main_loop();
@@ -201,9 +217,11 @@ protected:
     std::string js_;
     std::string attempt_html_;
     std::string attempt_js_;
+    std::string listener_html_;
+    std::string listener_js_;
     std::vector<EmbeddedAsset> assets_;
     std::vector<std::string> opened_;  // Links handed to the browser.
-    std::unique_ptr<GtkMainLoop> loop_;
+    std::unique_ptr<MainLoop> loop_;
     // The windows' main thread; it outlives them, as the program's loop does.
     std::unique_ptr<CountingMain> main_;
     std::unique_ptr<GtkWindows> windows_;
@@ -218,7 +236,7 @@ struct Seen {
 TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
 {
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         if (request.cmd == "hello") {
             // Answered later, from another thread, as the runtime's tasks do.
@@ -244,13 +262,15 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     };
     EXPECT_EQ(json::to_compact(find("hello")->args), R"({"n":1})");
     EXPECT_EQ(json::to_compact(find("fail")->args), "{}");
-    // Key order is the page's own; the values travel unchanged.
-    EXPECT_EQ(json::to_compact_sorted(find("got")->args), R"({"r":{"list":[null,"x"],"n":2}})");
+    // The reply reaches the page as its text, keys in the program's order.
+    EXPECT_EQ(json::to_compact(find("got")->args), R"({"r":"{\"n\":2,\"list\":[null,\"x\"]}"})");
     EXPECT_EQ(json::to_compact(find("ready")->args), R"({"secure":true})");
     std::set<std::string> errors;
     for (const Seen& s : seen)
         if (s.cmd == "err") errors.insert(s.args.find("text")->as_string());
-    EXPECT_EQ(errors, (std::set<std::string>{"invalid: nope", "Command drop not found"}));
+    EXPECT_EQ(errors,
+              (std::set<std::string>{"invalid: nope",
+                                     "internal: the call was dropped before it was answered"}));
 
     // Events from another thread reach the page through its entry. The window is
     // hidden: the per-second tick waits, and only the latest one comes as it shows.
@@ -284,7 +304,7 @@ TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingG
     GtkWindows* windows = windows_.get();
     std::vector<std::string> ticks;
     int ready = 0;
-    windows->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         if (request.cmd == "ready") ++ready;
         if (request.cmd == "event" && request.args.find("e")->as_string() == "tick")
             ticks.push_back(json::to_compact(*request.args.find("p")));
@@ -325,6 +345,61 @@ TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingG
     ASSERT_TRUE(windows->show("banner"));
     ASSERT_TRUE(pump_until([&] { return ticks.size() == 5; }));
     EXPECT_EQ(ticks.back(), R"({"now":"9"})");
+}
+
+// A nudge sent while its window's page is not yet listening (the window shows
+// as the page still loads) is handed to the page as it starts to listen, once;
+// a nudge hidden before that is not.
+TEST_F(GtkWindowsTest, APageThatListensLateGetsTheNudgeItsWindowShows)
+{
+    std::vector<PageAnswerFn> held;  // The pages' "loaded", answered when the test says.
+    std::vector<std::pair<std::string, std::string>> events;  // Window, then event and payload.
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
+        if (request.cmd == "loaded") {
+            held.push_back(std::move(answer));
+            return;
+        }
+        if (request.cmd == "event")
+            events.emplace_back(request.window, json::to_compact_sorted(request.args));
+        answer(PageAnswer{true, "null"});
+    });
+    for (const char* label : {"banner", "marquee"}) {
+        WindowOptions options = probe_window(label);
+        options.page = "listener.html";
+        ASSERT_TRUE(windows_->create(options));
+    }
+    ASSERT_TRUE(pump_until([&] { return held.size() == 2; }));
+
+    // Sent from another thread while neither page takes events: the banner's
+    // latest nudge stands, the strip's was hidden again.
+    std::thread([&] {
+        EXPECT_TRUE(windows_->emit_to("banner", "nudge", R"({"kind":"checkin"})"));
+        EXPECT_TRUE(windows_->emit_to("banner", "nudge", R"({"kind":"drift"})"));
+        EXPECT_TRUE(windows_->emit_to("marquee", "nudge", R"({"kind":"read"})"));
+        EXPECT_TRUE(windows_->emit_to("marquee", "nudge_hide", R"({"kind":"read"})"));
+    }).join();
+    bool passed = false;
+    loop_->post([&] { passed = true; });  // After the four, in the loop's order.
+    ASSERT_TRUE(pump_until([&] { return passed; }));
+    for (auto& answer : held) answer(PageAnswer{true, "null"});
+
+    const std::pair<std::string, std::string> drift{"banner",
+                                                    R"({"e":"nudge","p":{"kind":"drift"}})"};
+    ASSERT_TRUE(pump_until([&] { return !events.empty(); }));
+    EXPECT_EQ(events.front(), drift);
+
+    // Listening now: the next ones come as they are sent, and the replay was
+    // the only one: one drift, then the hide, then the strip's new nudge.
+    std::thread([&] {
+        EXPECT_TRUE(windows_->emit_to("banner", "nudge_hide", R"({"kind":"drift"})"));
+        EXPECT_TRUE(windows_->emit_to("marquee", "nudge", R"({"kind":"read"})"));
+    }).join();
+    ASSERT_TRUE(pump_until([&] { return events.size() >= 3; }));
+    std::sort(events.begin() + 1, events.end());
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, std::string>>{
+                          drift,
+                          {"banner", R"({"e":"nudge_hide","p":{"kind":"drift"}})"},
+                          {"marquee", R"({"e":"nudge","p":{"kind":"read"}})"}}));
 }
 
 TEST_F(GtkWindowsTest, EveryOperationOnAMissingLabelFailsWithTheWindowCode)
@@ -430,6 +505,12 @@ TEST_F(GtkWindowsTest, AWindowShownWhileAShortcutKeyIsHeldDownHasLostNoFocus)
     constexpr unsigned long F9 = 0xffc6;  // XK_F9
     ASSERT_TRUE(x.grab_key(F9));
     x.press_key(F9);
+    // Let go of it however the test ends: a key left down would repeat into
+    // the tests after this one.
+    struct LetGo {
+        tamsel::testing::X11Probe& x;
+        ~LetGo() { x.release_key(F9); }
+    } let_go{x};
     ASSERT_TRUE(windows_->show("held"));
     ASSERT_TRUE(pump_until([&] { return x.find_by_title(options.title).has_value(); }));
     const auto xid = x.find_by_title(options.title);
@@ -456,12 +537,12 @@ TEST_F(GtkWindowsTest, AWindowShownWhileAShortcutKeyIsHeldDownHasLostNoFocus)
     g_signal_handler_disconnect(window, counted);
 }
 
-// The X11 meaning of the program's window settings, as a window manager reads
-// them off the real windows.
+// The X11 meaning of the program's window options, as a window manager reads
+// them off the real windows: every hint comes from the options the window was
+// built with.
 struct WindowCase {
     const char* name;
     WindowOptions (*options_of)();
-    uint32_t behavior;
     bool pass_through;
     std::set<std::string> state;
     bool takes_focus;
@@ -472,39 +553,34 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
     const WindowCase cases[] = {
         {"panel",
          shell::panel_window_spec,
-         shell::PANEL_COLLECTION_BEHAVIOR,
          false,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
          true},
         {"banner",
          shell::banner_window_spec,
-         shell::OVERLAY_COLLECTION_BEHAVIOR,
          false,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
           "_NET_WM_STATE_STICKY"},
          false},
         {"marquee",
          shell::marquee_window_spec,
-         shell::OVERLAY_COLLECTION_BEHAVIOR,
          true,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
           "_NET_WM_STATE_STICKY"},
          false},
         {"onboarding",
          shell::onboarding_window_spec,
-         shell::ONBOARDING_COLLECTION_BEHAVIOR,
          false,
          {},
          true},
     };
-    windows_->set_page_handler([](PageRequest, PageAnswerFn answer) {
+    windows_->set_page_handler([](PageCall, PageAnswerFn answer) {
         answer(PageAnswer{true, "null"});
     });
     for (const auto& c : cases) {
         WindowOptions options = c.options_of();
         options.page = "probe.html";
         ASSERT_TRUE(windows_->create(options)) << c.name;
-        ASSERT_TRUE(windows_->set_collection_behavior(c.name, c.behavior));
         if (c.pass_through) {
             ASSERT_TRUE(windows_->set_ignore_cursor_events(c.name, true));
         }
@@ -587,7 +663,7 @@ TEST_F(GtkWindowsTest, AScriptCannotTakeAViewOrAFrameToAnotherPage)
     tamsel::testing::start_log_capture();
     ForeignServer foreign;
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         answer(PageAnswer{true, "null"});
     });
@@ -673,7 +749,7 @@ std::vector<pid_t> descendants_named(std::string_view name)
 TEST_F(GtkWindowsTest, EveryViewLoadsItsPageAgainWhenTheWebProcessEnds)
 {
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         answer(request.cmd == "fail" ? PageAnswer{false, "no"} : PageAnswer{true, "{}"});
     });
@@ -726,7 +802,7 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
     tamsel::testing::start_log_capture();
     ForeignServer foreign;
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         answer(PageAnswer{true, "null"});
     });
@@ -829,7 +905,7 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
 // upwards, until it is placed by its top-left corner again.
 TEST_F(GtkWindowsTest, WindowsFollowTheirPagesSizeBothWays)
 {
-    windows_->set_page_handler([](PageRequest, PageAnswerFn answer) {
+    windows_->set_page_handler([](PageCall, PageAnswerFn answer) {
         answer(PageAnswer{true, "null"});
     });
     ASSERT_TRUE(windows_->create(probe_window("sized")));

@@ -22,8 +22,8 @@ from desktop import DEADLINE, Elsewhere, Program, eventually, focus_window, wind
 from webdriver import Driver, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
-SCREEN_WIDTH = 1280
 PANEL_WIDTH = 640
+PANEL_HEIGHT = 460
 
 
 class TrayHost:
@@ -62,11 +62,13 @@ class Tray(unittest.TestCase):
 
     def test_activate_places_the_panel_and_a_second_hides_it(self):
         program, tray = self.start()
-        # A host that knows no point: the top right of the work area.
+        # A host that knows no point: the click was at the pointer, here on a
+        # tray at the left edge, so the panel opens beside it, centred on it.
+        subprocess.run(["xdotool", "mousemove", "0", "400"], check=True)
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
-        eventually(lambda: window_geometry("Tamsel")[:2] == (SCREEN_WIDTH - PANEL_WIDTH - 12, 6), DEADLINE,
-                   "the panel at the top right")
+        eventually(lambda: window_geometry("Tamsel")[:2] == (1, 400 - PANEL_HEIGHT // 2), DEADLINE,
+                   "the panel beside the pointer at the left edge")
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide")
         # A host that gives the click's point, where the pointer is: the panel

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/log.hpp"
@@ -116,6 +118,20 @@ bool is_blank(const Image& image)
     return std::all_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b == 0; });
 }
 
+// Where the pointer is on the default display's root window; none without a
+// display or a pointer. Main thread.
+std::optional<std::pair<int, int>> pointer_position()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return std::pair{x, y};
+}
+
 class Tray;
 
 // A menu entry's way back to the tray from a toolkit callback.
@@ -156,6 +172,7 @@ private:
     static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                             const gchar* name, GError**, gpointer self);
     void host_changed(bool shown);
+    void register_with(const std::string& owner);
     std::string tooltip_title() const;  // mutex_ held.
 
     static void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
@@ -176,6 +193,7 @@ private:
     std::string icon_name_;
     std::string icon_theme_path_;
     std::function<void(bool)> on_host_change_;  // Main thread only.
+    std::string registered_with_;  // Main thread only: the host's unique name, or empty.
     std::vector<std::unique_ptr<MenuEntry>> entries_;
 
     mutable std::mutex mutex_;
@@ -300,41 +318,57 @@ void Tray::watch_for_host()
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(b)"),
+        "GetNameOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(s)"),
         G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, nullptr, &error);
-    gboolean present = FALSE;
+    std::string owner;
     if (reply) {
-        g_variant_get(reply, "(b)", &present);
+        const gchar* name = nullptr;
+        g_variant_get(reply, "(&s)", &name);
+        owner = name;
         g_variant_unref(reply);
     } else {
-        g_error_free(error);
+        g_error_free(error);  // the name has no owner: no host runs
     }
     {
         std::lock_guard lock(mutex_);
-        shown_by_host_ = present;
+        shown_by_host_ = !owner.empty();
     }
-    if (!present)
+    if (owner.empty()) {
         log::warn(log::TARGET_SHELL,
                   "no tray host ({}) on the session bus: the tray icon is not shown", WATCHER_NAME);
-    // Registers now when the host is there, and again whenever a host starts
-    // (NameOwnerChanged of the watcher's name); a host leaving is seen too.
+    } else {
+        // At once, not when the main loop next runs: the program's windows are
+        // made before that, and the icon should not wait for them.
+        register_with(owner);
+    }
+    // Registers again whenever a host starts (NameOwnerChanged of the watcher's
+    // name); a host leaving is seen too.
     host_watch_ = g_bus_watch_name_on_connection(bus_, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                  on_host_appeared, on_host_vanished, this, nullptr);
 }
 
-void Tray::on_host_appeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer self)
+void Tray::register_with(const std::string& owner)
 {
-    auto* tray = static_cast<Tray*>(self);
-    const std::string service = tray->bus_name_.empty() ? ITEM_PATH : tray->bus_name_;
-    g_dbus_connection_call(bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
+    // The watch reports the host found at start once more: it was told already.
+    if (owner == registered_with_) return;
+    registered_with_ = owner;
+    const std::string service = bus_name_.empty() ? ITEM_PATH : bus_name_;
+    g_dbus_connection_call(bus_, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, tray->cancel_,
-                           on_registered, tray);
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, cancel_,
+                           on_registered, this);
+}
+
+void Tray::on_host_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self)
+{
+    static_cast<Tray*>(self)->register_with(owner);
 }
 
 void Tray::on_host_vanished(GDBusConnection*, const gchar*, gpointer self)
 {
-    static_cast<Tray*>(self)->host_changed(false);
+    auto* tray = static_cast<Tray*>(self);
+    tray->registered_with_.clear();
+    tray->host_changed(false);
 }
 
 void Tray::on_registered(GObject* source, GAsyncResult* result, gpointer self)
@@ -475,6 +509,12 @@ void Tray::clicked(int x, int y)
             click.icon_rect = host_point_;
         }
     }
+    // Without the host's point the click was where the pointer is: the panel is
+    // placed by it as by any click, beside whichever edge's tray holds it.
+    if (!click.icon_rect) {
+        if (auto at = pointer_position())
+            click.icon_rect = Rect{double(at->first), double(at->second), 0, 0};
+    }
     if (handler) handler(click);
 }
 
@@ -508,9 +548,7 @@ void Tray::pop_up_menu(int x, int y)
     // at the host's point on the root window, or at the pointer without one.
     GdkDisplay* display = gdk_display_get_default();
     if (x == 0 && y == 0) {
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
-            gdk_device_get_position(pointer, nullptr, &x, &y);
+        if (auto at = pointer_position()) std::tie(x, y) = *at;
     }
     const GdkRectangle at{x, y, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(popup_),

@@ -12,8 +12,9 @@
 //
 // Hosts never tell where the icon is, only where a click was: a click's
 // rectangle is the host's point (physical pixels, no size), and rect() answers
-// the last point a host gave. A host that gives 0, 0 knows no point: that click
-// has no rectangle.
+// the last point a host gave. A host that gives 0, 0 knows no point: that click's
+// rectangle is the pointer's position (the click was there), and rect() keeps
+// the last point a host gave.
 //
 // create() runs on the main thread, whose GLib main context serves the bus.
 

@@ -18,8 +18,15 @@ from desktop import eventually
 
 BACKDROP = (74, 123, 183)
 
-# Where the panel's strip lies, in the panel's own position code.
-PANEL_POSITIONS = {"top": "p=6;x=0;y=0", "bottom": "p=8;x=0;y=0"}
+# Where the panel's strip lies, in the panel's own position code, and its mode
+# (0: a horizontal strip, 1: a vertical one).
+PANEL_POSITIONS = {"top": "p=6;x=0;y=0", "bottom": "p=8;x=0;y=0", "left": "p=5;x=0;y=0",
+                   "right": "p=1;x=0;y=0"}
+PANEL_MODES = {"left": 1, "right": 1}
+# The panel's plugins in order: the status tray alone at the start of a top or
+# bottom strip; along a side, after an empty stretch, so the icon sits at the
+# strip's lower end, where the panel beside it is held up by the screen's bottom.
+PANEL_PLUGINS = {"left": [2, 1], "right": [2, 1]}
 PANEL_SIZE = 32
 
 PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
@@ -29,17 +36,22 @@ PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
     <value type="int" value="1"/>
     <property name="panel-1" type="empty">
       <property name="position" type="string" value="{position}"/>
+      <property name="mode" type="uint" value="{mode}"/>
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="{size}"/>
       <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
+{plugin_ids}
       </property>
     </property>
   </property>
   <property name="plugins" type="empty">
     <property name="plugin-1" type="string" value="systray">
       <property name="icon-size" type="uint" value="24"/>
+    </property>
+    <property name="plugin-2" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
     </property>
   </property>
 </channel>
@@ -159,7 +171,9 @@ class RealDesktop:
         channel = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf", "xfce-perchannel-xml")
         os.makedirs(channel, exist_ok=True)
         with open(os.path.join(channel, "xfce4-panel.xml"), "w") as f:
-            f.write(PANEL_CONFIG.format(position=PANEL_POSITIONS[tray], size=PANEL_SIZE))
+            plugins = "\n".join(f'        <value type="int" value="{p}"/>' for p in PANEL_PLUGINS.get(tray, [1]))
+            f.write(PANEL_CONFIG.format(position=PANEL_POSITIONS[tray], mode=PANEL_MODES.get(tray, 0),
+                                        plugin_ids=plugins, size=PANEL_SIZE))
         # Services the bus starts (the panel's settings store) get the test's
         # own home and settings, not the real ones.
         subprocess.run(["dbus-update-activation-environment", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
@@ -206,22 +220,34 @@ class RealDesktop:
         x, y, width, height = area
         if self.tray == "top":
             return y >= PANEL_SIZE - 4 and height <= self.height - PANEL_SIZE + 4
-        return y == 0 and height <= self.height - PANEL_SIZE + 4
+        if self.tray == "bottom":
+            return y == 0 and height <= self.height - PANEL_SIZE + 4
+        if self.tray == "left":
+            return x >= PANEL_SIZE - 4 and width <= self.width - PANEL_SIZE + 4
+        return x == 0 and width <= self.width - PANEL_SIZE + 4
+
+    def strip(self):
+        """The panel's strip outside the work area: (left, top, right, bottom)."""
+        ax, ay, aw, ah = work_area()
+        return {"top": (0, 0, self.width, ay), "bottom": (0, ay + ah, self.width, self.height),
+                "left": (0, 0, ax, self.height), "right": (ax + aw, 0, self.width, self.height)}[self.tray]
 
     def icon_point(self, shot=None, timeout=60):
         """Where the tray shows the program's icon: the middle of what differs
-        from the panel's own background in the panel's strip."""
+        from the panel's own background in the half of the panel's strip that
+        holds the status tray."""
         def find():
             s = shot or Shot()
-            area = work_area()
-            if self.tray == "top":
-                top, bottom = 0, area[1]
+            left, top, right, bottom = self.strip()
+            if self.tray in ("top", "bottom"):
+                background = s.at(s.width - 2, (top + bottom) // 2)
+                right = s.width // 2
             else:
-                top, bottom = area[1] + area[3], self.height
-            background = s.at(s.width - 2, (top + bottom) // 2)
+                background = s.at((left + right) // 2, 2)
+                top = s.height // 2
             xs, ys = [], []
             for y in range(top + 2, bottom - 2):
-                for x in range(0, s.width // 2):
+                for x in range(left + 2, right - 2):
                     if distance(s.at(x, y), background) > 60:
                         xs.append(x)
                         ys.append(y)

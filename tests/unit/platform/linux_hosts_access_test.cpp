@@ -38,6 +38,9 @@ const std::string NOT_AUTHORISED =
     "Error executing command as another user: Not authorized\n\nThis incident has been "
     "reported.\n";
 const std::string DISMISSED = "Error executing command as another user: Request dismissed\n";
+const std::string NO_POLKIT_SERVICE =
+    "Error getting authority: Error initializing authority: Could not connect: No such file or "
+    "directory\n";
 
 ProcessOutcome exited(int code, std::string error_text = {})
 {
@@ -200,6 +203,8 @@ TEST_F(LinuxHostsAccessTest, AFailedInstallationFallsBackToTheSingleWriteUnlessN
          std::string(NO_PROMPT_AGENT_MESSAGE), {PKEXEC_INSTALL}},
         {"no agent, none on a terminal", exited(127, NO_TERMINAL_AGENT), exited(0),
          "prompt_unavailable", std::string(NO_PROMPT_AGENT_MESSAGE), {PKEXEC_INSTALL}},
+        {"no polkit service on the machine", exited(127, NO_POLKIT_SERVICE), exited(0),
+         "prompt_unavailable", std::string(NO_POLKIT_SERVICE_MESSAGE), {PKEXEC_INSTALL}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
