@@ -122,12 +122,15 @@ class Tray(unittest.TestCase):
         # can be well after its window showed.
         eventually(lambda: session.script("return typeof window.__tamselEvent === 'function'"), DEADLINE,
                    "the page's event entry")
-        # The page records each tick it is handed: when it came, and the time it carries.
+        # The page records each tick it is handed (when it came, and the time it
+        # carries) and when it was last made visible.
         self.assertTrue(session.script(
-            "const deliver = window.__tamselEvent; window.__ticks = [];"
+            "const deliver = window.__tamselEvent; window.__ticks = []; window.__visibleAt = 0;"
             "window.__tamselEvent = (name, payload) => {"
             "  if (name === 'tick') window.__ticks.push([Date.now(), Date.parse(payload.now)]);"
             "  return deliver(name, payload); };"
+            "document.addEventListener('visibilitychange', () => {"
+            "  if (document.visibilityState === 'visible') window.__visibleAt = Date.now(); });"
             "return typeof deliver === 'function';"))
 
         def ticks():
@@ -145,10 +148,14 @@ class Tray(unittest.TestCase):
         self.assertEqual(late, [], "ticks reached the hidden panel")
 
         # Shown again, it gets the latest tick at once: one sent while it was
-        # hidden, then the ones that come after the showing.
-        shown_at = time.time() * 1000
+        # hidden, then the ones that come after the showing. The page is told
+        # it is visible after the window showed: a tick sent while the program
+        # was still on its way to showing the window, after the click, counts
+        # as the hidden time's latest.
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        shown_at = eventually(lambda: (lambda at: at if at > hidden_at else None)(
+            session.script("return window.__visibleAt")), DEADLINE, "the page made visible")
         eventually(lambda: any(tick[1] > shown_at for tick in ticks()[hidden:]), DEADLINE, "a tick after showing")
         held = [tick for tick in ticks()[hidden:] if tick[1] < shown_at]
         self.assertTrue(held, "no tick of the hidden time came as the panel showed")
