@@ -355,9 +355,10 @@ class Shortcuts(RealDesktopCase):
             return session.script("const field = document.activeElement;"
                                   "return !!field && field.id === 'tm-new-task' && document.hasFocus()")
 
-        # A press on a loaded machine at times shows nothing at all (the open
-        # shortcut's test allows a second press for the same reason, whose cause
-        # is not found yet); what is checked here is the focus once it shows.
+        # On this window manager and a loaded machine a press at times shows no
+        # panel at all (seen on the first press, 2 runs in 12 side by side);
+        # that is not what is checked here: a second press is allowed then, and
+        # the focus is checked once the panel shows.
         def press_and_wait(seconds):
             subprocess.run(["xdotool", "key", "super+alt+t"], check=True)
             try:
@@ -372,7 +373,8 @@ class Shortcuts(RealDesktopCase):
             self.tab(session, "Blocker")
             eventually(lambda: on("blocker"), 30, "the blocker screen")
             self.hide_from_icon()
-            self.assertTrue(press_and_wait(20) or press_and_wait(60), f"no panel after press {press}")
+            self.assertTrue(press_and_wait(30) or press_and_wait(60),
+                            f"no panel after press {press}: {self.program.errors()}")
             try:
                 eventually(lambda: on("today") and field_has_the_focus(), 20, "the new task field's focus")
             except AssertionError:
