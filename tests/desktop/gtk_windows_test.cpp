@@ -221,7 +221,7 @@ protected:
     std::string listener_js_;
     std::vector<EmbeddedAsset> assets_;
     std::vector<std::string> opened_;  // Links handed to the browser.
-    std::unique_ptr<GtkMainLoop> loop_;
+    std::unique_ptr<MainLoop> loop_;
     // The windows' main thread; it outlives them, as the program's loop does.
     std::unique_ptr<CountingMain> main_;
     std::unique_ptr<GtkWindows> windows_;
@@ -236,7 +236,7 @@ struct Seen {
 TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
 {
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         if (request.cmd == "hello") {
             // Answered later, from another thread, as the runtime's tasks do.
@@ -262,13 +262,15 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     };
     EXPECT_EQ(json::to_compact(find("hello")->args), R"({"n":1})");
     EXPECT_EQ(json::to_compact(find("fail")->args), "{}");
-    // Key order is the page's own; the values travel unchanged.
-    EXPECT_EQ(json::to_compact_sorted(find("got")->args), R"({"r":{"list":[null,"x"],"n":2}})");
+    // The reply reaches the page as its text, keys in the program's order.
+    EXPECT_EQ(json::to_compact(find("got")->args), R"({"r":"{\"n\":2,\"list\":[null,\"x\"]}"})");
     EXPECT_EQ(json::to_compact(find("ready")->args), R"({"secure":true})");
     std::set<std::string> errors;
     for (const Seen& s : seen)
         if (s.cmd == "err") errors.insert(s.args.find("text")->as_string());
-    EXPECT_EQ(errors, (std::set<std::string>{"invalid: nope", "Command drop not found"}));
+    EXPECT_EQ(errors,
+              (std::set<std::string>{"invalid: nope",
+                                     "internal: the call was dropped before it was answered"}));
 
     // Events from another thread reach the page through its entry. The window is
     // hidden: the per-second tick waits, and only the latest one comes as it shows.
@@ -302,7 +304,7 @@ TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingG
     GtkWindows* windows = windows_.get();
     std::vector<std::string> ticks;
     int ready = 0;
-    windows->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         if (request.cmd == "ready") ++ready;
         if (request.cmd == "event" && request.args.find("e")->as_string() == "tick")
             ticks.push_back(json::to_compact(*request.args.find("p")));
@@ -352,7 +354,7 @@ TEST_F(GtkWindowsTest, APageThatListensLateGetsTheNudgeItsWindowShows)
 {
     std::vector<PageAnswerFn> held;  // The pages' "loaded", answered when the test says.
     std::vector<std::pair<std::string, std::string>> events;  // Window, then event and payload.
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         if (request.cmd == "loaded") {
             held.push_back(std::move(answer));
             return;
@@ -468,12 +470,12 @@ TEST_F(GtkWindowsTest, AFocusLossStillQueuedWhenTheWindowsGoReachesNoHandler)
     g_object_unref(window);
 }
 
-// The X11 meaning of the program's window settings, as a window manager reads
-// them off the real windows.
+// The X11 meaning of the program's window options, as a window manager reads
+// them off the real windows: every hint comes from the options the window was
+// built with.
 struct WindowCase {
     const char* name;
     WindowOptions (*options_of)();
-    uint32_t behavior;
     bool pass_through;
     std::set<std::string> state;
     bool takes_focus;
@@ -484,39 +486,34 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
     const WindowCase cases[] = {
         {"panel",
          shell::panel_window_spec,
-         shell::PANEL_COLLECTION_BEHAVIOR,
          false,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
          true},
         {"banner",
          shell::banner_window_spec,
-         shell::OVERLAY_COLLECTION_BEHAVIOR,
          false,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
           "_NET_WM_STATE_STICKY"},
          false},
         {"marquee",
          shell::marquee_window_spec,
-         shell::OVERLAY_COLLECTION_BEHAVIOR,
          true,
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
           "_NET_WM_STATE_STICKY"},
          false},
         {"onboarding",
          shell::onboarding_window_spec,
-         shell::ONBOARDING_COLLECTION_BEHAVIOR,
          false,
          {},
          true},
     };
-    windows_->set_page_handler([](PageRequest, PageAnswerFn answer) {
+    windows_->set_page_handler([](PageCall, PageAnswerFn answer) {
         answer(PageAnswer{true, "null"});
     });
     for (const auto& c : cases) {
         WindowOptions options = c.options_of();
         options.page = "probe.html";
         ASSERT_TRUE(windows_->create(options)) << c.name;
-        ASSERT_TRUE(windows_->set_collection_behavior(c.name, c.behavior));
         if (c.pass_through) {
             ASSERT_TRUE(windows_->set_ignore_cursor_events(c.name, true));
         }
@@ -599,7 +596,7 @@ TEST_F(GtkWindowsTest, AScriptCannotTakeAViewOrAFrameToAnotherPage)
     tamsel::testing::start_log_capture();
     ForeignServer foreign;
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         answer(PageAnswer{true, "null"});
     });
@@ -685,7 +682,7 @@ std::vector<pid_t> descendants_named(std::string_view name)
 TEST_F(GtkWindowsTest, EveryViewLoadsItsPageAgainWhenTheWebProcessEnds)
 {
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         answer(request.cmd == "fail" ? PageAnswer{false, "no"} : PageAnswer{true, "{}"});
     });
@@ -738,7 +735,7 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
     tamsel::testing::start_log_capture();
     ForeignServer foreign;
     std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
         seen.push_back(Seen{request.window, request.cmd, request.args});
         answer(PageAnswer{true, "null"});
     });
@@ -841,7 +838,7 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
 // upwards, until it is placed by its top-left corner again.
 TEST_F(GtkWindowsTest, WindowsFollowTheirPagesSizeBothWays)
 {
-    windows_->set_page_handler([](PageRequest, PageAnswerFn answer) {
+    windows_->set_page_handler([](PageCall, PageAnswerFn answer) {
         answer(PageAnswer{true, "null"});
     });
     ASSERT_TRUE(windows_->create(probe_window("sized")));

@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,19 +13,15 @@
 #include "base/text_case.hpp"
 #include "platform/gtk/main_call.hpp"
 #include "platform/gtk/page_bridge.hpp"
+#include "platform/gtk/page_events.hpp"
 #include "platform/gtk/page_policy.hpp"
 #include "platform/gtk/page_scheme.hpp"
-#include "platform/shown_nudges.hpp"
 
 // Last: Xlib's macros would clash with names above.
 #include <gdk/gdkx.h>
 
 namespace tamsel::platform::gtk {
 namespace {
-
-// Bits of the macOS collection behaviour that have an X11 meaning.
-constexpr uint32_t JOINS_ALL_SPACES = 1u << 0;
-constexpr uint32_t IGNORES_CYCLE = 1u << 6;
 
 Error no_window(std::string_view label)
 {
@@ -53,28 +48,12 @@ struct NativeWindow {
     std::optional<GdkPoint> bottom_left;
     // Left to no window manager (override-redirect).
     bool unmanaged = false;
-    // The page listens for nudges: it has told so since its latest load began.
-    bool page_hears_nudges = false;
 };
-
-class GtkWindowsImpl;
 
 // The NativeWindow behind a GtkWindow, for callbacks that may outlive it.
 constexpr const char* NATIVE_WINDOW_KEY = "tamsel-native-window";
 
-// Events of the program to the pages: every page, or the pages of one window.
-class PageEvents final : public EventSink {
-public:
-    explicit PageEvents(GtkWindowsImpl& windows) : windows_(windows) {}
-    void emit(std::string_view event, std::string_view payload_json) override;
-    void emit_to(std::string_view window, std::string_view event,
-                 std::string_view payload_json) override;
-
-private:
-    GtkWindowsImpl& windows_;
-};
-
-class GtkWindowsImpl final : public GtkWindows {
+class GtkWindowsImpl final : public GtkWindows, private PageViews {
 public:
     GtkWindowsImpl(MainThread& main, GtkWindowsOptions options)
         : main_(main), options_(options), bridge_(std::make_shared<PageBridge>(main))
@@ -125,11 +104,11 @@ public:
         g_object_unref(context_);
     }
 
-    void set_page_handler(PageRequestHandler handler) override
+    void set_page_handler(PageHandler handler) override
     {
-        bridge_->set_handler([this, handler = std::move(handler)](PageRequest request,
+        bridge_->set_handler([this, handler = std::move(handler)](PageCall request,
                                                                     PageAnswerFn answer) {
-            if (request.cmd == "plugin:event|listen") page_listens(request.window, request.args);
+            events_.page_called(request);
             handler(std::move(request), std::move(answer));
         });
     }
@@ -318,10 +297,7 @@ public:
                          std::string_view payload_json) override
     {
         if (!exists(label)) return tl::unexpected(no_window(label));
-        if (ShownNudges::tells_shown(event))
-            post_nudge(std::string(label), std::string(event), std::string(payload_json));
-        else
-            post_script(std::string(label), event_script(event, payload_json));
+        events_.emit_to(label, event, payload_json);
         return {};
     }
 
@@ -338,26 +314,16 @@ public:
 
     void set_accessory_activation_policy() override {}
 
-    Result<void> set_collection_behavior(std::string_view label, uint32_t behavior) override
+    // The macOS window settings: each X11 hint comes from the window's options
+    // as it is built, so these only look the window up.
+    Result<void> set_collection_behavior(std::string_view label, uint32_t) override
     {
-        return with_window(label, [behavior](NativeWindow& w) -> Result<void> {
-            GtkWindow* window = GTK_WINDOW(w.window);
-            const bool skip = (behavior & IGNORES_CYCLE) != 0;
-            gtk_window_set_skip_taskbar_hint(window, skip);
-            gtk_window_set_skip_pager_hint(window, skip);
-            if (behavior & JOINS_ALL_SPACES) gtk_window_stick(window);
-            return {};
-        });
+        return with_window(label, [](NativeWindow&) -> Result<void> { return {}; });
     }
 
-    Result<void> set_level(std::string_view label, int32_t level) override
+    Result<void> set_level(std::string_view label, int32_t) override
     {
-        // Any level above the normal one keeps the window above others; X11 has
-        // no finer order between such windows.
-        return with_window(label, [level](NativeWindow& w) -> Result<void> {
-            gtk_window_set_keep_above(GTK_WINDOW(w.window), level > 0 || w.options.always_on_top);
-            return {};
-        });
+        return with_window(label, [](NativeWindow&) -> Result<void> { return {}; });
     }
 
     Result<void> set_has_shadow(std::string_view label, bool) override
@@ -371,62 +337,6 @@ public:
         return with_window(label, [](NativeWindow&) -> Result<void> {
             return fail("unsupported", "X11 windows have no blurred backdrop");
         });
-    }
-
-    // Hands `script` to the pages of `label`, or of every window; any thread.
-    void post_script(std::optional<std::string> label, std::string script)
-    {
-        main_.post([this, label = std::move(label), script = std::move(script)] {
-            for (auto& [name, native] : windows_) {
-                if (label && *label != name) continue;
-                run_script(*native, script);
-            }
-        });
-    }
-
-    // Hands `script`, the latest of `event`, to the pages of the shown windows
-    // only, and keeps it for each hidden one to get as it is shown; any thread.
-    // With no window shown the main loop is not woken at all.
-    void post_to_shown(std::string event, std::string script)
-    {
-        {
-            std::lock_guard lock(latest_mutex_);
-            latest_for_shown_[std::move(event)] = script;
-        }
-        // After the store: a window shown since then either sees the flag
-        // here or finds the script as it catches up (on_shown).
-        if (!any_shown_.load()) return;
-        main_.post([this, script = std::move(script)] {
-            for (auto& [name, native] : windows_)
-                if (gtk_widget_get_visible(native->window)) run_script(*native, script);
-        });
-    }
-
-    // A nudge, or its hide, for the page of `label`: noted as what the window
-    // shows, and run in the page once it listens for nudges; any thread. Noted
-    // on the main thread, in order with the page telling that it listens.
-    void post_nudge(std::string label, std::string event, std::string payload_json)
-    {
-        main_.post([this, label = std::move(label), event = std::move(event),
-                    payload_json = std::move(payload_json)] {
-            shown_nudges_.note(label, event, payload_json);
-            auto found = windows_.find(label);
-            if (found != windows_.end() && found->second->page_hears_nudges)
-                run_script(*found->second, event_script(event, payload_json));
-        });
-    }
-
-    // A page that starts listening for nudges gets the one its window shows: it
-    // may have been sent while the page was still loading. Main thread.
-    void page_listens(const std::string& label, const json::Value& args)
-    {
-        const json::Value* event = args.is_object() ? args.find("event") : nullptr;
-        if (!event || !event->is_string() || event->as_string() != NUDGE_EVENT) return;
-        auto found = windows_.find(label);
-        if (found == windows_.end()) return;
-        found->second->page_hears_nudges = true;
-        if (auto nudge = shown_nudges_.shown(label))
-            run_script(*found->second, event_script(NUDGE_EVENT, *nudge));
     }
 
 private:
@@ -488,6 +398,8 @@ private:
         gtk_widget_set_app_paintable(window, TRUE);
         gtk_window_set_keep_above(gtk_window, options.always_on_top);
         if (options.visible_on_all_workspaces) gtk_window_stick(gtk_window);
+        gtk_window_set_skip_taskbar_hint(gtk_window, options.skip_taskbar);
+        gtk_window_set_skip_pager_hint(gtk_window, options.skip_taskbar);
         if (!options.focus_on_show) {
             gtk_window_set_accept_focus(gtk_window, FALSE);
             gtk_window_set_focus_on_map(gtk_window, FALSE);
@@ -537,7 +449,7 @@ private:
         g_signal_connect(native->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(native->view, "web-process-terminated",
                          G_CALLBACK(on_web_process_terminated), raw);
-        g_signal_connect(native->view, "load-changed", G_CALLBACK(on_load_changed), raw);
+        events_.follow_loads(options.label, native->view);
         webkit_web_view_load_uri(native->view, page_url(options.page).c_str());
         return native;
     }
@@ -591,21 +503,10 @@ private:
             gtk_window_present(GTK_WINDOW(window));
     }
 
-    static void run_script(NativeWindow& w, const std::string& script)
+    void each_view(const Visit& visit) override
     {
-        webkit_web_view_evaluate_javascript(w.view, script.c_str(), gssize(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-    }
-
-    // A window being shown gets what its page missed while hidden. Main thread.
-    void catch_up(NativeWindow& w)
-    {
-        std::map<std::string, std::string, std::less<>> latest;
-        {
-            std::lock_guard lock(latest_mutex_);
-            latest = latest_for_shown_;
-        }
-        for (const auto& [event, script] : latest) run_script(w, script);
+        for (const auto& [label, native] : windows_)
+            visit(label, native->view, gtk_widget_get_visible(native->window));
     }
 
     // Whether any window is shown, for the threads that emit. Main thread.
@@ -614,7 +515,7 @@ private:
         bool any = false;
         for (const auto& [name, native] : windows_)
             any = any || gtk_widget_get_visible(native->window);
-        any_shown_.store(any);
+        events_.note_shown(any);
     }
 
     // Every way a window is shown or hidden (a close hides it too) ends here.
@@ -624,7 +525,7 @@ private:
         self->note_shown();
         if (auto* native =
                 static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY)))
-            self->catch_up(*native);
+            self->events_.catch_up(native->view);
     }
 
     static void on_hidden(GtkWidget*, gpointer data)
@@ -841,12 +742,6 @@ private:
         webkit_web_view_load_uri(view, page_url(w->options.page).c_str());
     }
 
-    // A page loading anew listens for nothing until it says so.
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
-    {
-        if (event == WEBKIT_LOAD_STARTED) static_cast<NativeWindow*>(data)->page_hears_nudges = false;
-    }
-
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer data)
     {
@@ -897,7 +792,7 @@ private:
 
     MainThread& main_;
     const GtkWindowsOptions options_;
-    PageEvents events_{*this};
+    PageEvents events_{main_, *this};
     std::shared_ptr<PageBridge> bridge_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;
@@ -906,37 +801,9 @@ private:
     gulong composited_changed_ = 0;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-    // The nudge each window shows, for its page to get when it listens.
-    ShownNudges shown_nudges_;
-    // The latest script of each event that only shown pages get.
-    std::mutex latest_mutex_;
-    std::map<std::string, std::string, std::less<>> latest_for_shown_;  // Guarded by latest_mutex_.
-    // Some window is shown; written on the main thread only.
-    std::atomic<bool> any_shown_{false};
     std::mutex labels_mutex_;
     std::set<std::string, std::less<>> labels_;  // Guarded by labels_mutex_.
 };
-
-// The per-second tick matters only to a page on screen, and each one says all
-// the last one did: a hidden window's page gets none until it is shown, and then
-// the latest at once. A page that runs a script for every tick in every hidden
-// window keeps the web process busy for nothing.
-constexpr std::string_view SHOWN_PAGES_EVENT = "tick";
-
-void PageEvents::emit(std::string_view event, std::string_view payload_json)
-{
-    if (event == SHOWN_PAGES_EVENT)
-        windows_.post_to_shown(std::string(event), event_script(event, payload_json));
-    else
-        windows_.post_script(std::nullopt, event_script(event, payload_json));
-}
-
-// Pages that are not there miss the event, as the port allows.
-void PageEvents::emit_to(std::string_view window, std::string_view event,
-                         std::string_view payload_json)
-{
-    (void)windows_.emit_to(window, event, payload_json);
-}
 
 }  // namespace
 

@@ -40,24 +40,12 @@
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "platform/clock.hpp"
+#include "platform/page_call.hpp"
 #include "platform/sim/control_routes.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 
 namespace tamsel::platform::sim {
-
-// The answer to one page call: the reply value as JSON text, or the error text.
-struct PageAnswer {
-    bool ok = false;
-    std::string text;
-};
-
-// Starts one page call; `done` receives its answer exactly once, on any thread,
-// possibly before `InvokeHandler` returns. Called on the server's loop: it must
-// not wait for the command.
-using InvokeDone = std::function<void(PageAnswer)>;
-using InvokeHandler = std::function<void(const std::string& cmd, const json::Value& args,
-                                         const std::string& window, InvokeDone done)>;
 
 // The bounds of the bridge; the defaults are the program's.
 struct PageServerLimits {
@@ -85,7 +73,8 @@ struct PageServerLimits {
 struct PageServerConfig {
     int port = 0;  // 0: any free port
     std::string token;
-    InvokeHandler invoke;
+    // Takes each page call on the server's loop: it must not wait for the command.
+    PageHandler invoke;
     SimEventStreams* events = nullptr;
     RecordingNotifier* notifier = nullptr;
     // What paces the deadlines and the keep-alive lines.

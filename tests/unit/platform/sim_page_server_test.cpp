@@ -167,16 +167,15 @@ protected:
         config.events = &events_;
         config.notifier = &notifier_;
         config.clock = &clock_;
-        config.invoke = [this](const std::string& cmd, const json::Value& args,
-                               const std::string& window, InvokeDone done) {
+        config.invoke = [this](PageCall call, PageAnswerFn done) {
             {
                 std::lock_guard lock(mutex_);
-                calls_.push_back(Call{cmd, json::to_compact(args), window});
+                calls_.push_back(Call{call.cmd, json::to_compact(call.args), call.window});
                 // Answered by the test, whenever it chooses.
-                if (cmd == "later") return later_.push_back(std::move(done));
+                if (call.cmd == "later") return later_.push_back(std::move(done));
             }
-            if (cmd == "fails") return done(PageAnswer{false, "invalid: a \"quoted\" reason"});
-            done(PageAnswer{true, "{\"echo\":" + json::to_compact(args) + "}"});
+            if (call.cmd == "fails") return done(PageAnswer{false, "invalid: a \"quoted\" reason"});
+            done(PageAnswer{true, "{\"echo\":" + json::to_compact(call.args) + "}"});
         };
         auto started = SimPageServer::start(std::move(config));
         ASSERT_TRUE(started) << started.error().text();
@@ -204,7 +203,7 @@ protected:
     // Answers every "later" call waiting so far.
     void answer_later_calls()
     {
-        std::vector<InvokeDone> waiting;
+        std::vector<PageAnswerFn> waiting;
         {
             std::lock_guard lock(mutex_);
             waiting.swap(later_);
@@ -228,8 +227,8 @@ protected:
     RecordingNotifier notifier_;
     std::unique_ptr<SimPageServer> server_;
     std::mutex mutex_;
-    std::vector<Call> calls_;        // Guarded by mutex_.
-    std::vector<InvokeDone> later_;  // Guarded by mutex_.
+    std::vector<Call> calls_;          // Guarded by mutex_.
+    std::vector<PageAnswerFn> later_;  // Guarded by mutex_.
 };
 
 TEST_F(PageServerTest, InvokePassesTheCallAndWrapsTheAnswer)
