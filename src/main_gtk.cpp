@@ -215,6 +215,12 @@ Result<int> run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // Without a GPU, Mesa draws the composited pages on the processor and splits
+    // each frame among a thread per core. The windows are small: handing every
+    // frame to the threads costs more than it saves (each woke some 45 times a
+    // second while the mascot moved). Set before any thread starts; the web
+    // processes inherit it. A user's own setting is kept.
+    setenv("LP_NUM_THREADS", "0", 0);
     log::install_stderr_logger();
     auto options = parse_options(argc, argv);
     if (!options) {
