@@ -17,6 +17,7 @@
 #include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "engine/hosts_watcher.hpp"
 #include "linux_session_ports.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "platform/gtk/gtk_screens.hpp"
@@ -153,7 +154,8 @@ Result<int> run(const Options& options)
                                 log::warn(log::TARGET_SHELL, "can't open a link: {}",
                                           opened.error().text());
                         }});
-    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+    std::unique_ptr<platform::DirectoryWatcher> watcher =
+        platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{.windows = *windows,
@@ -213,6 +215,12 @@ Result<int> run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // Without a GPU, Mesa draws the composited pages on the processor and splits
+    // each frame among a thread per core. The windows are small: handing every
+    // frame to the threads costs more than it saves (each woke some 45 times a
+    // second while the mascot moved). Set before any thread starts; the web
+    // processes inherit it. A user's own setting is kept.
+    setenv("LP_NUM_THREADS", "0", 0);
     log::install_stderr_logger();
     auto options = parse_options(argc, argv);
     if (!options) {

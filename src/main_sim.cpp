@@ -16,6 +16,7 @@
 #include "app/program.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "engine/hosts_watcher.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/sim/desktop_assets.hpp"
@@ -107,7 +108,8 @@ Result<int> run(int argc, char** argv)
     platform::SimHostsAccess hosts(config.hosts_path);
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
-    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+    std::unique_ptr<platform::DirectoryWatcher> watcher =
+        platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{.windows = desktop.windows,

@@ -262,8 +262,8 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     };
     EXPECT_EQ(json::to_compact(find("hello")->args), R"({"n":1})");
     EXPECT_EQ(json::to_compact(find("fail")->args), "{}");
-    // Key order is the page's own; the values travel unchanged.
-    EXPECT_EQ(json::to_compact_sorted(find("got")->args), R"({"r":{"list":[null,"x"],"n":2}})");
+    // The reply reaches the page as its text, keys in the program's order.
+    EXPECT_EQ(json::to_compact(find("got")->args), R"({"r":"{\"n\":2,\"list\":[null,\"x\"]}"})");
     EXPECT_EQ(json::to_compact(find("ready")->args), R"({"secure":true})");
     std::set<std::string> errors;
     for (const Seen& s : seen)
@@ -468,6 +468,73 @@ TEST_F(GtkWindowsTest, AFocusLossStillQueuedWhenTheWindowsGoReachesNoHandler)
     EXPECT_TRUE(pump_until([&] { return after; }));
     EXPECT_TRUE(late.empty()) << late.size() << " event(s) after the windows were destroyed";
     g_object_unref(window);
+}
+
+// A global shortcut's key held down keeps the keyboard grabbed till it is let
+// go. A window shown meanwhile (the shortcut's own panel) has the X focus, and
+// GTK still tells it of a focus loss: that is no loss, or the window would hide
+// under the hand still pressing the key. A real loss still counts.
+TEST_F(GtkWindowsTest, AWindowShownWhileAShortcutKeyIsHeldDownHasLostNoFocus)
+{
+    tamsel::testing::X11Probe x;
+    ASSERT_TRUE(x.ok());
+    WindowOptions options = shell::panel_window_spec();
+    options.label = "held";
+    options.page = "probe.html";
+    options.title = "probe held";
+    ASSERT_TRUE(options.focus_on_show);
+    ASSERT_TRUE(windows_->create(options));
+    std::vector<WindowEvent> events;
+    ASSERT_TRUE(windows_->set_event_handler("held", [&](WindowEvent e) { events.push_back(e); }));
+    auto lost = [&] { return std::count(events.begin(), events.end(), WindowEvent::FocusLost); };
+
+    GtkWidget* window = toplevel_titled(options.title);
+    ASSERT_TRUE(window);
+    int focus_outs = 0;
+    const gulong counted = g_signal_connect(
+        window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer n) {
+            ++*static_cast<int*>(n);
+            return FALSE;
+        }),
+        &focus_outs);
+
+    // The pointer over the window: GTK counts the focus it had from the
+    // pointer, and the grab takes that away.
+    ASSERT_TRUE(windows_->set_logical_position("held", Point{100, 100}));
+    x.move_pointer(150, 150);
+    constexpr unsigned long F9 = 0xffc6;  // XK_F9
+    ASSERT_TRUE(x.grab_key(F9));
+    x.press_key(F9);
+    // Let go of it however the test ends: a key left down would repeat into
+    // the tests after this one.
+    struct LetGo {
+        tamsel::testing::X11Probe& x;
+        ~LetGo() { x.release_key(F9); }
+    } let_go{x};
+    ASSERT_TRUE(windows_->show("held"));
+    ASSERT_TRUE(pump_until([&] { return x.find_by_title(options.title).has_value(); }));
+    const auto xid = x.find_by_title(options.title);
+    // GTK tells of the loss while X keeps the focus on the window.
+    ASSERT_TRUE(pump_until([&] { return focus_outs > 0; }));
+    EXPECT_EQ(x.focused(), *xid);
+    // An idle below the loss's priority runs once the loss was judged.
+    bool after = false;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE + 1,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &after, nullptr);
+    ASSERT_TRUE(pump_until([&] { return after; }));
+    EXPECT_EQ(lost(), 0);
+    x.release_key(F9);
+
+    // The focus going elsewhere is a loss.
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(GTK_WINDOW(window)); }));
+    x.focus_nothing();
+    EXPECT_TRUE(pump_until([&] { return lost() == 1; })) << lost();
+    g_signal_handler_disconnect(window, counted);
 }
 
 // The X11 meaning of the program's window options, as a window manager reads

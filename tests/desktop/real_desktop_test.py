@@ -341,5 +341,46 @@ class Strip(RealDesktopCase):
             self.assertEqual(self.desktop.clicks(10), point, f"the click at {point} did not reach the backdrop")
 
 
+class Shortcuts(RealDesktopCase):
+    def test_the_add_task_shortcut_opens_today_with_the_new_task_field_focused_every_time(self):
+        self.start(tray="top")
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+
+        def on(route):
+            return session.script(f"return !!document.querySelector('.tm-screen[data-route=\"{route}\"]')")
+
+        def field_has_the_focus():
+            return session.script("const field = document.activeElement;"
+                                  "return !!field && field.id === 'tm-new-task' && document.hasFocus()")
+
+        # On this window manager and a loaded machine a press at times shows no
+        # panel at all (seen on the first press, 2 runs in 12 side by side);
+        # that is not what is checked here: a second press is allowed then, and
+        # the focus is checked once the panel shows.
+        def press_and_wait(seconds):
+            subprocess.run(["xdotool", "key", "super+alt+t"], check=True)
+            try:
+                return eventually(lambda: window_viewable(PANEL), seconds, "the panel")
+            except AssertionError:
+                return False
+
+        # Each time from the blocker screen of a hidden panel, as a person
+        # switching to the shortcut from another window would.
+        missed = []
+        for press in range(1, 9):
+            self.tab(session, "Blocker")
+            eventually(lambda: on("blocker"), 30, "the blocker screen")
+            self.hide_from_icon()
+            self.assertTrue(press_and_wait(30) or press_and_wait(60),
+                            f"no panel after press {press}: {self.program.errors()}")
+            try:
+                eventually(lambda: on("today") and field_has_the_focus(), 20, "the new task field's focus")
+            except AssertionError:
+                missed.append(press)
+        self.assertEqual(missed, [], "presses that left the new task field without the focus")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -622,6 +622,11 @@ private:
     // window itself when it asks for it, an out and an in that a loaded machine
     // may deliver well after the window was shown. Only a loss that still
     // stands once the events already queued are handled counts.
+    // A keyboard grab is told to the window as a focus loss too, though X keeps
+    // the focus on it: a global shortcut's key held down is one (the grab lasts
+    // till its release), and the window the shortcut showed would hide under the
+    // hand that is still pressing it. The window that X still focuses has lost
+    // nothing.
     static gboolean on_focus_out(GtkWidget* window, GdkEvent*, gpointer)
     {
         g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, deliver_lasting_focus_loss, g_object_ref(window),
@@ -633,9 +638,20 @@ private:
     {
         auto* native =
             static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY));
-        if (native && !gtk_window_is_active(GTK_WINDOW(window)))
+        if (native && !gtk_window_is_active(GTK_WINDOW(window)) && !holds_x_focus(GTK_WIDGET(window)))
             deliver(native, WindowEvent::FocusLost);
         return G_SOURCE_REMOVE;
+    }
+
+    // Whether X has the keyboard focus on `window`. Main thread.
+    static bool holds_x_focus(GtkWidget* window)
+    {
+        GdkWindow* native = gtk_widget_get_window(window);
+        if (!native || !GDK_IS_X11_WINDOW(native)) return false;
+        Window focus = None;
+        int revert_to = 0;
+        XGetInputFocus(GDK_WINDOW_XDISPLAY(native), &focus, &revert_to);
+        return focus == GDK_WINDOW_XID(native);
     }
 
     // A window with a handler stays: the handler decides. Without one it closes.

@@ -35,14 +35,14 @@ public:
         JSCContext* context = std::exchange(context_, nullptr);
         if (!reply) return;
         main_.post([reply, context, answer = std::move(answer)] {
-            JSCValue* value =
-                answer.ok ? jsc_value_new_from_json(context, answer.text.c_str()) : nullptr;
-            if (value) {
+            // The text itself: an object handed over as a value reaches the page
+            // with its keys in no fixed order.
+            if (answer.ok) {
+                JSCValue* value = jsc_value_new_string(context, answer.text.c_str());
                 webkit_script_message_reply_return_value(reply, value);
                 g_object_unref(value);
             } else {
-                webkit_script_message_reply_return_error_message(
-                    reply, answer.ok ? "invalid: unreadable reply" : answer.text.c_str());
+                webkit_script_message_reply_return_error_message(reply, answer.text.c_str());
             }
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);

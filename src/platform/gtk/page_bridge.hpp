@@ -3,10 +3,11 @@
 // The pages' side channel into the program. Each window's view gets a content
 // manager with the script message handler "tamsel": the page's
 // `webkit.messageHandlers.tamsel.postMessage({cmd, args})` returns a promise
-// that settles with the answer of the page handler, which learns the window's
-// label from the manager the message came through. Only a view that shows one
-// of the program's own pages is answered. Events go the other way (see
-// page_events.hpp).
+// that settles with the answer of the page handler (a reply as its JSON text,
+// which the page parses: WebKit hands an object over without its key order),
+// which learns the window's label from the manager the message came through.
+// Only a view that shows one of the program's own pages is answered. Events go
+// the other way (see page_events.hpp).
 
 #include <webkit2/webkit2.h>
 

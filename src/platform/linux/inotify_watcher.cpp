@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -24,13 +25,16 @@ constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRI
 class InotifyWatch final : public Watch {
 public:
     InotifyWatch(UniqueFd inotify_fd, UniqueFd stop_fd, std::filesystem::path directory,
-                 DirectoryWatcher::Handler handler)
+                 DirectoryWatcher::Handler handler, const std::string& thread_name)
         : inotify_fd_(std::move(inotify_fd)),
           stop_fd_(std::move(stop_fd)),
           directory_(std::move(directory)),
           handler_(std::move(handler))
     {
         thread_ = std::thread([this] { loop(); });
+        // Linux takes at most 15 bytes (and refuses a longer name whole): the
+        // rest is left out.
+        pthread_setname_np(thread_.native_handle(), thread_name.substr(0, 15).c_str());
     }
 
     ~InotifyWatch() override
@@ -46,7 +50,6 @@ public:
 private:
     void loop()
     {
-        pthread_setname_np(pthread_self(), "tamsel-inotify");
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
             pollfd fds[2] = {{inotify_fd_.get(), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
@@ -104,15 +107,21 @@ public:
         UniqueFd stop_fd(eventfd(0, EFD_CLOEXEC));
         if (!stop_fd) return fail(error_from_errno("eventfd", errno));
         return std::unique_ptr<Watch>(std::make_unique<InotifyWatch>(
-            std::move(inotify_fd), std::move(stop_fd), directory, std::move(handler)));
+            std::move(inotify_fd), std::move(stop_fd), directory, std::move(handler),
+            thread_name_));
     }
+
+    explicit InotifyWatcher(std::string thread_name) : thread_name_(std::move(thread_name)) {}
+
+private:
+    const std::string thread_name_;
 };
 
 }  // namespace
 
-std::unique_ptr<DirectoryWatcher> make_inotify_watcher()
+std::unique_ptr<DirectoryWatcher> make_inotify_watcher(std::string thread_name)
 {
-    return std::make_unique<InotifyWatcher>();
+    return std::make_unique<InotifyWatcher>(std::move(thread_name));
 }
 
 }  // namespace tamsel::platform

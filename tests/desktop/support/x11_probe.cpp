@@ -193,4 +193,32 @@ void X11Probe::release_button(int button)
     XFlush(display_);
 }
 
+bool X11Probe::grab_key(unsigned long keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code == 0) return false;
+    XGrabKey(display_, code, AnyModifier, DefaultRootWindow(display_), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(display_, False);
+    return true;
+}
+
+void X11Probe::press_key(unsigned long keysym)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Probe::release_key(unsigned long keysym)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), False, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Probe::focus_nothing()
+{
+    XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+    XSync(display_, False);
+}
+
 }  // namespace tamsel::testing

@@ -125,7 +125,7 @@ export function desktopHandler(host: object = globalThis): ReplyingHandler | nul
 
 /**
  * The desktop program's transport: a command is one message {cmd, args} whose
- * promise settles with the reply or the error text; the program hands events to
+ * promise settles with the reply's JSON text or the error text; the program hands events to
  * `__tamselEvent(name, payload)`, which this transport installs on the page.
  */
 export class WebKitTransport implements Transport {
@@ -141,10 +141,18 @@ export class WebKitTransport implements Transport {
   }
 
   async invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    let reply: unknown;
     try {
-      return await this.handler.postMessage({ cmd, args });
+      reply = await this.handler.postMessage({ cmd, args });
     } catch (reason) {
       throw errorTextOf(reason);
+    }
+    // The reply's JSON text, so that an object keeps the program's key order.
+    if (typeof reply !== "string") throw `invalid: unreadable reply to ${cmd}`;
+    try {
+      return JSON.parse(reply);
+    } catch {
+      throw `invalid: unreadable reply to ${cmd}`;
     }
   }
 

@@ -109,7 +109,7 @@ describe("the desktop program's message handler", () => {
   });
 
   it("sends the command and its arguments as one message", async () => {
-    const postMessage = vi.fn(async () => ({ streak: 3 }));
+    const postMessage = vi.fn(async () => '{"streak":3}');
     const transport = new WebKitTransport("banner", { postMessage }, {});
     await expect(transport.invoke("nudge_action", { action: "dismiss" })).resolves.toEqual({
       streak: 3,
@@ -119,6 +119,26 @@ describe("the desktop program's message handler", () => {
       [{ cmd: "nudge_action", args: { action: "dismiss" } }],
       [{ cmd: "get_state", args: {} }],
     ]);
+  });
+
+  it.each([
+    ["an object keeps the program's key order", '{"hosts":false,"notifications":true,"automation":true}',
+      { hosts: false, notifications: true, automation: true }],
+    ["null", "null", null],
+    ["a text", '"x"', "x"],
+  ])("parses the reply's JSON text: %s", async (_, text, value) => {
+    const transport = new WebKitTransport("panel", { postMessage: async () => text }, {});
+    const reply = await transport.invoke("check_permissions");
+    expect(reply).toEqual(value);
+    if (value && typeof value === "object") expect(Object.keys(reply as object)).toEqual(Object.keys(value));
+  });
+
+  it.each([
+    ["an unreadable text", "<html>"],
+    ["a value that is no text", { hosts: true }],
+  ])("rejects %s as an unreadable reply", async (_, reply) => {
+    const transport = new WebKitTransport("panel", { postMessage: async () => reply }, {});
+    await expect(transport.invoke("get_state")).rejects.toBe("invalid: unreadable reply to get_state");
   });
 
   it.each([
