@@ -15,6 +15,7 @@
 #include "base/file_replace.hpp"
 #include "base/file_rewrite.hpp"
 #include "base/file_stamp.hpp"
+#include "base/unique_fd.hpp"
 #include "engine/hosts_change_check.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/sudoers_rule.hpp"
@@ -24,21 +25,6 @@ namespace tamsel::app {
 namespace {
 
 constexpr const char* VISUDO = "/usr/sbin/visudo";
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 Error too_large(std::string_view what)
 {
@@ -92,7 +78,7 @@ Result<std::string> read_bounded(int fd, std::string_view what, size_t limit,
 // file is empty.
 Result<std::string> read_current_hosts(const std::filesystem::path& hosts, FileStamp& stamp)
 {
-    Fd fd(open(hosts.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(open(hosts.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT) return fail(error_from_errno(hosts.string(), errno));
         stamp = FileStamp{};

@@ -39,7 +39,7 @@ auto run_transaction(AppState& state, Change&& change, Build&& build, Emit&& emi
     }();
     if (!view) return view;
     emit(*view);
-    state.committed.notify();
+    state.wake_engine.notify();
     request_sync(state);
     return view;
 }
@@ -64,7 +64,7 @@ Result<void> commit_change(AppState& state, Change&& change)
         if (!saved) return tl::unexpected(save_failed(saved.error()));
         *data = std::move(copy);
     }
-    state.committed.notify();
+    state.wake_engine.notify();
     return {};
 }
 

@@ -312,8 +312,11 @@ TEST_F(GtkTrayTest, FlashStepsBlankTheIconForEveryHost)
     // The flash's steps as the shell takes them: blank, normal, blank, normal.
     for (int step = 0; step < 4; ++step) {
         const bool blank = step % 2 == 0;
-        ASSERT_OK(tray->set_icon(blank ? shell::blank_tray_frame() : *icon));
-        if (!blank) ASSERT_OK(tray->set_icon_as_template(true));
+        ASSERT_OK(tray->set_attention(blank));
+        if (!blank) {
+            ASSERT_OK(tray->set_icon(*icon));
+            ASSERT_OK(tray->set_icon_as_template(true));
+        }
         // The icon changes, then the status: waiting for a signal forgets those before it.
         EXPECT_EQ(host->ask({{"cmd", "wait_signal"}, {"name", "NewIcon"}})["ok"], true) << step;
         auto signal = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}});
@@ -321,16 +324,17 @@ TEST_F(GtkTrayTest, FlashStepsBlankTheIconForEveryHost)
         EXPECT_EQ(signal["signal"]["args"][0], blank ? "NeedsAttention" : "Active") << step;
         EXPECT_EQ(property("Status"), blank ? "NeedsAttention" : "Active") << step;
         // Hosts that draw the named icon whatever the status would not flash:
-        // the off step takes the name away and the pixmap is the blank frame.
+        // the off step takes the name away and the pixmap is blank, in the
+        // icon's place.
         EXPECT_EQ(property("IconName"), blank ? "" : "com.tamsel.desktop-symbolic") << step;
         const json pixmap = property("IconPixmap")[0];
         const auto argb = decoded(pixmap["argb"]);
         const bool all_clear = std::all_of(argb.begin(), argb.end(), [](uint8_t b) { return b == 0; });
-        EXPECT_EQ(pixmap["width"], blank ? 32 : 44) << step;
+        EXPECT_EQ(pixmap["width"], 44) << step;
         EXPECT_EQ(all_clear, blank) << step;
     }
     // The same status twice is no change and sends no second signal.
-    ASSERT_OK(tray->set_icon(*icon));
+    ASSERT_OK(tray->set_attention(false));
     auto none = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}, {"timeout_ms", 300}});
     EXPECT_EQ(none["ok"], false);
 }
@@ -409,7 +413,8 @@ TEST_F(GtkTrayTest, ContextMenuPopsUpTheSameEntries)
 TEST_F(GtkTrayTest, OnlyOneIconAndNothingBeforeIt)
 {
     EXPECT_FALSE(tray->set_title("1:00").has_value());
-    EXPECT_FALSE(tray->set_icon(shell::blank_tray_frame()).has_value());
+    EXPECT_FALSE(tray->set_icon(Image{1, 1, std::vector<uint8_t>(4, 0)}).has_value());
+    EXPECT_FALSE(tray->set_attention(true).has_value());
     EXPECT_FALSE(tray->rect().has_value());
     EXPECT_FALSE(tray->exists("main"));
     start_with_host();

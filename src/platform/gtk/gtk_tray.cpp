@@ -1,8 +1,6 @@
 #include "platform/gtk/gtk_tray.hpp"
 
 #include <gtk/gtk.h>
-#include <libdbusmenu-glib/client.h>
-#include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "platform/gtk/tray_menu.hpp"
 #include "platform/linux/icon_files.hpp"
 
 namespace tamsel::platform::gtk {
@@ -113,11 +112,6 @@ GVariant* pixmap_array(const std::optional<Pixmap>& pixmap)
     return g_variant_builder_end(&builder);
 }
 
-bool is_blank(const Image& image)
-{
-    return std::all_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b == 0; });
-}
-
 // Where the pointer is on the default display's root window; none without a
 // display or a pointer. Main thread.
 std::optional<std::pair<int, int>> pointer_position()
@@ -132,14 +126,6 @@ std::optional<std::pair<int, int>> pointer_position()
     return std::pair{x, y};
 }
 
-class Tray;
-
-// A menu entry's way back to the tray from a toolkit callback.
-struct MenuEntry {
-    Tray* tray = nullptr;
-    std::string id;
-};
-
 class Tray final : public StatusNotifierTray {
 public:
     Tray() = default;
@@ -150,6 +136,7 @@ public:
     Result<void> set_title(const std::string& title) override;
     Result<void> set_icon(const Image& image) override;
     Result<void> set_icon_as_template(bool is_template) override;
+    Result<void> set_attention(bool attention) override;
     Result<Rect> rect() override;
     bool shown_by_host() const override;
     void on_host_change(std::function<void(bool shown)> handler) override;
@@ -194,7 +181,7 @@ private:
     std::string icon_theme_path_;
     std::function<void(bool)> on_host_change_;  // Main thread only.
     std::string registered_with_;  // Main thread only: the host's unique name, or empty.
-    std::vector<std::unique_ptr<MenuEntry>> entries_;
+    std::optional<TrayMenu> menu_;  // Made by create() on the main thread.
 
     mutable std::mutex mutex_;
     std::optional<TrayOptions> options_;  // Guarded by mutex_.
@@ -284,30 +271,13 @@ Result<void> Tray::export_item()
 
 void Tray::export_menu()
 {
-    std::vector<TrayMenuItem> menu;
+    std::vector<TrayMenuItem> items;
     {
         std::lock_guard lock(mutex_);
-        menu = options_->menu;
+        items = options_->menu;
     }
-    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
-    for (const TrayMenuItem& item : menu) {
-        DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
-        if (!item.id && !item.text) {
-            dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE,
-                                           DBUSMENU_CLIENT_TYPES_SEPARATOR);
-        } else {
-            dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL,
-                                           item.text.value_or("").c_str());
-            entries_.push_back(std::make_unique<MenuEntry>(MenuEntry{this, item.id.value_or("")}));
-            g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                             G_CALLBACK(+[](DbusmenuMenuitem*, guint, MenuEntry* chosen) {
-                                 chosen->tray->chose(chosen->id);
-                             }),
-                             entries_.back().get());
-        }
-        dbusmenu_menuitem_child_append(root, entry);
-        g_object_unref(entry);
-    }
+    menu_.emplace(items, [this](const std::string& id) { chose(id); });
+    DbusmenuMenuitem* root = menu_->dbusmenu_root();
     menu_server_ = dbusmenu_server_new(MENU_PATH);
     dbusmenu_server_set_root(menu_server_, root);
     g_object_unref(root);
@@ -449,15 +419,27 @@ Result<void> Tray::set_icon(const Image& image)
 {
     if (image.rgba.size() != size_t{image.width} * image.height * 4)
         return fail("tray", "the icon's pixels do not match its size");
-    // The off step of a flash: the item asks for attention, and blanks its icon
-    // too, name and pixmap, as hosts that draw the named icon whatever the
-    // status would not flash at all. The blank keeps the icon's place.
-    const bool attention = is_blank(image);
+    {
+        std::lock_guard lock(mutex_);
+        if (!options_) return tl::unexpected(no_icon());
+        icon_ = to_pixmap(image);
+    }
+    emit("NewIcon");
+    return {};
+}
+
+Result<void> Tray::set_attention(bool attention)
+{
+    // The item asks for attention and blanks its icon too, name and pixmap, as
+    // hosts that draw the named icon whatever the status would not flash at
+    // all. The blank keeps the icon's place.
     bool status_changed = false;
     {
         std::lock_guard lock(mutex_);
         if (!options_) return tl::unexpected(no_icon());
-        (attention ? attention_ : icon_) = to_pixmap(image);
+        if (attention && icon_)
+            attention_ = Pixmap{icon_->width, icon_->height,
+                                std::vector<uint8_t>(icon_->argb.size(), 0)};
         blanked_ = attention;
         const char* status = attention ? STATUS_ATTENTION : STATUS_ACTIVE;
         status_changed = status_ != status;
@@ -521,29 +503,7 @@ void Tray::clicked(int x, int y)
 void Tray::pop_up_menu(int x, int y)
 {
     if (!gdk_display_get_default()) return;
-    if (!popup_) {
-        std::vector<TrayMenuItem> menu;
-        {
-            std::lock_guard lock(mutex_);
-            menu = options_->menu;
-        }
-        popup_ = gtk_menu_new();
-        g_object_ref_sink(popup_);
-        size_t next_entry = 0;
-        for (const TrayMenuItem& item : menu) {
-            if (!item.id && !item.text) {
-                gtk_menu_shell_append(GTK_MENU_SHELL(popup_), gtk_separator_menu_item_new());
-                continue;
-            }
-            GtkWidget* entry = gtk_menu_item_new_with_label(item.text.value_or("").c_str());
-            g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, MenuEntry* chosen) {
-                                 chosen->tray->chose(chosen->id);
-                             }),
-                             entries_[next_entry++].get());
-            gtk_menu_shell_append(GTK_MENU_SHELL(popup_), entry);
-        }
-        gtk_widget_show_all(popup_);
-    }
+    if (!popup_) popup_ = menu_->gtk_menu();
     // No event of ours led here (the click was the host's), so the menu opens
     // at the host's point on the root window, or at the pointer without one.
     GdkDisplay* display = gdk_display_get_default();

@@ -43,13 +43,6 @@ public:
     {
     }
 
-    Result<std::string> read_hosts_file() override
-    {
-        auto text = read_whole_file(paths_.hosts_file);
-        if (!text && text.error().code == FILE_NOT_FOUND) return std::string();
-        return text;
-    }
-
     Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override
     {
@@ -58,7 +51,7 @@ public:
         return read;
     }
 
-    bool hosts_helper_installed() override
+    bool sudoers_rule_installed() override
     {
         if (privilege_ == HostsPrivilege::Root) return true;
         if (!uses_write_helper()) return may_write_itself();
@@ -109,7 +102,7 @@ public:
         }
         if (auto same = still_as_read(read); !same) return same;
         if (privilege_ == HostsPrivilege::PromptEachWrite) return prompted_write();
-        if (hosts_helper_installed()) return sudo_write("sudo write failed: ");
+        if (sudoers_rule_installed()) return sudo_write("sudo write failed: ");
         // Once the user refused the rule, the writes of this run ask for
         // themselves only, until the user asks for the rule again.
         if (rule_refused_) return prompted_write();

@@ -62,7 +62,7 @@ LinuxHostsPaths default_linux_hosts_paths();
 // How each write goes:
 // - As root the program replaces the file itself (base/file_rewrite.hpp: a link
 //   stays a link, mode and owner stay), and the flushes run without sudo;
-//   hosts_helper_installed answers true, as nothing is left to install.
+//   sudoers_rule_installed answers true, as nothing is left to install.
 // - For the system's hosts file with the trusted helper, the new text is put in
 //   the user's private temporary file and given to the helper as its standard
 //   input, through programs run by absolute path with fixed argument vectors:

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/unique_fd.hpp"
+
 namespace tamsel::platform::sim {
 namespace {
 
@@ -70,15 +72,14 @@ sockaddr_storage mapped(const sockaddr_storage& address)
 // The whole of a /proc table; it has no size to ask beforehand.
 std::optional<std::string> read_table(const char* path)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
     std::string text;
     char buffer[16384];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            ::close(fd);
             if (got < 0) return std::nullopt;
             return text;
         }

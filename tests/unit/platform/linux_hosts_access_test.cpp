@@ -14,6 +14,7 @@
 #include "platform/linux/pkexec_outcome.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/sim/recording_process_runner.hpp"
+#include "support/hosts_read.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::platform {
@@ -126,7 +127,7 @@ TEST_F(LinuxHostsAccessTest, WithTheRuleSudoRunsOnlyTheHelpersWriteWithTheTextAs
     struct stat info {};
     ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(access().hosts_helper_installed());
+    EXPECT_TRUE(access().sudoers_rule_installed());
 }
 
 TEST_F(LinuxHostsAccessTest, WhatTheHelpersWriteCameTo)
@@ -269,7 +270,7 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
     ASSERT_OK(access().write_hosts_file("b\n", as_read()));
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{PKEXEC_WRITE, PKEXEC_WRITE}));
     EXPECT_EQ(runner_.inputs(), (std::vector<std::string>{"a\n", "b\n"}));
-    EXPECT_FALSE(access().hosts_helper_installed());
+    EXPECT_FALSE(access().sudoers_rule_installed());
     EXPECT_FALSE(access().install_sudoers_rule());
     EXPECT_EQ(runner_.calls().size(), 2u);
 }
@@ -332,14 +333,14 @@ TEST_F(LinuxHostsAccessTest, WithoutATrustedHelperNothingRunsAsRoot)
                 if (testing::read_file(paths.hosts_file) != "127.0.0.1 localhost\n0.0.0.0 a.example\n")
                     return 3;
                 if (c.setup == Setup::OwnLinkNoHelper && !fs::is_symlink(paths.hosts_file)) return 4;
-                return hosts->hosts_helper_installed() ? 0 : 5;
+                return hosts->sudoers_rule_installed() ? 0 : 5;
             }
             if (written.error().code != NO_WRITE_HELPER) return 6;
             if (c.setup == Setup::SystemFileNoHelper &&
                 written.error().message.find("Install the tamsel package") == std::string::npos)
                 return 7;
             if (testing::read_file(file_behind(paths.hosts_file)) != before) return 8;
-            if (hosts->hosts_helper_installed()) return 9;
+            if (hosts->sudoers_rule_installed()) return 9;
             auto rule = hosts->install_sudoers_rule();
             if (rule || rule.error().code != NO_WRITE_HELPER) return 10;
             return runner.calls().empty() ? 0 : 11;
@@ -368,10 +369,10 @@ TEST_F(LinuxHostsAccessTest, BehindAClosedRuleDirectoryOnlyTheRuleThisRunInstall
         paths.temp_dir = own / "private";
         RecordingProcessRunner runner;
         auto hosts = make_linux_hosts_access(runner, paths, "nobody");
-        if (hosts->hosts_helper_installed()) return 1;  // cannot be seen
+        if (hosts->sudoers_rule_installed()) return 1;  // cannot be seen
         const FileStamp read = stamp_of_path("/etc/hosts").value();
         if (!hosts->write_hosts_file("a\n", read)) return 2;
-        if (!hosts->hosts_helper_installed()) return 3;
+        if (!hosts->sudoers_rule_installed()) return 3;
         if (!hosts->write_hosts_file("b\n", read)) return 4;
         const Argv pkexec_install{"/usr/bin/pkexec", "--disable-internal-agent", HELPER,
                                   "install-rule"};
@@ -434,7 +435,7 @@ TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfKeepingLinkModeAndOwner)
         EXPECT_NE(after.st_ino, before.st_ino) << "renamed into place";
         EXPECT_FALSE(fs::exists(rewrite_temp_path(real)));
     }
-    EXPECT_TRUE(access().hosts_helper_installed());
+    EXPECT_TRUE(access().sudoers_rule_installed());
     EXPECT_OK(access().install_sudoers_rule());
     EXPECT_TRUE(runner_.calls().empty());
     EXPECT_FALSE(fs::exists(paths_.rule_file));
@@ -491,7 +492,7 @@ TEST_F(LinuxHostsAccessTest, FlushesTheCachesThatRunWithThePrivilegesAtHand)
 TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
 {
     auto hosts = make_linux_hosts_access(runner_, paths_, "alice");
-    EXPECT_EQ(hosts->read_hosts_file().value(), "127.0.0.1 localhost\n");
+    EXPECT_EQ(testing::read_hosts_text(*hosts).value(), "127.0.0.1 localhost\n");
     std::string pieces;
     const auto collect = [&](std::string_view piece) {
         pieces += piece;
@@ -499,17 +500,17 @@ TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
     };
     ASSERT_TRUE(hosts->read_hosts_file_in_pieces(collect));
     EXPECT_EQ(pieces, "127.0.0.1 localhost\n");
-    EXPECT_FALSE(access().hosts_helper_installed());
+    EXPECT_FALSE(access().sudoers_rule_installed());
     install_rule();
-    EXPECT_TRUE(access().hosts_helper_installed());
+    EXPECT_TRUE(access().sudoers_rule_installed());
     // No file holds no lines; a file that is there but cannot be read is an error.
     fs::remove(paths_.hosts_file);
-    EXPECT_EQ(hosts->read_hosts_file().value(), "");
+    EXPECT_EQ(testing::read_hosts_text(*hosts).value(), "");
     pieces.clear();
     ASSERT_TRUE(hosts->read_hosts_file_in_pieces(collect));
     EXPECT_EQ(pieces, "");
     fs::create_directory(paths_.hosts_file);
-    EXPECT_FALSE(hosts->read_hosts_file());
+    EXPECT_FALSE(testing::read_hosts_text(*hosts));
     EXPECT_FALSE(hosts->read_hosts_file_in_pieces(collect));
 }
 
