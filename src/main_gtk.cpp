@@ -136,9 +136,9 @@ Result<int> run(const Options& options)
     // neither puts its sections back nor keeps saying it cannot block. It learns
     // it from the installed directories' changes; where those cannot be watched,
     // it looks every 2 seconds.
-    auto removal_watcher = platform::make_inotify_watcher("tamsel-removal");
-    auto removal = platform::watch_program_removal(
-        *removal_watcher, platform::removal_places(),
+    auto removal_watcher = platform::linux_desktop::make_inotify_watcher("tamsel-removal");
+    auto removal = platform::linux_desktop::watch_program_removal(
+        *removal_watcher, platform::linux_desktop::removal_places(),
         [loop = main_loop.get()] { end_as_removed(*loop); });
     if (!removal) {
         log::warn("tamsel_desktop_lib", "can't watch for the program's removal: {}",
@@ -146,7 +146,8 @@ Result<int> run(const Options& options)
         g_timeout_add_seconds(
             2,
             [](gpointer loop) {
-                if (!platform::program_being_removed()) return gboolean(G_SOURCE_CONTINUE);
+                if (!platform::linux_desktop::program_being_removed())
+                    return gboolean(G_SOURCE_CONTINUE);
                 end_as_removed(*static_cast<platform::MainLoop*>(loop));
                 return gboolean(G_SOURCE_REMOVE);
             },
@@ -156,7 +157,7 @@ Result<int> run(const Options& options)
     app::StartupConfig config = TAMSEL_TRY(shell::startup_config_from_environment());
     config.hosts_path = options.hosts.value_or("/etc/hosts");
 
-    auto clock = platform::make_linux_clock();
+    auto clock = platform::linux_desktop::make_linux_clock();
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
     auto tray = platform::gtk::make_status_notifier_tray();
     auto session = TAMSEL_TRY(
@@ -172,7 +173,7 @@ Result<int> run(const Options& options)
                                           opened.error().text());
                         }});
     std::unique_ptr<platform::DirectoryWatcher> watcher =
-        platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
+        platform::linux_desktop::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{.windows = *windows,
@@ -258,8 +259,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options->remove_sections) {
-        return app::run_removal_command(
-            {options->hosts.value_or("/etc/hosts"), std::string(platform::RULE_DIR)});
+        return app::run_removal_command({options->hosts.value_or("/etc/hosts"),
+                                         std::string(platform::linux_desktop::RULE_DIR)});
     }
     auto result = run(*options);
     if (result) return *result;

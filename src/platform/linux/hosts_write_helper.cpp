@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 std::filesystem::path built_write_helper_path()
 {
@@ -91,4 +91,4 @@ bool program_being_removed()
     return program_being_removed(removal_places());
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

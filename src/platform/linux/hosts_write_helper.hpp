@@ -17,7 +17,7 @@
 
 #include "base/result.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 inline constexpr std::string_view WRITE_HELPER_INSTALL_RULE = "install-rule";
 inline constexpr std::string_view WRITE_HELPER_WRITE_HOSTS = "write-hosts";
@@ -64,4 +64,4 @@ bool runs_installed(const RemovalPlaces& places);
 bool program_being_removed(const RemovalPlaces& places);
 bool program_being_removed();
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -55,4 +55,4 @@ Result<std::unique_ptr<Watch>> watch_program_removal(DirectoryWatcher& watcher,
     return std::unique_ptr<Watch>(std::move(watches));
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

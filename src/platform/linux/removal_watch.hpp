@@ -13,7 +13,7 @@
 #include "platform/directory_watcher.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 // Calls `removed` once, when program_being_removed(places) is first found
 // true: on the calling thread when it already is, else on a watcher thread.
@@ -24,4 +24,4 @@ namespace tamsel::platform {
                                                                    RemovalPlaces places,
                                                                    std::function<void()> removed);
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -9,7 +9,7 @@
 #include "platform/linux/inotify_watcher.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -208,4 +208,4 @@ TEST_F(RemovalWatchTest, ADirectoryThatCannotBeWatchedIsAnError)
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop
