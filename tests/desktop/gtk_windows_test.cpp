@@ -51,6 +51,23 @@ std::string brotli(std::string_view text)
     return out;
 }
 
+// The main loop, counting what is posted to it.
+class CountingMain final : public MainThread {
+public:
+    explicit CountingMain(MainThread& inner) : inner_(inner) {}
+    bool is_main_thread() const override { return inner_.is_main_thread(); }
+    void post(std::function<void()> task) override
+    {
+        ++posts_;
+        inner_.post(std::move(task));
+    }
+    int posts() const { return posts_.load(); }
+
+private:
+    MainThread& inner_;
+    std::atomic<int> posts_{0};
+};
+
 class GtkWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +79,8 @@ protected:
         assets_ = {EmbeddedAsset{"/probe.html", html_, PROBE_HTML.size()},
                    EmbeddedAsset{"/probe.js", js_, PROBE_JS.size()}};
         loop_ = make_gtk_main_loop();
-        windows_ = make_gtk_windows(*loop_, GtkWindowsOptions{assets_, false});
+        main_ = std::make_unique<CountingMain>(*loop_);
+        windows_ = make_gtk_windows(*main_, GtkWindowsOptions{assets_, false});
     }
 
     // Runs the main context until `done` or the deadline.
@@ -90,6 +108,8 @@ protected:
     std::string js_;
     std::vector<EmbeddedAsset> assets_;
     std::unique_ptr<GtkMainLoop> loop_;
+    // The windows' main thread; it outlives them, as the program's loop does.
+    std::unique_ptr<CountingMain> main_;
     std::unique_ptr<GtkWindows> windows_;
 };
 
@@ -162,27 +182,10 @@ TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
     EXPECT_EQ(events().back(), "{\"e\":\"tick\",\"p\":{\"list\":[\"a\u2028b\"],\"now\":\"2\"}}");
 }
 
-// The main loop, counting what is posted to it.
-class CountingMain final : public MainThread {
-public:
-    explicit CountingMain(MainThread& inner) : inner_(inner) {}
-    bool is_main_thread() const override { return inner_.is_main_thread(); }
-    void post(std::function<void()> task) override
-    {
-        ++posts_;
-        inner_.post(std::move(task));
-    }
-    int posts() const { return posts_.load(); }
-
-private:
-    MainThread& inner_;
-    std::atomic<int> posts_{0};
-};
-
 TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingGetsTheLatest)
 {
-    CountingMain counting(*loop_);
-    auto windows = make_gtk_windows(counting, GtkWindowsOptions{assets_, false});
+    CountingMain& counting = *main_;
+    GtkWindows* windows = windows_.get();
     std::vector<std::string> ticks;
     int ready = 0;
     windows->set_page_handler([&](PageRequest request, PageAnswerFn answer) {
