@@ -9,7 +9,12 @@ measured in the same windows of time:
               shown          the panel shown on Today (the mascot blinks and bobs)
               shown-reduced  the same with the desktop asking for reduced motion
               block-hidden   a quick block running, the panel never shown
-            With --before PATH the same five states of another build of `tamsel`
+              shown-composited, shown-reduced-composited
+                             the two shown states on a display with a
+                             compositor (xcompmgr), where the pages are
+                             composited by the web process (most desktops);
+                             the compositor's own time is not counted
+            With --before PATH the same states of another build of `tamsel`
             run beside them (the before of a change).
   peers     tamsel-sim with no page; a static WebKitGTK window (python3-gi
             showing a local page); a GTK main loop doing nothing (the floor).
@@ -23,7 +28,8 @@ out once). Each figure is the median over the windows with its range, printed
 with the machine's load average at the start and the end of the run.
 
 Besides: the time from the start of `tamsel` to its tray item's registration
-(beside the start of a plain `gdbus` call on the same bus), the proportional
+(beside the start of a plain `gdbus` call on the same bus, and `tamsel
+--version`, which is the loading of its shared objects and little else), the proportional
 set size with the panel loaded (with the resident and the private size, as
 PSS splits what the copies running side by side share), and the time from the
 tray's Activate to the panel's first painted pixels, warm, on the shown copy.
@@ -185,7 +191,7 @@ def memory_kib(pid):
 class Session:
     """An X display and a session bus of their own, and what runs on them."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, compositor=False):
         self.processes = []
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
@@ -205,6 +211,15 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.workdir = workdir
         self.tray = None
+        if compositor:
+            self.run(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            eventually(self.composited, 30, "the compositor", step=0.1)
+
+    def composited(self):
+        probe = ("import gi\ngi.require_version('Gdk', '3.0')\nfrom gi.repository import Gdk\n"
+                 "print(Gdk.Screen.get_default().is_composited())")
+        return subprocess.run([PYTHON, "-c", probe], capture_output=True, text=True,
+                              env=self.env).stdout.strip() == "True"
 
     def start_tray(self):
         self.tray = subprocess.Popen([PYTHON, FAKE_TRAY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -334,8 +349,8 @@ class Subject:
         return [(sum(ms for ms, _ in w.values()), sum(k for _, k in w.values())) for w in self.windows]
 
 
-def start_tamsel(label, program, workdir, block=False, reduced_motion=False):
-    session = Session(workdir)
+def start_tamsel(label, program, workdir, block=False, reduced_motion=False, compositor=False):
+    session = Session(workdir, compositor)
     session.start_tray()
     root = os.path.join(workdir, label)
     os.makedirs(root, exist_ok=True)
@@ -354,7 +369,10 @@ def start_tamsel(label, program, workdir, block=False, reduced_motion=False):
                     "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetId"],
                    env=session.env, stdout=subprocess.DEVNULL, check=True)
     gdbus_ms = (time.monotonic() - started) * 1000
-    return Subject(label, session, process.pid), registered_ms, gdbus_ms
+    started = time.monotonic()
+    subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, check=True)
+    version_ms = (time.monotonic() - started) * 1000
+    return Subject(label, session, process.pid), registered_ms, (gdbus_ms, version_ms)
 
 
 def show_panel(subject, pixels):
@@ -474,14 +492,18 @@ def main():
     try:
         for prefix, program in programs:
             made = {}
-            for state, block, reduced in (("never-opened", False, False), ("opened-hidden", False, False),
-                                          ("shown", False, False), ("shown-reduced", False, True),
-                                          ("block-hidden", True, False)):
-                subject, registered, gdbus = start_tamsel(prefix + state, program, workdir, block, reduced)
-                registrations.setdefault(prefix, []).append((registered, gdbus))
+            for state, block, reduced, composited in (
+                    ("never-opened", False, False, False), ("opened-hidden", False, False, False),
+                    ("shown", False, False, False), ("shown-reduced", False, True, False),
+                    ("block-hidden", True, False, False), ("shown-composited", False, False, True),
+                    ("shown-reduced-composited", False, True, True)):
+                subject, registered, (gdbus, version) = start_tamsel(prefix + state, program, workdir, block,
+                                                                     reduced, composited)
+                registrations.setdefault(prefix, []).append((registered, gdbus, version))
                 made[state] = subject
                 subjects.append(subject)
-            for state in ("opened-hidden", "shown", "shown-reduced"):
+            for state in ("opened-hidden", "shown", "shown-reduced", "shown-composited",
+                          "shown-reduced-composited"):
                 subject = made[state]
                 pixels = Pixels(subject.session.display)
                 show_panel(subject, pixels)
@@ -543,11 +565,17 @@ def main():
         print(f"goal shown on Today <= 15 ms/s: {prefix}shown {shown:.2f} ({'met' if shown <= 15 else 'NOT met'}), "
               f"with reduced motion {reduced:.2f}; the motion costs {shown - reduced:+.2f} ms/s and "
               f"{wakes[prefix + 'shown'] - wakes[prefix + 'shown-reduced']:+.1f} wake-ups/s")
+        shown_c, reduced_c = medians[prefix + "shown-composited"], medians[prefix + "shown-reduced-composited"]
+        print(f"  composited: {prefix}shown {shown_c:.2f} ({'met' if shown_c <= 15 else 'NOT met'}), with reduced "
+              f"motion {reduced_c:.2f}; the motion costs {shown_c - reduced_c:+.2f} ms/s and "
+              f"{wakes[prefix + 'shown-composited'] - wakes[prefix + 'shown-reduced-composited']:+.1f} wake-ups/s; "
+              f"compositing costs {reduced_c - reduced:+.2f} ms/s at rest")
         times = registrations[prefix]
         print(f"tray item registered after start ({prefix or 'this build'}): median "
               f"{statistics.median(t[0] for t in times):.0f} ms (range {min(t[0] for t in times):.0f}-"
               f"{max(t[0] for t in times):.0f}, {len(times)} starts; goal < 300); a plain gdbus call "
-              f"{statistics.median(t[1] for t in times):.0f} ms")
+              f"{statistics.median(t[1] for t in times):.0f} ms; `tamsel --version` "
+              f"{statistics.median(t[2] for t in times):.0f} ms")
         kib, when = memory[prefix]
         print(f"memory with the panel loaded ({prefix or 'this build'}): PSS {kib['pss'] / 1024:.0f} MiB "
               f"(goal < 250), RSS {kib['rss'] / 1024:.0f} MiB, private {kib['private'] / 1024:.0f} MiB; {when}")

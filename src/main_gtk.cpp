@@ -4,7 +4,6 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +13,12 @@
 #include <string_view>
 
 #include "app/app_config.hpp"
-#include "app/linux_session_ports.hpp"
 #include "app/program.hpp"
 #include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "engine/hosts_watcher.hpp"
+#include "linux_session_ports.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "platform/gtk/gtk_screens.hpp"
 #include "platform/gtk/gtk_tray.hpp"
@@ -119,7 +119,7 @@ Result<int> run(const Options& options)
         g_unix_signal_add(
             signo,
             [](gpointer loop) {
-                static_cast<platform::gtk::GtkMainLoop*>(loop)->stop(0);
+                static_cast<platform::MainLoop*>(loop)->stop(0);
                 return gboolean(G_SOURCE_CONTINUE);
             },
             main_loop.get());
@@ -131,7 +131,7 @@ Result<int> run(const Options& options)
         [](gpointer loop) {
             if (!platform::program_being_removed()) return gboolean(G_SOURCE_CONTINUE);
             log::warn("tamsel_desktop_lib", "Tamsel is being removed from this machine; ending");
-            static_cast<platform::gtk::GtkMainLoop*>(loop)->stop(0);
+            static_cast<platform::MainLoop*>(loop)->stop(0);
             return gboolean(G_SOURCE_REMOVE);
         },
         main_loop.get());
@@ -140,48 +140,47 @@ Result<int> run(const Options& options)
     config.hosts_path = options.hosts.value_or("/etc/hosts");
 
     auto clock = platform::make_linux_clock();
-    auto windows = platform::gtk::make_gtk_windows(
-        *main_loop,
-        platform::gtk::GtkWindowsOptions{app::Program::pages(), env_is_on("TAMSEL_AUTOMATION")});
     auto screens = platform::gtk::make_gtk_screens(*main_loop);
     auto tray = platform::gtk::make_status_notifier_tray();
-    auto session = TAMSEL_TRY(app::make_linux_session_ports(
-        app::LinuxSessionOptions{config.hosts_path, options.no_rule}));
+    auto session = TAMSEL_TRY(
+        make_linux_session_ports(LinuxSessionOptions{config.hosts_path, options.no_rule}));
     auto browser = platform::linux_desktop::make_xdg_link_opener(*session.runner);
-    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+    // A web link clicked in a page opens in the user's browser, never in the page's window.
+    auto windows = platform::gtk::make_gtk_windows(
+        *main_loop, platform::gtk::GtkWindowsOptions{
+                        app::Program::pages(), env_is_on("TAMSEL_AUTOMATION"),
+                        [&browser](const std::string& url) {
+                            if (auto opened = browser->open_link(url); !opened)
+                                log::warn(log::TARGET_SHELL, "can't open a link: {}",
+                                          opened.error().text());
+                        }});
+    std::unique_ptr<platform::DirectoryWatcher> watcher =
+        platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
-        app::DesktopPorts{*windows,
-                          *tray,
-                          *screens,
-                          *main_loop,
-                          *session.launch_at_login,
-                          *clock,
-                          windows->events(),
-                          *session.notifier,
-                          *session.hosts,
-                          *watcher,
-                          *session.desktop,
-                          *session.scripts,
-                          *session.presence,
-                          *session.sounds,
-                          *session.grants,
-                          *session.shortcuts,
-                          *instance,
-                          *session.desktop,
-                          *browser,
-                          [&main_loop](int status) { main_loop->stop(status); }},
+        app::DesktopPorts{.windows = *windows,
+                          .tray = *tray,
+                          .screens = *screens,
+                          .main_thread = *main_loop,
+                          .launch_at_login = *session.launch_at_login,
+                          .clock = *clock,
+                          .events = windows->events(),
+                          .notifier = *session.notifier,
+                          .hosts = *session.hosts,
+                          .watcher = *watcher,
+                          .front = *session.desktop,
+                          .scripts = *session.scripts,
+                          .presence = *session.presence,
+                          .sounds = *session.sounds,
+                          .grants = *session.grants,
+                          .shortcuts = *session.shortcuts,
+                          .links = *instance,
+                          .activation = *session.desktop,
+                          .browser = *browser,
+                          .exit = [&main_loop](int status) { main_loop->stop(status); }},
         std::move(config)));
 
-    windows->set_page_handler(
-        [&program](platform::gtk::PageRequest request, platform::gtk::PageAnswerFn answer) {
-            program->call_from_page(
-                app::PageCall{std::move(request.cmd), std::move(request.args),
-                              std::move(request.window)},
-                [answer = std::move(answer)](app::PageAnswer done) {
-                    answer(platform::gtk::PageAnswer{done.ok, std::move(done.text)});
-                });
-        });
+    windows->set_page_handler(program->page_handler());
 
     program->start();
     // Posted after setup.
@@ -209,18 +208,19 @@ Result<int> run(const Options& options)
         instance->on_activate([&program] { program->show_panel(); });
     });
 
-    const int status = main_loop->run();
-    if (auto failed = program->setup_error()) return fail(*failed);
-    program->stop();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
+    return program->run(*main_loop);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Without a GPU, Mesa draws the composited pages on the processor and splits
+    // each frame among a thread per core. The windows are small: handing every
+    // frame to the threads costs more than it saves (each woke some 45 times a
+    // second while the mascot moved). Set before any thread starts; the web
+    // processes inherit it. A user's own setting is kept.
+    setenv("LP_NUM_THREADS", "0", 0);
     log::install_stderr_logger();
     auto options = parse_options(argc, argv);
     if (!options) {

@@ -3,7 +3,6 @@
 // and the token.
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "app/program.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "engine/hosts_watcher.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/sim/desktop_assets.hpp"
@@ -108,29 +108,30 @@ Result<int> run(int argc, char** argv)
     platform::SimHostsAccess hosts(config.hosts_path);
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
-    std::unique_ptr<platform::DirectoryWatcher> watcher = platform::make_inotify_watcher();
+    std::unique_ptr<platform::DirectoryWatcher> watcher =
+        platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
-        app::DesktopPorts{desktop.windows,
-                          desktop.tray,
-                          desktop.screens,
-                          desktop.main_loop,
-                          desktop.launch_at_login,
-                          clock,
-                          events,
-                          notifier,
-                          hosts,
-                          *watcher,
-                          activity.apps,
-                          activity.apps,
-                          activity.presence,
-                          activity.sounds,
-                          activity.automation,
-                          activity.shortcuts,
-                          activity.links,
-                          activity.apps,
-                          browser,
-                          [&desktop](int status) { desktop.main_loop.stop(status); }},
+        app::DesktopPorts{.windows = desktop.windows,
+                          .tray = desktop.tray,
+                          .screens = desktop.screens,
+                          .main_thread = desktop.main_loop,
+                          .launch_at_login = desktop.launch_at_login,
+                          .clock = clock,
+                          .events = events,
+                          .notifier = notifier,
+                          .hosts = hosts,
+                          .watcher = *watcher,
+                          .front = activity.apps,
+                          .scripts = activity.apps,
+                          .presence = activity.presence,
+                          .sounds = activity.sounds,
+                          .grants = activity.automation,
+                          .shortcuts = activity.shortcuts,
+                          .links = activity.links,
+                          .activation = activity.apps,
+                          .browser = browser,
+                          .exit = [&desktop](int status) { desktop.main_loop.stop(status); }},
         std::move(config)));
     desktop.tray.set_flashing_probe([&program] { return program->tray_flashing(); });
 
@@ -153,13 +154,7 @@ Result<int> run(int argc, char** argv)
     server_config.control = &control;
     server_config.pages = app::Program::pages();
     server_config.desktop = platform::sim::desktop_assets();
-    server_config.invoke = [&program](const std::string& cmd, const json::Value& args,
-                                      const std::string& window, platform::sim::InvokeDone done) {
-        program->call_from_page(
-            app::PageCall{cmd, args, window}, [done = std::move(done)](app::PageAnswer answer) {
-                done(platform::sim::PageAnswer{answer.ok, std::move(answer.text)});
-            });
-    };
+    server_config.invoke = program->page_handler();
     auto server = TAMSEL_TRY(platform::sim::SimPageServer::start(std::move(server_config)));
 
     std::printf("tamsel-sim http://127.0.0.1:%d/ token=%s\n", server->port(), token.c_str());
@@ -170,12 +165,7 @@ Result<int> run(int argc, char** argv)
     std::thread signals = watch_stop_signals(stop_signals, desktop.main_loop);
     signals.detach();
 
-    const int status = desktop.main_loop.run();
-    if (auto failed = program->setup_error()) return fail(*failed);
-    program->stop();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
+    return program->run(desktop.main_loop);
 }
 
 }  // namespace
@@ -183,8 +173,7 @@ Result<int> run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     auto result = run(argc, argv);
-    // run() only comes back with an error: success ends in the signal wait.
-    std::fprintf(stderr, "error while running Tamsel: %s\n",
-                 result ? "stopped" : result.error().text().c_str());
+    if (result) return *result;
+    std::fprintf(stderr, "error while running Tamsel: %s\n", result.error().text().c_str());
     return 1;
 }

@@ -3,7 +3,7 @@
 // module, with the theme), `format`, `feed` and `Quib`; the backdrop is a style of
 // its own that also carries the `preview` stem.
 import { resolve } from "node:path";
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 
 const here = import.meta.dirname;
@@ -20,8 +20,27 @@ function chunkOf(id: string): string | undefined {
   return undefined;
 }
 
+// The built pages load nothing but themselves: scripts, styles, images, frames
+// and connections of their own origin. Only the build carries it: the dev
+// server's own scripts are inline.
+export const PAGE_POLICY = "default-src 'self'; object-src 'none'; base-uri 'self'; form-action 'self'";
+
+function pagePolicy(): Plugin {
+  return {
+    name: "page-policy",
+    apply: "build",
+    transformIndexHtml: () => [
+      {
+        tag: "meta",
+        attrs: { "http-equiv": "Content-Security-Policy", content: PAGE_POLICY },
+        injectTo: "head-prepend",
+      },
+    ],
+  };
+}
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), pagePolicy()],
   base: "/",
   server: { port: 1421, strictPort: true, host: "127.0.0.1" },
   preview: { port: 1421, strictPort: true, host: "127.0.0.1" },

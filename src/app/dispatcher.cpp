@@ -4,7 +4,6 @@
 
 #include <array>
 #include <exception>
-#include <future>
 #include <memory>
 
 #include "app/window_acl.hpp"
@@ -98,16 +97,12 @@ Result<void> Dispatcher::complete() const
     return {};
 }
 
-bool Dispatcher::dispatch(PageCall call, ReplyFn reply) const
+void Dispatcher::dispatch(PageCall call, ReplyFn reply) const
 {
-    if (is_framework_command(call.cmd)) {
-        if (!window_commands_) return false;
-        if (!acl_allows(call.window, call.cmd)) {
-            reply(tl::unexpected(make_error("", not_allowed_by_acl(call.cmd))));
-            return true;
-        }
-        reply(window_commands_(call.cmd, call.args, call.window));
-        return true;
+    if (is_framework_command(call.cmd) && window_commands_) {
+        if (!acl_allows(call.window, call.cmd))
+            return reply(tl::unexpected(make_error("", not_allowed_by_acl(call.cmd))));
+        return reply(window_commands_(call.cmd, call.args, call.window));
     }
     const Entry* entry = nullptr;
     for (const Entry& e : entries_) {
@@ -116,27 +111,14 @@ bool Dispatcher::dispatch(PageCall call, ReplyFn reply) const
             break;
         }
     }
-    if (!entry) return false;
+    if (!entry) return reply(tl::unexpected(make_error("", command_not_found(call.cmd))));
 
     auto once = std::make_shared<ReplyOnce>(std::move(reply));
-    if (entry->runs == commands::Runs::Inline) {
-        once->send(run_guarded(entry->fn, commands_, call.args, entry->name));
-        return true;
-    }
+    if (entry->runs == commands::Runs::Inline)
+        return once->send(run_guarded(entry->fn, commands_, call.args, entry->name));
     // The task owns the call and the reply channel; nothing stays with the dispatcher.
     spawn_([fn = entry->fn, name = entry->name, context = commands_, args = std::move(call.args),
             once] { once->send(run_guarded(fn, context, args, name)); });
-    return true;
-}
-
-std::optional<commands::Reply> Dispatcher::invoke_and_wait(PageCall call) const
-{
-    auto answer = std::make_shared<std::promise<commands::Reply>>();
-    std::future<commands::Reply> result = answer->get_future();
-    if (!dispatch(std::move(call),
-                  [answer](commands::Reply reply) { answer->set_value(std::move(reply)); }))
-        return std::nullopt;
-    return result.get();
 }
 
 }  // namespace tamsel::app

@@ -5,8 +5,7 @@
 // a task on the runtime or inline on the calling thread, as the table says. The
 // framework's window commands ("plugin:window|…") are checked against the
 // permission table (app/window_acl.hpp) with the calling window, then run inline.
-// Every known call gets exactly one reply; an unknown name gets none and the
-// bridge answers "Command {} not found".
+// Every call gets exactly one reply; an unknown name gets "Command {} not found".
 
 #include <functional>
 #include <optional>
@@ -19,17 +18,12 @@
 #include "base/result.hpp"
 #include "commands/command.hpp"
 #include "commands/command_table.hpp"
+#include "platform/page_call.hpp"
 #include "sync/task_runtime.hpp"
 
 namespace tamsel::app {
 
-// One page call: the command name (compared byte for byte), its arguments as a
-// JSON object, and the label of the calling window.
-struct PageCall {
-    std::string cmd;
-    json::Value args;
-    std::string window;
-};
+using platform::PageCall;
 
 // Receives the one reply of a call, on whichever thread the command ends.
 using ReplyFn = std::function<void(commands::Reply)>;
@@ -39,7 +33,7 @@ using ReplyFn = std::function<void(commands::Reply)>;
 using WindowCommandFn = std::function<commands::Reply(
     std::string_view name, const json::Value& args, std::string_view window)>;
 
-// The text of the bridge's answer to a name that is in no row.
+// The text of the answer to a name that is in no row.
 std::string command_not_found(std::string_view name);
 
 class Dispatcher {
@@ -59,12 +53,9 @@ public:
     // program is not built otherwise. Fails naming the first mismatch.
     [[nodiscard]] Result<void> complete() const;
 
-    // Starts or runs the call; false (and `reply` never called) for an unknown name.
-    bool dispatch(PageCall call, ReplyFn reply) const;
-
-    // Runs a call to its reply and waits for it; none for an unknown name. For
-    // bridges whose transport answers each request on the thread that received it.
-    std::optional<commands::Reply> invoke_and_wait(PageCall call) const;
+    // Starts or runs the call. An unknown name is answered at once with an error
+    // without a code, whose text is `command_not_found`.
+    void dispatch(PageCall call, ReplyFn reply) const;
 
 private:
     struct Entry {

@@ -15,6 +15,7 @@
 #include "base/file_replace.hpp"
 #include "base/file_rewrite.hpp"
 #include "base/file_stamp.hpp"
+#include "base/unique_fd.hpp"
 #include "engine/hosts_change_check.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/sudoers_rule.hpp"
@@ -24,21 +25,6 @@ namespace tamsel::app {
 namespace {
 
 constexpr const char* VISUDO = "/usr/sbin/visudo";
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 Error too_large(std::string_view what)
 {
@@ -92,7 +78,7 @@ Result<std::string> read_bounded(int fd, std::string_view what, size_t limit,
 // file is empty.
 Result<std::string> read_current_hosts(const std::filesystem::path& hosts, FileStamp& stamp)
 {
-    Fd fd(open(hosts.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(open(hosts.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT) return fail(error_from_errno(hosts.string(), errno));
         stamp = FileStamp{};
@@ -107,7 +93,7 @@ Result<std::string> read_current_hosts(const std::filesystem::path& hosts, FileS
     return text;
 }
 
-int write_hosts(int input_fd, const WriteHelperTargets& targets)
+int write_hosts(uid_t caller, int input_fd, const WriteHelperTargets& targets)
 {
     auto proposed = read_bounded(input_fd, "the new hosts text", HOSTS_TEXT_LIMIT,
                                  std::chrono::steady_clock::now() + targets.input_deadline);
@@ -121,7 +107,8 @@ int write_hosts(int input_fd, const WriteHelperTargets& targets)
         std::fprintf(stderr, "tamsel-hosts-write: %s\n", current.error().text().c_str());
         return HELPER_REFUSED;
     }
-    auto text = engine::checked_hosts_change(*current, *proposed);
+    // The caller's own sections may change; other users' are lines of the file.
+    auto text = engine::checked_hosts_change(*current, *proposed, static_cast<uint32_t>(caller));
     proposed = std::string();
     if (text) {
         auto written = rewrite_file(targets.hosts_file, *text, &stamp);
@@ -198,7 +185,7 @@ int run_hosts_write_helper(platform::ProcessRunner& runner, const std::vector<st
                      "       tamsel-hosts-write install-rule\n");
         return HELPER_USAGE;
     }
-    if (args[0] == platform::WRITE_HELPER_WRITE_HOSTS) return write_hosts(input_fd, targets);
+    if (args[0] == platform::WRITE_HELPER_WRITE_HOSTS) return write_hosts(caller, input_fd, targets);
     auto installed = install_rule(runner, caller, targets);
     if (!installed) {
         std::fprintf(stderr, "tamsel-hosts-write: %s\n", installed.error().text().c_str());

@@ -1,5 +1,8 @@
 #include "app/program.hpp"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -37,18 +40,15 @@ struct Program::Parts {
           api(this->config.api_base),
           commands{*state, this->ports.events, this->ports.notifier, api, &this->ports.browser},
           shell(*state,
-                shell::ShellPorts{this->ports.windows, this->ports.tray, this->ports.screens,
-                                  this->ports.main_thread, this->ports.clock,
-                                  this->ports.launch_at_login},
+                shell::ShellPorts{.windows = this->ports.windows,
+                                  .tray = this->ports.tray,
+                                  .screens = this->ports.screens,
+                                  .main_thread = this->ports.main_thread,
+                                  .clock = this->ports.clock,
+                                  .launch_at_login = this->ports.launch_at_login},
                 this->ports.exit),
           tray_title(shell),
-          extensions(
-              shell, commands,
-              shell::ExtensionPorts{this->ports.front, this->ports.scripts, this->ports.presence,
-                                    this->ports.sounds, this->ports.grants, this->ports.shortcuts,
-                                    this->ports.links, this->ports.activation, this->ports.hosts,
-                                    this->ports.browser},
-              spawn()),
+          extensions(shell, commands, this->ports, spawn()),
           shell_commands(extensions.command_rows()),
           dispatcher(commands, spawn(), commands::command_table(), shell_commands,
                      [&windows = this->ports.windows](
@@ -142,9 +142,11 @@ std::optional<Error> Program::setup_error() const
     return parts_->setup_failed;
 }
 
-void Program::call_from_page(PageCall call, PageAnswerFn answer) const
+PageHandler Program::page_handler() const
 {
-    answer_page_call(parts_->dispatcher, std::move(call), std::move(answer));
+    return [&dispatcher = parts_->dispatcher](PageCall call, PageAnswerFn answer) {
+        answer_page_call(dispatcher, std::move(call), std::move(answer));
+    };
 }
 
 std::span<const EmbeddedAsset> Program::pages()
@@ -175,6 +177,23 @@ bool Program::tray_flashing() const
 state::AppState& Program::state()
 {
     return *parts_->state;
+}
+
+Result<int> Program::run(platform::MainLoop& loop)
+{
+    const int status = loop.run();
+    if (auto failed = setup_error()) return fail(*failed);
+    stop();
+    // Everything that must outlast the process is in place now: the sections are
+    // in the hosts file and every answered command is saved. What is left are
+    // threads the program does not own (the toolkit's and the session bus's
+    // workers, a signal wait, a command still running on the runtime) that may
+    // still reach the ports on the executable's stack; unwinding would destroy
+    // them underneath. So the process ends here, without destructors, once what
+    // it printed is out.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
 }
 
 void Program::stop()

@@ -4,13 +4,11 @@
 // start-up configuration. A desktop executable only makes its ports:
 //
 //   auto config = shell::startup_config_from_environment();   // + config->hosts_path
-//   app::DesktopPorts ports{...};                 // some made on the main thread
+//   app::DesktopPorts ports{.windows = ..., ...};  // some made on the main thread
 //   auto program = app::Program::create(ports, *config);
+//   transport.set_page_handler(program->page_handler());   // the pages' calls
 //   program->start();                             // setup, posted to the main thread
-//   // the page bridge: program->call_from_page(call, answer) for each page call
-//   int status = run_main_loop();                 // until ports.exit(status)
-//   if (auto failed = program->setup_error()) ...;
-//   program->stop();                              // in order, off the program's threads
+//   return program->run(main_loop);               // until ports.exit(status)
 //
 // The Program owns the AppState, the task runtime, the shell and its extensions,
 // the dispatcher, the engine, the hosts worker and the watch.
@@ -19,16 +17,18 @@
 #include <optional>
 #include <span>
 
-#include "app/desktop_ports.hpp"
 #include "app/dispatcher.hpp"
 #include "app/page_bridge.hpp"
 #include "base/embedded_asset.hpp"
 #include "base/result.hpp"
+#include "platform/desktop_ports.hpp"
+#include "platform/main_loop.hpp"
 #include "shell/startup.hpp"
 #include "state/app_state.hpp"
 
 namespace tamsel::app {
 
+using platform::DesktopPorts;
 using shell::StartupConfig;
 
 class Program {
@@ -52,9 +52,10 @@ public:
     // Why setup failed; none while it has not. Main thread, after the loop ended.
     std::optional<Error> setup_error() const;
 
-    // One page call (its command, arguments and the calling window's label)
+    // What the desktop's page transport hands each page call to: the call goes
     // through the dispatcher to its one answer. Any thread; never waits.
-    void call_from_page(PageCall call, PageAnswerFn answer) const;
+    // Requires: the program outlives every call of the handler.
+    PageHandler page_handler() const;
     // The embedded pages, sorted by path.
     static std::span<const EmbeddedAsset> pages();
 
@@ -70,6 +71,11 @@ public:
     // Whether the tray icon is flashing now.
     bool tray_flashing() const;
     state::AppState& state();
+
+    // Runs the desktop's main loop until the ports' `exit` (or the desktop) ends
+    // it, stops, and ends the process with the loop's status; comes back only
+    // with why setup failed. Main thread, after `start`.
+    [[nodiscard]] Result<int> run(platform::MainLoop& loop);
 
     // Stops in order: the engine, then the hosts worker after its last plan, the
     // watch, and the nudges. The managed sections stay in the hosts file, and

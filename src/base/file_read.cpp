@@ -8,26 +8,21 @@
 #include <cstring>
 #include <memory>
 
+#include "base/unique_fd.hpp"
+
 namespace tamsel {
 
 namespace {
 
 // Opens without waiting (a FIFO with no writer would block open itself) and
 // keeps the descriptor only for a regular file.
-Result<int> open_regular_file(const std::filesystem::path& path, struct stat& info)
+Result<UniqueFd> open_regular_file(const std::filesystem::path& path, struct stat& info)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return fail(std::string(FILE_NOT_FOUND), path.string());
-    if (fd < 0) return fail(error_from_errno(path.string(), errno));
-    if (::fstat(fd, &info) != 0) {
-        auto error = error_from_errno(path.string(), errno);
-        ::close(fd);
-        return fail(std::move(error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return fail("io", path.string() + ": not a regular file");
-    }
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd && errno == ENOENT) return fail(std::string(FILE_NOT_FOUND), path.string());
+    if (!fd) return fail(error_from_errno(path.string(), errno));
+    if (::fstat(fd.get(), &info) != 0) return fail(error_from_errno(path.string(), errno));
+    if (!S_ISREG(info.st_mode)) return fail("io", path.string() + ": not a regular file");
     return fd;
 }
 
@@ -39,7 +34,7 @@ Result<size_t> read_to_end(const std::filesystem::path& path, Room&& room)
     struct stat st {};
     auto opened = open_regular_file(path, st);
     if (!opened) return fail(std::move(opened).error());
-    const int fd = *opened;
+    const int fd = opened->get();
     // Sized from the file, grown only when the file grew meanwhile; one byte
     // more, so that a read meeting the end tells it.
     size_t capacity = (st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
@@ -53,14 +48,11 @@ Result<size_t> read_to_end(const std::filesystem::path& path, Room&& room)
         const ssize_t n = ::read(fd, buffer + filled, capacity - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
-            auto error = error_from_errno(path.string(), errno);
-            ::close(fd);
-            return fail(std::move(error));
+            return fail(error_from_errno(path.string(), errno));
         }
         if (n == 0) break;
         filled += static_cast<size_t>(n);
     }
-    ::close(fd);
     return filled;
 }
 
@@ -102,16 +94,14 @@ Result<FileStamp> read_file_in_pieces(const std::filesystem::path& path,
     struct stat info {};
     auto opened = open_regular_file(path, info);
     if (!opened) return fail(std::move(opened).error());
-    const int fd = *opened;
+    const int fd = opened->get();
     off_t handed = 0;
     const auto buffer = std::make_unique_for_overwrite<char[]>(PIECE);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.get(), PIECE);
         if (n < 0) {
             if (errno == EINTR) continue;
-            auto error = error_from_errno(path.string(), errno);
-            ::close(fd);
-            return fail(std::move(error));
+            return fail(error_from_errno(path.string(), errno));
         }
         if (n == 0) break;
         handed += n;
@@ -119,10 +109,7 @@ Result<FileStamp> read_file_in_pieces(const std::filesystem::path& path,
     }
     // Taken after the last read: a write that came after it changes the time or
     // the size, one that came before it made the size differ from what was read.
-    const bool stamped = ::fstat(fd, &info) == 0;
-    const int saved = errno;
-    ::close(fd);
-    if (!stamped) return fail(error_from_errno(path.string(), saved));
+    if (::fstat(fd, &info) != 0) return fail(error_from_errno(path.string(), errno));
     FileStamp stamp = stamp_of(info);
     stamp.size = handed;
     return stamp;

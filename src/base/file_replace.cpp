@@ -17,15 +17,15 @@ std::filesystem::path directory_of(const std::filesystem::path& path)
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
-Result<int> open_fresh_file(const std::filesystem::path& path, mode_t mode)
+Result<UniqueFd> open_fresh_file(const std::filesystem::path& path, mode_t mode)
 {
     // O_EXCL with O_NOFOLLOW: any entry at the name, a link included, makes the
     // open fail instead of writing through it. It is then removed and the file
     // made once more; a link planted again in between fails the write.
     for (bool first = true;; first = false) {
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) return fd;
+        UniqueFd fd(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd) return fd;
         if (errno != EEXIST || !first) return fail(error_from_errno(path.string(), errno));
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             return fail(error_from_errno(path.string(), errno));
@@ -73,12 +73,9 @@ Result<void> write_all(int fd, std::string_view context, TextPieces pieces)
 
 Result<void> sync_directory(const std::filesystem::path& dir)
 {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(error_from_errno(dir.string(), errno));
-    const int rc = ::fsync(fd);
-    const int saved = errno;
-    ::close(fd);
-    if (rc != 0) return fail(error_from_errno(dir.string(), saved));
+    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return fail(error_from_errno(dir.string(), errno));
+    if (::fsync(fd.get()) != 0) return fail(error_from_errno(dir.string(), errno));
     return {};
 }
 
@@ -87,7 +84,8 @@ namespace {
 Result<void> write_shaped_file(const std::filesystem::path& path, TextPieces bytes,
                                const ReplaceOptions& shape)
 {
-    const int fd = TAMSEL_TRY(open_fresh_file(path, shape.mode));
+    UniqueFd file = TAMSEL_TRY(open_fresh_file(path, shape.mode));
+    const int fd = file.get();
     auto written = write_all(fd, path.string(), bytes);
     if (written && ::fchmod(fd, shape.mode) != 0)
         written = fail(error_from_errno(path.string(), errno));
@@ -97,7 +95,7 @@ Result<void> write_shaped_file(const std::filesystem::path& path, TextPieces byt
         written = fail(error_from_errno(path.string(), errno));
     // The bytes must be on stable storage before a rename makes them the target.
     if (written && ::fsync(fd) != 0) written = fail(error_from_errno(path.string(), errno));
-    if (::close(fd) != 0 && written) written = fail(error_from_errno(path.string(), errno));
+    if (!file.close() && written) written = fail(error_from_errno(path.string(), errno));
     if (!written) ::unlink(path.c_str());
     return written;
 }
@@ -130,11 +128,12 @@ namespace {
 Result<void> copy_into(const std::filesystem::path& target, TextPieces bytes)
 {
     // Without waiting: a FIFO at the path must not hold the writer for ever.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(error_from_errno(target.string(), errno));
-    auto written = write_all(fd, target.string(), bytes);
-    if (written && ::fsync(fd) != 0) written = fail(error_from_errno(target.string(), errno));
-    if (::close(fd) != 0 && written) written = fail(error_from_errno(target.string(), errno));
+    UniqueFd file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) return fail(error_from_errno(target.string(), errno));
+    auto written = write_all(file.get(), target.string(), bytes);
+    if (written && ::fsync(file.get()) != 0)
+        written = fail(error_from_errno(target.string(), errno));
+    if (!file.close() && written) written = fail(error_from_errno(target.string(), errno));
     return written;
 }
 

@@ -14,15 +14,16 @@
 
 #include "base/result.hpp"
 #include "base/text_pieces.hpp"
+#include "base/unique_fd.hpp"
 
 namespace tamsel {
 
-// Opens `path` as a new, empty file for writing and answers its descriptor (the
-// caller closes it). A stale entry at the name (a file left by a failed write,
+// Opens `path` as a new, empty file for writing and answers its descriptor,
+// which the caller then owns. A stale entry at the name (a file left by a failed write,
 // or a symbolic link planted there) is removed first, and the file is created
 // exclusively without following links, so the bytes can only land in a file of
 // its own. Fails when the entry cannot be removed (a directory, say).
-[[nodiscard]] Result<int> open_fresh_file(const std::filesystem::path& path, mode_t mode);
+[[nodiscard]] Result<UniqueFd> open_fresh_file(const std::filesystem::path& path, mode_t mode);
 
 // Writes every byte, retrying after interruptions; `context` names the file in
 // the error.

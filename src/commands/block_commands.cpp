@@ -184,17 +184,17 @@ uint32_t end_early_wait_minutes(const Data& data)
 Reply start_quick_block(CommandContext& context, const json::Value& args)
 {
     uint32_t minutes = TAMSEL_TRY(Args("start_quick_block", args).whole_number("minutes"));
-    // The windows after the change follow from those the change looked at, and the
-    // Snapshot takes them rather than working them out again.
-    std::vector<state::BlockWindow> windows;
+    // The block windows after the change follow from those the change looked at,
+    // and the Snapshot takes them rather than working them out again.
+    std::vector<state::BlockWindow> block_windows;
     return run_in_transaction(
         context,
         [&](Data& data, Instant now) -> Result<void> {
-            windows = TAMSEL_TRY(state::start_quick_block_with_windows(data, now, minutes));
+            block_windows = TAMSEL_TRY(state::start_quick_block_with_windows(data, now, minutes));
             return {};
         },
         [&](state::AppState& app, const Data& data, Instant now) {
-            return state::build_snapshot(app, data, now, windows);
+            return state::build_snapshot(app, data, now, block_windows);
         });
 }
 

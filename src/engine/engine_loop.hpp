@@ -63,9 +63,9 @@ public:
     // the one it has. Runs no rule, so no notice, reminder, flash or `fired`
     // entry can come of it.
     void follow_change();
-    // The wake of committed changes (AppState::committed), for run_engine.
-    std::stop_source arm_wake() { return app_.committed.arm(); }
-    bool take_wake() { return app_.committed.take(); }
+    // The wake of committed changes (AppState::wake_engine), for run_engine.
+    std::stop_source arm_wake() { return app_.wake_engine.arm(); }
+    bool take_wake() { return app_.wake_engine.take(); }
 
 private:
     void check_clock_jump();

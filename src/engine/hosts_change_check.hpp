@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "engine/hosts_markers.hpp"
 
 namespace tamsel::engine {
 
@@ -23,12 +24,16 @@ inline constexpr std::string_view OUTSIDE_LINES_DIFFER = "hosts_changed";
 // '-' and '.', holding a dot, no leading dot, no two dots in a row).
 bool is_blocking_line(std::string_view line);
 
-// The text to write for `proposed` in place of `current`: the lines outside the
-// managed sections of `current` (as the marker rules cut them) followed by the
-// managed lines of `proposed`. Fails with OUTSIDE_LINES_DIFFER when `proposed`'s
-// outside lines differ from `current`'s, and with "invalid" (naming the first
-// such line) when a managed line is neither a marker line nor a blocking line.
+// The text `caller` may write for `proposed` in place of `current`: the lines
+// outside the caller's sections of `current` (as the marker rules cut them for
+// that owner, so other users' sections count as outside lines) followed by the
+// caller's managed lines of `proposed`. Fails with OUTSIDE_LINES_DIFFER when
+// `proposed`'s outside lines differ from `current`'s (a line of the file, or of
+// another user's section, changed, went or came), and with "invalid" (naming
+// the first such line) when the caller's managed lines are not whole sections:
+// a start marker, blocking lines, an end marker.
 [[nodiscard]] Result<std::string> checked_hosts_change(std::string_view current,
-                                                       std::string_view proposed);
+                                                       std::string_view proposed,
+                                                       SectionOwner caller);
 
 }  // namespace tamsel::engine

@@ -204,6 +204,16 @@ bool is_marker_line(std::string_view line)
     return is_start_marker(line) || is_end_marker(line);
 }
 
+bool is_section_start(std::string_view line)
+{
+    return is_start_marker(line);
+}
+
+bool is_section_end(std::string_view line)
+{
+    return is_end_marker(line);
+}
+
 std::string remove_managed_sections(std::string_view text)
 {
     std::string out;

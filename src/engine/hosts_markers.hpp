@@ -37,6 +37,9 @@ SectionOwner marker_owner(std::string_view line);
 
 // Whether a line (without its line feed) starts or ends a managed section.
 bool is_marker_line(std::string_view line);
+// Whether it starts one; whether it ends one.
+bool is_section_start(std::string_view line);
+bool is_section_end(std::string_view line);
 
 struct SplitHosts {
     std::string outside;

@@ -15,6 +15,9 @@
 
 namespace tamsel::engine {
 
+// The thread the watch's notices come on.
+inline constexpr const char* HOSTS_WATCHER_THREAD = "tamsel-hosts-watcher";
+
 struct HostsEventHandler {
     // The last component of the watched path; none when it has none.
     std::optional<std::string> watched_name;

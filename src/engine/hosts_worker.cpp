@@ -64,7 +64,7 @@ void HostsWorker::act_on(const HostsPlan& plan)
         return;
     }
 
-    const bool rule_installed = access_.hosts_helper_installed();
+    const bool rule_installed = access_.sudoers_rule_installed();
     if (!rule_installed && !(context_.onboarding_done && context_.onboarding_done())) return;
 
     const bool differs = hosts_plan_differs(last_plan_, plan);
@@ -142,7 +142,7 @@ void HostsWorker::record_failure(const Error& error, const HostsPlan& plan)
 {
     log::error(log::TARGET_ENGINE, "writing hosts failed: {}", error.message);
     last_failure_ = clock_.monotonic_now();
-    failed_with_rule_ = access_.hosts_helper_installed();
+    failed_with_rule_ = access_.sudoers_rule_installed();
     failed_unanswered_ = error.code == platform::PROMPT_UNAVAILABLE;
     failed_plan_ = plan;
     early_retry_spent_ = early_attempt_;
@@ -216,7 +216,7 @@ void HostsWorker::write(const HostsPlan& plan)
 
 void HostsWorker::wrote(const HostsPlan& plan, std::string timed)
 {
-    access_.flush_dns_cache(access_.hosts_helper_installed());
+    access_.flush_dns_cache(access_.sudoers_rule_installed());
     last_plan_ = plan;
     last_timed_ = std::move(timed);
     last_check_ = clock_.monotonic_now();

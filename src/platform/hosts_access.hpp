@@ -32,7 +32,7 @@ inline constexpr std::string_view PROMPT_UNAVAILABLE = "prompt_unavailable";
 // through the sudoers rule when it is installed, else by installing the rule
 // first, and as a last resort through the administrator prompt.
 // Called from the hosts worker's thread and, for install_sudoers_rule and
-// hosts_helper_installed, from the permission request; calls may overlap.
+// sudoers_rule_installed, from the permission request; calls may overlap.
 class HostsAccess {
 public:
     HostsAccess() = default;
@@ -40,21 +40,18 @@ public:
     HostsAccess(const HostsAccess&) = delete;
     HostsAccess& operator=(const HostsAccess&) = delete;
 
-    // The text of the hosts file; the empty text when there is no file; an
-    // error when it is there but cannot be read (permissions, an I/O error), so
-    // that nobody takes an unreadable file for one without lines.
-    [[nodiscard]] virtual Result<std::string> read_hosts_file() = 0;
-
-    // The same text handed to `take` in pieces, in order, without holding it
-    // whole: the re-check of a large file. Stops early when `take` answers false.
-    // Nothing is handed over when there is no file; errors as read_hosts_file, and
-    // anything but a regular file (a FIFO, a device) is refused without waiting.
-    // Answers the stamp of the file as read, for write_hosts_file.
+    // The text of the hosts file handed to `take` in pieces, in order, without
+    // holding it whole. Stops early when `take` answers false. Nothing is handed
+    // over when there is no file; an error when it is there but cannot be read
+    // (permissions, an I/O error), so that nobody takes an unreadable file for
+    // one without lines, and anything but a regular file (a FIFO, a device) is
+    // refused without waiting. Answers the stamp of the file as read, for
+    // write_hosts_file.
     [[nodiscard]] virtual Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) = 0;
 
     // Whether the sudoers rule file exists.
-    virtual bool hosts_helper_installed() = 0;
+    virtual bool sudoers_rule_installed() = 0;
 
     // The user whose sections this program keeps in the file (see SectionOwner
     // in engine/hosts_markers.hpp): the sections other users' programs keep in

@@ -67,6 +67,9 @@ public:
     [[nodiscard]] virtual Result<void> set_title(const std::string& title) = 0;
     [[nodiscard]] virtual Result<void> set_icon(const Image& image) = 0;
     [[nodiscard]] virtual Result<void> set_icon_as_template(bool is_template) = 0;
+    // The off step of a flash: the icon is blanked (it keeps its place) and asks
+    // for the user's attention, until this is called with false.
+    [[nodiscard]] virtual Result<void> set_attention(bool attention) = 0;
     // The icon's rectangle in physical pixels, top-left origin of the primary screen.
     [[nodiscard]] virtual Result<Rect> rect() = 0;
 };

@@ -31,6 +31,8 @@ struct WindowOptions {
     bool shadow = true;
     bool always_on_top = false;
     bool visible_on_all_workspaces = false;
+    // Left out of the taskbar and of the pager.
+    bool skip_taskbar = false;
     // Whether showing the window gives it the keyboard focus.
     bool focus_on_show = true;
 };

@@ -174,7 +174,7 @@ struct DriftCard {
     bool read = false;
 };
 
-// Steps 8 to 13 of a drift to `target`: none when no card is due (yet).
+// The card a drift to `target` brings: none when no card is due (yet).
 std::optional<DriftCard> due_drift_card(NudgesContext& context, MonoTime now,
                                         const std::string& target, const state::FocusTexts& texts,
                                         bool presenting, const Cfg& cfg)

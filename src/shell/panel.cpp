@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/ignore.hpp"
 #include "base/log.hpp"
 #include "base/record.hpp"
 #include "shell/panel_placement.hpp"
@@ -58,9 +59,7 @@ std::string anchor_payload(std::optional<double> x)
     return record::to_compact_text(AnchorPayload{x});
 }
 
-void ignore(const Result<void>&) {}
-
-// Step 4 of the placement: note the time, end a flash, show and focus.
+// How every placement ends: note the time, end a flash, show and focus.
 void show_placed_panel(Shell& shell)
 {
     const auto now = shell.ports.clock.monotonic_now();

@@ -55,9 +55,14 @@ std::optional<MousePlacement> place_under_mouse(platform::Point mouse,
     const double x_centred =
         clamp_to(mouse.x - PANEL_WIDTH / 2, v.x + PANEL_MARGIN,
                  std::max(v.x + v.width - PANEL_WIDTH - PANEL_MARGIN, v.x + PANEL_MARGIN));
+    const double lowest = std::max(bottom - PANEL_HEIGHT - PANEL_MARGIN, top + PANEL_MARGIN);
     const double y_centred =
-        clamp_to(primary_height - mouse.y - PANEL_HEIGHT / 2, top + PANEL_MARGIN,
-                 std::max(bottom - PANEL_HEIGHT - PANEL_MARGIN, top + PANEL_MARGIN));
+        clamp_to(primary_height - mouse.y - PANEL_HEIGHT / 2, top + PANEL_MARGIN, lowest);
+    // Beside a side tray, a panel held up by the screen's bottom hangs from its
+    // bottom edge: a page shorter than the most it may ask for still ends level
+    // with the icon instead of above it.
+    const bool side_from_bottom = y_centred == lowest && lowest > top + PANEL_MARGIN;
+    const double side_y = side_from_bottom ? bottom - PANEL_MARGIN : y_centred;
     MousePlacement out;
     switch (tray_edge(mouse, *screen)) {
     case Edge::Top:
@@ -73,11 +78,13 @@ std::optional<MousePlacement> place_under_mouse(platform::Point mouse,
         break;
     case Edge::Left:
         out.x = v.x + 1;
-        out.y = y_centred;
+        out.y = side_y;
+        out.from_bottom = side_from_bottom;
         break;
     case Edge::Right:
         out.x = v.x + v.width - PANEL_WIDTH - 1;
-        out.y = y_centred;
+        out.y = side_y;
+        out.from_bottom = side_from_bottom;
         break;
     }
     return out;

@@ -35,8 +35,9 @@ struct MousePlacement {
 // the primary first), beside the tray the mouse is on (the screen's edge whose
 // reserved strip holds it, else the edge nearest to it), on the side toward the
 // screen's middle: below a top tray, above a bottom one, to the right of a left
-// one and to the left of a right one, inside the visible frame. None when no
-// screen holds the mouse.
+// one and to the left of a right one, inside the visible frame; beside a side
+// tray, where the screen's bottom holds the panel up, it hangs from its bottom
+// edge. None when no screen holds the mouse.
 std::optional<MousePlacement> place_under_mouse(platform::Point mouse,
                                                 const std::vector<platform::Screen>& screens);
 

@@ -73,7 +73,7 @@ std::string permissions_json(const Permissions& permissions)
 
 Permissions permission_status(PermissionsContext& context)
 {
-    return Permissions{context.hosts.hosts_helper_installed(),
+    return Permissions{context.hosts.sudoers_rule_installed(),
                        context.grants.notifications_allowed(), automation_granted(context.grants)};
 }
 

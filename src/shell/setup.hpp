@@ -15,17 +15,18 @@
 
 namespace tamsel::shell {
 
-// Steps that other parts of the shell provide; empty ones are skipped.
+// Steps that other parts of the shell provide, run in this order after the
+// windows and before launch at login; empty ones are skipped.
 struct LaterSteps {
-    // Step 8: the global shortcuts (failures are logged there).
+    // The global shortcuts (failures are logged there).
     std::function<void()> register_shortcuts;
-    // Step 9: the nudges thread; a failure stops the start ("spawn nudge thread").
+    // The nudges thread; a failure stops the start ("spawn nudge thread").
     std::function<Result<void>()> start_nudges;
-    // Step 10: the listener for tamsel:// links.
+    // The listener for tamsel:// links.
     std::function<void()> listen_for_links;
 };
 
-// Steps 1 to 11: the tray, the windows, the steps of `later` and launch at login.
+// The tray, the windows, the steps of `later` and launch at login, in this order.
 // Fails when the tray icon, panel, banner or marquee cannot be created, the
 // marquee cannot let the mouse through, or the nudges thread cannot be started.
 [[nodiscard]] Result<void> setup_desktop(Shell& shell, const LaterSteps& later);
@@ -36,7 +37,7 @@ struct LaterSteps {
 [[nodiscard]] Result<void> setup(Shell& shell, RunningThreads& threads,
                                  const ThreadContext& thread_context, const LaterSteps& later);
 
-// Step 11: enables launch at login unless it is on already; a failure to enable is
+// The last step: enables launch at login unless it is on already; a failure to enable is
 // logged as "couldn't enable launch at login: {}".
 void ensure_launch_at_login(platform::LaunchAtLogin& launch_at_login);
 

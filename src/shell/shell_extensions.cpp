@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/ignore.hpp"
 #include "base/try.hpp"
 #include "commands/command_args.hpp"
 #include "shell/panel.hpp"
@@ -12,8 +13,6 @@
 namespace tamsel::shell {
 
 namespace {
-
-void ignore(const Result<void>&) {}
 
 platform::Monitor to_monitor(const NudgeMonitor& m)
 {
@@ -107,7 +106,7 @@ private:
 };
 
 ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands,
-                                 ExtensionPorts ports, sync::SpawnTask spawn)
+                                 const platform::DesktopPorts& ports, sync::SpawnTask spawn)
     : shell_(shell),
       commands_(commands),
       ports_(ports),
@@ -115,29 +114,38 @@ ShellExtensions::ShellExtensions(Shell& shell, commands::CommandContext commands
       windows_(std::make_unique<Windows>(shell)),
       panel_(std::make_unique<Panel>(shell)),
       display_(shell.state.nudge, *windows_),
-      nudges_{commands_,
-              display_,
-              ports_.front,
-              ports_.scripts,
-              ports_.presence,
-              ports_.sounds,
-              [&shell](unsigned seconds) { flash_tray(shell, seconds); },
-              static_cast<int32_t>(getpid()),
-              [&shell] { return shell.ports.clock.monotonic_now(); }},
-      shortcuts_{commands_, *panel_},
-      links_{*panel_, [this] { return sync::sync_once(commands::sync_context(commands_)); },
-             spawn_},
-      permissions_{ports_.hosts, ports_.grants, ports_.scripts,
-                   [&shell] { return std::shared_ptr<void>(std::make_shared<PanelHold>(shell)); }},
+      nudges_{.commands = commands_,
+              .display = display_,
+              .front = ports_.front,
+              .scripts = ports_.scripts,
+              .presence = ports_.presence,
+              .sounds = ports_.sounds,
+              .flash_tray = [&shell](unsigned seconds) { flash_tray(shell, seconds); },
+              .own_pid = static_cast<int32_t>(getpid()),
+              .monotonic_now = [&shell] { return shell.ports.clock.monotonic_now(); }},
+      shortcuts_{.commands = commands_, .panel = *panel_},
+      links_{.panel = *panel_,
+             .sync_once = [this] { return sync::sync_once(commands::sync_context(commands_)); },
+             .spawn = spawn_},
+      permissions_{
+          .hosts = ports_.hosts,
+          .grants = ports_.grants,
+          .scripts = ports_.scripts,
+          .hold_panel =
+              [&shell] { return std::shared_ptr<void>(std::make_shared<PanelHold>(shell)); }},
       shell_commands_{
-          commands_,
-          *panel_,
-          display_,
-          ports_.activation,
-          [this](std::string_view url) { return ports_.browser.open_link(std::string(url)); },
-          shell.exit,
-          [&shell] { return shell.ports.clock.monotonic_now(); },
-          [&shell](std::function<void()> task) { ignore(shell.helpers.spawn(std::move(task))); }}
+          .commands = commands_,
+          .panel = *panel_,
+          .display = display_,
+          .activation = ports_.activation,
+          .open_url =
+              [this](std::string_view url) { return ports_.browser.open_link(std::string(url)); },
+          .exit = shell.exit,
+          .now = [&shell] { return shell.ports.clock.monotonic_now(); },
+          .detach =
+              [&shell](std::function<void()> task) {
+                  ignore(shell.helpers.spawn(std::move(task)));
+              }}
 {
 }
 

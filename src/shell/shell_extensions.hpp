@@ -1,7 +1,7 @@
 #pragma once
 
 // The shell's nudges, shortcuts, links, permission commands and window commands
-// on one Shell: setup's steps 8 to 10 and the shell's rows of the command table.
+// on one Shell: setup's later steps and the shell's rows of the command table.
 // Built by the executable after the Shell; lives as long as it.
 
 #include <functional>
@@ -11,13 +11,7 @@
 
 #include "commands/command.hpp"
 #include "commands/command_table.hpp"
-#include "platform/automation.hpp"
-#include "platform/desktop_actions.hpp"
-#include "platform/front_app.hpp"
-#include "platform/global_shortcuts.hpp"
-#include "platform/hosts_access.hpp"
-#include "platform/link_opener.hpp"
-#include "platform/presence.hpp"
+#include "platform/desktop_ports.hpp"
 #include "shell/links.hpp"
 #include "shell/nudge_display.hpp"
 #include "shell/nudges.hpp"
@@ -32,33 +26,20 @@
 
 namespace tamsel::shell {
 
-// The desktop services beyond the Shell's own ports. All must outlive the extensions.
-struct ExtensionPorts {
-    platform::FrontAppProbe& front;
-    platform::ScriptRunner& scripts;
-    platform::PresenceSignals& presence;
-    platform::SoundPlayer& sounds;
-    platform::AutomationGrants& grants;
-    platform::GlobalShortcuts& shortcuts;
-    // tamsel:// links handed to the program.
-    platform::LinkEvents& links;
-    platform::AppActivation& activation;
-    platform::HostsAccess& hosts;
-    // The default browser, for sites to go back to.
-    platform::LinkOpener& browser;
-};
-
 class ShellExtensions {
 public:
     // `commands` is what the shell's state changes emit through and what a link's
-    // sync reaches; `spawn` starts that sync on the runtime.
-    ShellExtensions(Shell& shell, commands::CommandContext commands, ExtensionPorts ports,
-                    sync::SpawnTask spawn);
+    // sync reaches; `spawn` starts that sync on the runtime. Of `ports`, the
+    // extensions reach the front app, scripts, presence, sounds, grants,
+    // shortcuts, links, activation, hosts access and browser.
+    // Requires: `ports` and every port in it outlive the extensions.
+    ShellExtensions(Shell& shell, commands::CommandContext commands,
+                    const platform::DesktopPorts& ports, sync::SpawnTask spawn);
     ~ShellExtensions();
     ShellExtensions(const ShellExtensions&) = delete;
     ShellExtensions& operator=(const ShellExtensions&) = delete;
 
-    // Setup's steps 8 (shortcuts), 9 (the nudges thread) and 10 (links).
+    // Setup's later steps: the shortcuts, the nudges thread and the links.
     LaterSteps later_steps();
     // show_panel ... dev_trigger_nudge, check_permissions and request_permission.
     std::vector<commands::AddedCommand> command_rows();
@@ -75,7 +56,7 @@ private:
 
     Shell& shell_;
     commands::CommandContext commands_;
-    ExtensionPorts ports_;
+    const platform::DesktopPorts& ports_;
     sync::SpawnTask spawn_;
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<Panel> panel_;

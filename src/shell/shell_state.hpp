@@ -62,8 +62,6 @@ struct ShellState {
     Locked<NudgeState> nudge;
     // 3: the panel's timing and holds.
     Locked<PanelState> panel;
-    // 4: the title the engine last put on the tray icon.
-    Locked<std::string> tray_title;
 };
 
 }  // namespace tamsel::shell

@@ -96,9 +96,10 @@ bool tray_flash_step(Shell& shell, bool blank)
     platform::TrayIcon& tray = shell.ports.tray;
     if (!main_tray(shell)) return true;
     if (!done && blank) {
-        (void)tray.set_icon(blank_tray_frame());  // failures are ignored
+        (void)tray.set_attention(true);  // failures are ignored
         return false;
     }
+    (void)tray.set_attention(false);  // failures are ignored
     auto icon = tray_icon_image();
     if (!icon) return done;
     (void)tray.set_icon(*icon);  // failures are ignored
@@ -108,11 +109,6 @@ bool tray_flash_step(Shell& shell, bool blank)
 
 void ShellTrayTitle::set_tray_title(const std::string& title)
 {
-    {
-        auto last = shell_.state.tray_title.lock();
-        if (*last == title) return;
-        *last = title;
-    }
     if (!main_tray(shell_)) return;
     (void)shell_.ports.tray.set_title(title);  // a failure only loses this title
 }

@@ -34,8 +34,8 @@ void flash_tray(Shell& shell, unsigned seconds);
 // which frame this step shows while the flash runs.
 bool tray_flash_step(Shell& shell, bool blank);
 
-// The engine's tray: sets a title only when it differs from the last one set, and
-// flashes through `flash_tray`.
+// The engine's tray: puts each title it is given on the icon (the engine sends
+// a title only when it changed), and flashes through `flash_tray`.
 class ShellTrayTitle final : public platform::TrayTitle {
 public:
     explicit ShellTrayTitle(Shell& shell) : shell_(shell) {}

@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t CELLS = 22;
 constexpr uint32_t CELL_SIZE = 2;
 constexpr uint32_t ICON_SIZE = CELLS * CELL_SIZE;
-constexpr uint32_t BLANK_SIZE = 32;
 
 // The shape as a mask of 22 x 22 cells, each 2 x 2 pixels: a shield with a slot
 // through it. '#' is ink, '.' transparent. The outer cells stay empty, room for
@@ -119,12 +118,6 @@ Result<std::string> tray_icon_svg()
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
         "viewBox=\"2 2 18 18\">\n  <path fill=\"#bebebe\" d=\"{}\"/>\n</svg>\n",
         path);
-}
-
-platform::Image blank_tray_frame()
-{
-    return platform::Image{BLANK_SIZE, BLANK_SIZE,
-                           std::vector<uint8_t>(size_t{BLANK_SIZE} * BLANK_SIZE * 4, 0)};
 }
 
 }  // namespace tamsel::shell

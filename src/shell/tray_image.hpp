@@ -25,7 +25,4 @@ namespace tamsel::shell {
 // replace with their bar's foreground colour.
 [[nodiscard]] Result<std::string> tray_icon_svg();
 
-// 32 x 32 RGBA, all 4,096 bytes 0.
-platform::Image blank_tray_frame();
-
 }  // namespace tamsel::shell

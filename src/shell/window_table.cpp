@@ -12,6 +12,7 @@ platform::WindowOptions panel_window_spec()
     options.height = 460;
     options.shadow = false;
     options.always_on_top = true;
+    options.skip_taskbar = true;
     return options;
 }
 
@@ -29,6 +30,7 @@ platform::WindowOptions overlay_spec(const char* label, const char* page, const 
     options.shadow = false;
     options.always_on_top = true;
     options.visible_on_all_workspaces = true;
+    options.skip_taskbar = true;
     options.focus_on_show = false;
     return options;
 }

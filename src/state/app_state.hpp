@@ -79,7 +79,7 @@ public:
     // that concurrent calls send one charge. Never taken while the state lock is held.
     std::mutex end_early_request;
     // Notified by every committed transaction; the engine wakes on it.
-    ChangeSignal committed;
+    ChangeSignal wake_engine;
 
 private:
     const std::unique_ptr<DataDirLock> data_dir_lock_;

@@ -9,6 +9,7 @@
 
 #include "base/file_replace.hpp"
 #include "base/text_case.hpp"
+#include "base/unique_fd.hpp"
 #include "state/data_dir.hpp"
 
 namespace tamsel::state {
@@ -34,26 +35,19 @@ Result<std::unique_ptr<DataDirLock>> DataDirLock::take(const std::filesystem::pa
     const auto path = dir / LOCK_FILE;
     // The lock lives on the open file, not on the name: the file stays in place
     // between runs and is never replaced.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE);
-    if (fd < 0) return fail(error_from_errno(path.string(), errno));
+    UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE));
+    if (!file) return fail(error_from_errno(path.string(), errno));
+    const int fd = file.get();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int saved = errno;
-        if (saved != EWOULDBLOCK) {
-            ::close(fd);
-            return fail(error_from_errno(path.string(), saved));
-        }
-        std::string holder = holder_of(fd);
-        ::close(fd);
-        return fail(std::string(DATA_DIR_IN_USE),
-                    dir.string() + " is in use by another running Tamsel (process " + holder + ")");
+        if (errno != EWOULDBLOCK) return fail(error_from_errno(path.string(), errno));
+        return fail(
+            std::string(DATA_DIR_IN_USE),
+            dir.string() + " is in use by another running Tamsel (process " + holder_of(fd) + ")");
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || !write_all(fd, path.string(), pid)) {
-        const int saved = errno;
-        ::close(fd);
-        return fail(error_from_errno(path.string(), saved));
-    }
-    return std::unique_ptr<DataDirLock>(new DataDirLock(fd));
+    if (::ftruncate(fd, 0) != 0 || !write_all(fd, path.string(), pid))
+        return fail(error_from_errno(path.string(), errno));
+    return std::unique_ptr<DataDirLock>(new DataDirLock(file.release()));
 }
 
 DataDirLock::~DataDirLock()

@@ -43,7 +43,8 @@ Result<void> write_state(const std::filesystem::path& data_dir, const Data& data
         if (auto made = make_data_dir(data_dir); !made) return made;
         opened = open_fresh_file(temp, DATA_FILE_MODE);
     }
-    const int fd = TAMSEL_TRY(std::move(opened));
+    UniqueFd file = TAMSEL_TRY(std::move(opened));
+    const int fd = file.get();
 
     // The text streams to the file through one small buffer: a large state would
     // otherwise cost a fresh allocation the size of the file on every save. The
@@ -75,7 +76,7 @@ Result<void> write_state(const std::filesystem::path& data_dir, const Data& data
     if (!aside.empty()) write_out({});
     // The data must be on stable storage before the rename makes it state.json.
     if (written && ::fsync(fd) != 0) written = tl::unexpected(error_from_errno(temp, errno));
-    if (::close(fd) != 0 && written) written = tl::unexpected(error_from_errno(temp, errno));
+    if (!file.close() && written) written = tl::unexpected(error_from_errno(temp, errno));
     // A half-written temporary file would only take space on a disk that may be full.
     if (!written) {
         ::unlink(temp.c_str());

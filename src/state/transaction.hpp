@@ -5,7 +5,6 @@
 #include "base/result.hpp"
 #include "state/app_state.hpp"
 #include "state/corrected_clock.hpp"
-#include "state/snapshot.hpp"
 #include "state/store.hpp"
 
 namespace tamsel::state {
@@ -40,7 +39,7 @@ auto run_transaction(AppState& state, Change&& change, Build&& build, Emit&& emi
     }();
     if (!view) return view;
     emit(*view);
-    state.committed.notify();
+    state.wake_engine.notify();
     request_sync(state);
     return view;
 }
@@ -65,19 +64,8 @@ Result<void> commit_change(AppState& state, Change&& change)
         if (!saved) return tl::unexpected(save_failed(saved.error()));
         *data = std::move(copy);
     }
-    state.committed.notify();
+    state.wake_engine.notify();
     return {};
-}
-
-// The transaction of every state command: the view is the Snapshot.
-// emit: void(const Snapshot&), called after the lock is released
-template <typename Change, typename Emit>
-Result<Snapshot> run_state_transaction(AppState& state, Change&& change, Emit&& emit)
-{
-    return run_transaction(
-        state, std::forward<Change>(change),
-        [](AppState& app, const Data& data, Instant now) { return build_snapshot(app, data, now); },
-        std::forward<Emit>(emit));
 }
 
 }  // namespace tamsel::state

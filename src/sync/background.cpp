@@ -111,7 +111,7 @@ void refresh_adult_list(state::AppState& state, const ApiClient& api,
     }
     // A new list changes the permanent section: the engine writes it now rather
     // than at its next tick.
-    if (domains) state.committed.notify();
+    if (domains) state.wake_engine.notify();
 }
 
 }  // namespace tamsel::sync

@@ -1,31 +1,20 @@
 #include "sync/session.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "base/file_read.hpp"
+#include "base/file_replace.hpp"
+#include "base/ignore.hpp"
 #include "base/text_case.hpp"
+#include "base/try.hpp"
 #include "state/store.hpp"
 
 namespace tamsel::sync {
 
 namespace {
-
-Result<void> write_all(int fd, const std::string& path, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return tl::unexpected(error_from_errno(path, errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
 
 // The data directory, made private to the user when this creates it: the session
 // beside the state is a credential.
@@ -36,17 +25,6 @@ Result<void> ensure_private_dir(const std::filesystem::path& dir)
     if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return tl::unexpected(error_from_errno(dir.string(), errno));
-    return {};
-}
-
-Result<void> sync_directory(const std::filesystem::path& dir)
-{
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return tl::unexpected(error_from_errno(dir.string(), errno));
-    int rc = ::fsync(fd);
-    int saved = errno;
-    ::close(fd);
-    if (rc != 0) return tl::unexpected(error_from_errno(dir.string(), saved));
     return {};
 }
 
@@ -64,28 +42,19 @@ std::optional<std::string> Session::token() const
 Result<void> Session::store(std::string_view token) const
 {
     if (auto made = ensure_private_dir(data_dir_); !made) return made;
-    std::string temp = (data_dir_ / SESSION_TEMP_FILE).string();
+    const auto temp = data_dir_ / SESSION_TEMP_FILE;
+    const auto target = data_dir_ / SESSION_FILE;
     // A stale entry (a file left by a killed run, or a link planted to redirect the
-    // write) is replaced, never written through.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
-        return tl::unexpected(error_from_errno(temp, errno));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return tl::unexpected(error_from_errno(temp, errno));
-    Result<void> written = write_all(fd, temp, token);
-    // On stable storage before the rename makes it the session.
-    if (written && ::fsync(fd) != 0) written = tl::unexpected(error_from_errno(temp, errno));
-    if (::close(fd) != 0 && written) written = tl::unexpected(error_from_errno(temp, errno));
-    if (written) {
-        std::string target = (data_dir_ / SESSION_FILE).string();
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            written = tl::unexpected(error_from_errno(target, errno));
-    }
-    if (!written) {
+    // write) is replaced, never written through; the bytes are on stable storage
+    // before the rename makes them the session.
+    TAMSEL_TRY(write_fresh_file(temp, token, 0600));
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        auto error = error_from_errno(target.string(), errno);
         ::unlink(temp.c_str());
-        return written;
+        return fail(std::move(error));
     }
     // The rename lives in the directory; a failure to sync it leaves a good session.
-    (void)sync_directory(data_dir_);  // best effort: the token is already in place
+    ignore(sync_directory(data_dir_));
     return {};
 }
 

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "captured_log.hpp"
 #include "shell/tray_image.hpp"
@@ -100,6 +102,68 @@ TEST_F(GtkTrayTest, HostReadsTheItemsProperties)
               (std::vector<uint8_t>{0x44, 0x11, 0x22, 0x33, 0xff, 0xaa, 0xbb, 0xcc}));
 }
 
+// The items a watcher on the bus lists, asked without running this thread's main
+// context (the call waits in a context of its own).
+std::vector<std::string> registered_items()
+{
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    g_object_unref(bus);
+    std::vector<std::string> out;
+    if (!reply) return out;
+    GVariant* items = nullptr;
+    g_variant_get(reply, "(v)", &items);
+    GVariantIter iter;
+    g_variant_iter_init(&iter, items);
+    const gchar* item = nullptr;
+    while (g_variant_iter_next(&iter, "&s", &item)) out.emplace_back(item);
+    g_variant_unref(items);
+    g_variant_unref(reply);
+    return out;
+}
+
+TEST_F(GtkTrayTest, AHostThatRunsIsToldOfTheItemAtCreationAndOnlyOnce)
+{
+    // The program makes its windows right after the tray, before its main loop
+    // runs: the host must hear of the icon without waiting for that.
+    host = std::make_unique<TrayHostClient>();
+    ASSERT_OK(tray->create(options()));
+    EXPECT_TRUE(tray->shown_by_host());
+    const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_DEADLINE;
+    std::vector<std::string> items;
+    while ((items = registered_items()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(items.size(), 1u) << "the host was not told while the main loop did not run";
+
+    // Once the main loop runs, the watch on the host's name reports the same
+    // host: it is not told a second time. The pump ends after the watch's own
+    // look-up was answered (answers come in order), and the host had any second
+    // registration before answering the look that follows it on the same bus.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bool answered = false;
+    g_dbus_connection_call(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer done) {
+            if (GVariant* reply =
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr))
+                g_variant_unref(reply);
+            *static_cast<bool*>(done) = true;
+        },
+        &answered);
+    g_object_unref(bus);
+    ASSERT_TRUE(pump_until([&] { return answered; }));
+    EXPECT_EQ(registered_items().size(), 1u);
+    auto answer = host->ask({{"cmd", "wait_item"}});
+    ASSERT_EQ(answer["ok"], true) << answer.dump();
+    EXPECT_EQ(answer["registrations"], 1) << answer.dump();
+}
+
 TEST_F(GtkTrayTest, MenuShowsItsEntriesAndChoosingOneReachesTheHandler)
 {
     start_with_host();
@@ -119,21 +183,29 @@ TEST_F(GtkTrayTest, MenuShowsItsEntriesAndChoosingOneReachesTheHandler)
     EXPECT_TRUE(clicks.empty());
 }
 
-TEST_F(GtkTrayTest, ActivateIsALeftClickAtTheHostsPoint)
+TEST_F(GtkTrayTest, ActivateIsALeftClickAtTheHostsPointOrElseThePointers)
 {
     start_with_host();
     struct Case {
         int x;
         int y;
+        std::pair<int, int> pointer;
         std::optional<Rect> expected;
     };
     const Case cases[] = {
-        {1210, 12, Rect{1210, 12, 0, 0}},
-        // A host that knows no point for the click.
-        {0, 0, std::nullopt},
-        {0, 790, Rect{0, 790, 0, 0}},
+        {1210, 12, {40, 400}, Rect{1210, 12, 0, 0}},
+        // A host that knows no point for the click: the click was at the pointer,
+        // wherever the tray holding it is.
+        {0, 0, {1100, 795}, Rect{1100, 795, 0, 0}},
+        {0, 0, {3, 321}, Rect{3, 321, 0, 0}},
+        {0, 790, {1100, 795}, Rect{0, 790, 0, 0}},
     };
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    ASSERT_NE(pointer, nullptr);
     for (const Case& c : cases) {
+        gdk_device_warp(pointer, gdk_display_get_default_screen(display), c.pointer.first,
+                        c.pointer.second);
         clicks.clear();
         auto answer = host->ask({{"cmd", "activate"}, {"x", c.x}, {"y", c.y}});
         ASSERT_EQ(answer["ok"], true) << answer.dump();
@@ -240,8 +312,11 @@ TEST_F(GtkTrayTest, FlashStepsBlankTheIconForEveryHost)
     // The flash's steps as the shell takes them: blank, normal, blank, normal.
     for (int step = 0; step < 4; ++step) {
         const bool blank = step % 2 == 0;
-        ASSERT_OK(tray->set_icon(blank ? shell::blank_tray_frame() : *icon));
-        if (!blank) ASSERT_OK(tray->set_icon_as_template(true));
+        ASSERT_OK(tray->set_attention(blank));
+        if (!blank) {
+            ASSERT_OK(tray->set_icon(*icon));
+            ASSERT_OK(tray->set_icon_as_template(true));
+        }
         // The icon changes, then the status: waiting for a signal forgets those before it.
         EXPECT_EQ(host->ask({{"cmd", "wait_signal"}, {"name", "NewIcon"}})["ok"], true) << step;
         auto signal = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}});
@@ -249,16 +324,17 @@ TEST_F(GtkTrayTest, FlashStepsBlankTheIconForEveryHost)
         EXPECT_EQ(signal["signal"]["args"][0], blank ? "NeedsAttention" : "Active") << step;
         EXPECT_EQ(property("Status"), blank ? "NeedsAttention" : "Active") << step;
         // Hosts that draw the named icon whatever the status would not flash:
-        // the off step takes the name away and the pixmap is the blank frame.
+        // the off step takes the name away and the pixmap is blank, in the
+        // icon's place.
         EXPECT_EQ(property("IconName"), blank ? "" : "com.tamsel.desktop-symbolic") << step;
         const json pixmap = property("IconPixmap")[0];
         const auto argb = decoded(pixmap["argb"]);
         const bool all_clear = std::all_of(argb.begin(), argb.end(), [](uint8_t b) { return b == 0; });
-        EXPECT_EQ(pixmap["width"], blank ? 32 : 44) << step;
+        EXPECT_EQ(pixmap["width"], 44) << step;
         EXPECT_EQ(all_clear, blank) << step;
     }
     // The same status twice is no change and sends no second signal.
-    ASSERT_OK(tray->set_icon(*icon));
+    ASSERT_OK(tray->set_attention(false));
     auto none = host->ask({{"cmd", "wait_signal"}, {"name", "NewStatus"}, {"timeout_ms", 300}});
     EXPECT_EQ(none["ok"], false);
 }
@@ -337,7 +413,8 @@ TEST_F(GtkTrayTest, ContextMenuPopsUpTheSameEntries)
 TEST_F(GtkTrayTest, OnlyOneIconAndNothingBeforeIt)
 {
     EXPECT_FALSE(tray->set_title("1:00").has_value());
-    EXPECT_FALSE(tray->set_icon(shell::blank_tray_frame()).has_value());
+    EXPECT_FALSE(tray->set_icon(Image{1, 1, std::vector<uint8_t>(4, 0)}).has_value());
+    EXPECT_FALSE(tray->set_attention(true).has_value());
     EXPECT_FALSE(tray->rect().has_value());
     EXPECT_FALSE(tray->exists("main"));
     start_with_host();

@@ -3,8 +3,8 @@ with its Status Tray, dunst, and xcompmgr where a case wants a compositor), look
 at through screenshots as a person would: the panel opened from the icon keeps the
 height its page asks for, old screens leave nothing behind, the card looks the
 same on every showing, no transparent area turns black without a compositor, the
-panel opens above a tray at the bottom, and the read-along strip lets clicks
-through to the window below.
+panel opens above a tray at the bottom and beside one at the left or right, and
+the read-along strip lets clicks through to the window below.
 
 Run on a display with a session bus of its own (tests/desktop/on-display);
 TAMSEL_PROGRAM names the built program. SHOTS_DIR, when set, keeps the
@@ -82,7 +82,7 @@ class RealDesktopCase(unittest.TestCase):
         click(*point)
         return eventually(lambda: window_viewable(PANEL) and window_geometry(PANEL), 30, "the panel")
 
-    def drawn(self, title, name):
+    def drawn(self, title, name=None):
         """A screenshot once the window's page shows in the middle of the window."""
         def look():
             x, y, width, height = window_geometry(title)
@@ -90,7 +90,24 @@ class RealDesktopCase(unittest.TestCase):
             return distance(shot.at(x + width // 2, y + height // 2), BACKDROP) > 40 and shot
         eventually(look, 60, f"the page of {title!r} on screen")
         settle()
-        return self.shot(name)
+        return self.shot(name) if name else Shot()
+
+    def panel_pixels(self, name):
+        """The card's inside (clear of its rounded corners and its arrow), once two
+        shots in a row agree but for the mascots' bobbing: the screen's fade has
+        ended. The screenshot kept as `name` is taken then."""
+        self.drawn(PANEL)
+        last = [None]
+
+        def steady():
+            x, y, width, height = window_geometry(PANEL)
+            pixels = Shot().region(x + 16, y + 24, width - 32, height - 40)
+            before, last[0] = last[0], pixels
+            return before is not None and len(before) == len(pixels) and \
+                differing(before, pixels) < len(pixels) // 50 and pixels
+        pixels = eventually(steady, 60, "the panel to stop changing")
+        self.shot(name)
+        return pixels
 
     def hide_from_icon(self):
         click(*self.desktop.icon_point())
@@ -152,20 +169,6 @@ class Panel(RealDesktopCase):
 
 
 class Ghosts(RealDesktopCase):
-    def panel_pixels(self, name):
-        """The card's inside (clear of its rounded corners and its arrow), once two
-        shots in a row agree but for the mascots' bobbing: the screen's fade has ended."""
-        self.drawn(PANEL, name)
-        last = [None]
-
-        def steady():
-            x, y, width, height = window_geometry(PANEL)
-            pixels = Shot().region(x + 16, y + 24, width - 32, height - 40)
-            before, last[0] = last[0], pixels
-            return before is not None and len(before) == len(pixels) and \
-                differing(before, pixels) < len(pixels) // 50 and pixels
-        return eventually(steady, 60, "the panel to stop changing")
-
     def test_a_screen_shown_again_looks_as_it_did_fresh(self):
         self.start(tray="top")
         self.open_from_icon()
@@ -259,6 +262,33 @@ class BottomTray(RealDesktopCase):
         self.assertTrue(x <= icon_x <= x + width, "the panel is not over the icon")
 
 
+class SideTray(RealDesktopCase):
+    def opens_beside(self, tray):
+        """The panel opened from an icon on a tray along the left or right edge lies
+        beside the tray, toward the screen's middle, level with the icon."""
+        self.start(tray=tray)
+        icon_x, icon_y = self.desktop.icon_point()
+        self.open_from_icon()
+        self.panel_pixels(f"panel-beside-{tray}-tray")
+        x, y, width, height = window_geometry(PANEL)
+        ax, ay, aw, ah = work_area()
+        self.assertGreaterEqual(x, ax, "the panel covers the tray")
+        self.assertLessEqual(x + width, ax + aw, "the panel covers the tray")
+        if tray == "left":
+            self.assertLess(x, ax + 24, "the panel is not next to the tray")
+        else:
+            self.assertGreater(x + width, ax + aw - 24, "the panel is not next to the tray")
+        self.assertGreaterEqual(y, ay)
+        self.assertLessEqual(y + height, ay + ah)
+        self.assertTrue(y <= icon_y <= y + height, "the panel is not level with the icon")
+
+    def test_the_panel_opens_beside_a_tray_at_the_left(self):
+        self.opens_beside("left")
+
+    def test_the_panel_opens_beside_a_tray_at_the_right(self):
+        self.opens_beside("right")
+
+
 class Onboarding(RealDesktopCase):
     def test_the_top_strip_drags_the_window(self):
         self.start(tray="top", state={})
@@ -309,6 +339,47 @@ class Strip(RealDesktopCase):
         for point in ((x + 40, y + height - 12), (x + width // 2, y + height - 12)):
             click(*point)
             self.assertEqual(self.desktop.clicks(10), point, f"the click at {point} did not reach the backdrop")
+
+
+class Shortcuts(RealDesktopCase):
+    def test_the_add_task_shortcut_opens_today_with_the_new_task_field_focused_every_time(self):
+        self.start(tray="top")
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+
+        def on(route):
+            return session.script(f"return !!document.querySelector('.tm-screen[data-route=\"{route}\"]')")
+
+        def field_has_the_focus():
+            return session.script("const field = document.activeElement;"
+                                  "return !!field && field.id === 'tm-new-task' && document.hasFocus()")
+
+        # On this window manager and a loaded machine a press at times shows no
+        # panel at all (seen on the first press, 2 runs in 12 side by side);
+        # that is not what is checked here: a second press is allowed then, and
+        # the focus is checked once the panel shows.
+        def press_and_wait(seconds):
+            subprocess.run(["xdotool", "key", "super+alt+t"], check=True)
+            try:
+                return eventually(lambda: window_viewable(PANEL), seconds, "the panel")
+            except AssertionError:
+                return False
+
+        # Each time from the blocker screen of a hidden panel, as a person
+        # switching to the shortcut from another window would.
+        missed = []
+        for press in range(1, 9):
+            self.tab(session, "Blocker")
+            eventually(lambda: on("blocker"), 30, "the blocker screen")
+            self.hide_from_icon()
+            self.assertTrue(press_and_wait(30) or press_and_wait(60),
+                            f"no panel after press {press}: {self.program.errors()}")
+            try:
+                eventually(lambda: on("today") and field_has_the_focus(), 20, "the new task field's focus")
+            except AssertionError:
+                missed.append(press)
+        self.assertEqual(missed, [], "presses that left the new task field without the focus")
 
 
 if __name__ == "__main__":

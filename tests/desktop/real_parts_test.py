@@ -20,7 +20,7 @@ import unittest
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import Elsewhere, Program, eventually, focus_window, window_viewable  # noqa: E402
-from tray_parts import (PANEL_SIZE, Dunst, XfcePanel, contrast, pixels, registered_items,  # noqa: E402
+from real_desktop import (PANEL_SIZE, Dunst, XfcePanel, contrast, pixels, registered_items,  # noqa: E402
                           screenshot, session_env)
 from webdriver import start_quick_block_in_panel  # noqa: E402
 

@@ -91,17 +91,10 @@ class Session(unittest.TestCase):
         eventually(lambda: self.autostart(program), DEADLINE, "the end of the program's setup")
         self.assertFalse(window_viewable("Tamsel"))
 
-        def press_and_wait(seconds):
-            subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
-            try:
-                return eventually(lambda: window_viewable("Tamsel"), seconds, "the panel")
-            except AssertionError:
-                return False
-        # A press whose key stays down for a while (a loaded machine can hold
-        # xdotool between the press and the release) at times shows nothing, or
-        # shows the panel only until the key is let go; the cause is not found
-        # yet, so a second press is allowed when the first showed nothing.
-        self.assertTrue(press_and_wait(20) or press_and_wait(DEADLINE), program.errors())
+        # One press shows it, however long a loaded machine holds xdotool
+        # between the press and the release.
+        subprocess.run(["xdotool", "key", "super+alt+n"], check=True)
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
 
 
 if __name__ == "__main__":

@@ -22,8 +22,8 @@ from desktop import DEADLINE, Elsewhere, Program, eventually, focus_window, wind
 from webdriver import Driver, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
-SCREEN_WIDTH = 1280
 PANEL_WIDTH = 640
+PANEL_HEIGHT = 460
 
 
 class TrayHost:
@@ -62,11 +62,13 @@ class Tray(unittest.TestCase):
 
     def test_activate_places_the_panel_and_a_second_hides_it(self):
         program, tray = self.start()
-        # A host that knows no point: the top right of the work area.
+        # A host that knows no point: the click was at the pointer, here on a
+        # tray at the left edge, so the panel opens beside it, centred on it.
+        subprocess.run(["xdotool", "mousemove", "0", "400"], check=True)
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
-        eventually(lambda: window_geometry("Tamsel")[:2] == (SCREEN_WIDTH - PANEL_WIDTH - 12, 6), DEADLINE,
-                   "the panel at the top right")
+        eventually(lambda: window_geometry("Tamsel")[:2] == (1, 400 - PANEL_HEIGHT // 2), DEADLINE,
+                   "the panel beside the pointer at the left edge")
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide")
         # A host that gives the click's point, where the pointer is: the panel
@@ -120,12 +122,15 @@ class Tray(unittest.TestCase):
         # can be well after its window showed.
         eventually(lambda: session.script("return typeof window.__tamselEvent === 'function'"), DEADLINE,
                    "the page's event entry")
-        # The page records each tick it is handed: when it came, and the time it carries.
+        # The page records each tick it is handed (when it came, and the time it
+        # carries) and when it was last made visible.
         self.assertTrue(session.script(
-            "const deliver = window.__tamselEvent; window.__ticks = [];"
+            "const deliver = window.__tamselEvent; window.__ticks = []; window.__visibleAt = 0;"
             "window.__tamselEvent = (name, payload) => {"
             "  if (name === 'tick') window.__ticks.push([Date.now(), Date.parse(payload.now)]);"
             "  return deliver(name, payload); };"
+            "document.addEventListener('visibilitychange', () => {"
+            "  if (document.visibilityState === 'visible') window.__visibleAt = Date.now(); });"
             "return typeof deliver === 'function';"))
 
         def ticks():
@@ -143,10 +148,14 @@ class Tray(unittest.TestCase):
         self.assertEqual(late, [], "ticks reached the hidden panel")
 
         # Shown again, it gets the latest tick at once: one sent while it was
-        # hidden, then the ones that come after the showing.
-        shown_at = time.time() * 1000
+        # hidden, then the ones that come after the showing. The page is told
+        # it is visible after the window showed: a tick sent while the program
+        # was still on its way to showing the window, after the click, counts
+        # as the hidden time's latest.
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        shown_at = eventually(lambda: (lambda at: at if at > hidden_at else None)(
+            session.script("return window.__visibleAt")), DEADLINE, "the page made visible")
         eventually(lambda: any(tick[1] > shown_at for tick in ticks()[hidden:]), DEADLINE, "a tick after showing")
         held = [tick for tick in ticks()[hidden:] if tick[1] < shown_at]
         self.assertTrue(held, "no tick of the hidden time came as the panel showed")
@@ -156,7 +165,7 @@ class Tray(unittest.TestCase):
 
     def test_a_tray_host_that_comes_late_lets_the_panel_hide_and_one_that_leaves_keeps_it(self):
         program, _ = self.start(host=False)
-        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
         other = Elsewhere()
         self.addCleanup(other.stop)
 
@@ -164,33 +173,40 @@ class Tray(unittest.TestCase):
         tray = TrayHost()
         self.addCleanup(tray.stop)
         tray.ask(cmd="wait_item", timeout_ms=30000)
-        eventually(lambda: "came: the tray icon is shown" in program.errors(), 30, "the program to see the host")
+        eventually(lambda: "came: the tray icon is shown" in program.errors(), DEADLINE,
+                   "the program to see the host")
         focus_window("Tamsel")
         other.focus()
-        eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
+        eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide as it loses the focus")
 
         # The host goes away with the icon: the panel, shown again, stays.
         tray.stop()
-        eventually(lambda: "left: the tray icon is not shown" in program.errors(), 30,
+        eventually(lambda: "left: the tray icon is not shown" in program.errors(), DEADLINE,
                    "the program to see the host leave")
         self.assertEqual(program.again(), 0)
-        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        # A panel shown less than 250 ms ago keeps through a focus loss (the
+        # click that showed it may still be taking the focus): the loss that
+        # is watched comes well after the showing, which is no later than the
+        # panel being seen mapped.
+        time.sleep(1)
         focus_window("Tamsel")
         other.focus()
         time.sleep(1)
         self.assertTrue(window_viewable("Tamsel"), "the panel hid with nothing to show it again")
 
-        # And a host that comes back takes over again.
+        # And a host that comes back takes over again: the panel still shown
+        # (since more than a second) hides as it loses the focus. Showing it
+        # once more here would start its 250 ms again.
         tray = TrayHost()
         self.addCleanup(tray.stop)
         tray.ask(cmd="wait_item", timeout_ms=30000)
-        eventually(lambda: program.errors().count("came: the tray icon is shown") == 2, 30,
+        eventually(lambda: program.errors().count("came: the tray icon is shown") == 2, DEADLINE,
                    "the program to see the host again")
-        self.assertEqual(program.again(), 0)
-        eventually(lambda: window_viewable("Tamsel"), 30, "the panel")
+        self.assertTrue(window_viewable("Tamsel"), "the panel kept open did not stay")
         focus_window("Tamsel")
         other.focus()
-        eventually(lambda: not window_viewable("Tamsel"), 20, "the panel to hide as it loses the focus")
+        eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide as it loses the focus")
 
     def test_without_a_tray_host_the_panel_shows_at_start(self):
         program, _ = self.start(host=False)

@@ -144,6 +144,48 @@ TEST_F(NudgesSim, DriftToAnotherAppShowsTheCardInTheBanner)
     EXPECT_TRUE(poll([&] { return !window("banner").find("visible")->as_bool(); }));
 }
 
+// The banner's page may connect after its nudge was sent (the window shows
+// before the page has opened its stream, or the page reconnects): it is handed
+// the nudge the banner shows as it connects, and none once that is hidden.
+TEST_F(NudgesSim, ABannerPageThatConnectsLateGetsTheNudgeItsWindowShows)
+{
+    save_drift_settings();
+    SimProcess& sim = start();
+    start_focus_on_new_task();
+    control("/control/front-app",
+            R"({"name":"Xcode","bundle_id":"com.apple.dt.Xcode","pid":500,"browser_url":null})");
+    ASSERT_TRUE(poll([&] {
+        json::Value reply = invoke("get_state");
+        const json::Value* focus = reply.find("ok") ? reply.find("ok")->find("focus") : nullptr;
+        const json::Value* apps = focus ? focus->find("on_task_apps") : nullptr;
+        return apps && apps->is_array() && !apps->as_array().empty();
+    })) << sim.stderr_text();
+    control("/control/front-app",
+            R"({"name":"Slack","bundle_id":"com.tinyspeck.slackmacgap","pid":501,)"
+            R"("browser_url":null})");
+    // No page listens while the drift card is sent and its window shows.
+    ASSERT_TRUE(poll([&] { return window("banner").find("visible")->as_bool(); }))
+        << sim.stderr_text();
+
+    SseReader late("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=banner");
+    ASSERT_TRUE(late.wait_connected());
+    ASSERT_TRUE(late.wait_for_event("nudge", WAIT_DEADLINE)) << sim.stderr_text();
+    json::Value nudge;
+    for (const auto& e : late.events())
+        if (e.event == "nudge") nudge = *json::parse_json(e.data);
+    EXPECT_EQ(nudge.find("kind")->as_string(), "drift");
+    EXPECT_EQ(nudge.find("drift_target")->as_string(), "Slack");
+
+    // Dismissed: the card is hidden, and a page that connects now is handed
+    // nothing before the engine's next tick, which every page gets.
+    EXPECT_TRUE(invoke("nudge_action", R"({"action":"dismiss"})").find("ok")->is_null());
+    ASSERT_TRUE(late.wait_for_event("nudge_hide", WAIT_DEADLINE));
+    SseReader after("127.0.0.1", sim.port(), "/events?token=" + sim.token() + "&window=banner");
+    ASSERT_TRUE(after.wait_connected());
+    ASSERT_TRUE(after.wait_for_event("tick", WAIT_DEADLINE));
+    for (const auto& e : after.events()) EXPECT_NE(e.event, "nudge") << e.data;
+}
+
 TEST_F(NudgesSim, ShortcutsPermissionsAndQuit)
 {
     SimProcess& sim = start();

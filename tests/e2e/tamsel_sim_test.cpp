@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "base/json_parse.hpp"
@@ -174,6 +175,75 @@ TEST_F(TamselSim, AnswersBadBodiesAndUnknownCommands)
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->body, std::string(R"({"err":"Command )") + name + R"( not found"})");
     }
+}
+
+// Opening the address in a browser: the browser keeps a session cookie, which it
+// sends to every port of this host, so the cookie is never the token, and the
+// browser is sent back to a path of this server only.
+TEST_F(TamselSim, TheAddressGivesASessionThatIsNotTheTokenAndStaysOnItsOrigin)
+{
+    SimProcess& sim = start();
+    const struct {
+        std::string address;
+        const char* location;
+    } cases[] = {
+        {"/?token=" + sim.token(), "/"},
+        {"/panel.html?token=" + sim.token() + "&window=panel", "/panel.html?window=panel"},
+        {"//elsewhere.example/x?token=" + sim.token(), "/elsewhere.example/x"},
+        {"/%2F%2Felsewhere.example?token=" + sim.token(), "/elsewhere.example"},
+        {"/%5Celsewhere.example?token=" + sim.token(), "/elsewhere.example"},
+    };
+    std::set<std::string> cookies;
+    for (const auto& c : cases) {
+        auto res = get(c.address);
+        ASSERT_TRUE(res) << c.address;
+        EXPECT_EQ(res->status, 302) << c.address;
+        EXPECT_EQ(res->get_header_value("Location"), c.location) << c.address;
+        const std::string cookie = res->get_header_value("Set-Cookie");
+        EXPECT_EQ(cookie.find(sim.token()), std::string::npos) << cookie;
+        cookies.insert(cookie.substr(0, cookie.find(';')));
+    }
+    ASSERT_EQ(cookies.size(), 1u) << "one session per start";
+    const std::string pair = *cookies.begin();
+    const std::string value = pair.substr(pair.find('=') + 1);
+
+    // The browser's cookie opens the server; its value is no token anywhere else.
+    const struct {
+        const char* what;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    } uses[] = {
+        {"the cookie", "/control/notifications", {{"Cookie", pair}}, 200},
+        {"the cookie's value as the bearer", "/control/notifications",
+         {{"Authorization", "Bearer " + value}}, 401},
+        {"the cookie's value in the address", "/control/notifications?token=" + value, {}, 401},
+        {"the token as the cookie", "/control/notifications",
+         {{"Cookie", pair.substr(0, pair.find('=') + 1) + sim.token()}}, 401},
+    };
+    for (const auto& u : uses) {
+        auto res = get(u.path, u.headers);
+        ASSERT_TRUE(res) << u.what;
+        EXPECT_EQ(res->status, u.status) << u.what;
+    }
+    auto called = invoke(R"({"cmd":"get_state","args":{}})", {{"Cookie", pair}});
+    ASSERT_TRUE(called);
+    EXPECT_EQ(called->status, 200);
+
+    // Another program's session opens only that program.
+    TempDir other_root;
+    SimProcess other(SimProcess::Options{other_root.path() / "data", {}, {}});
+    ASSERT_TRUE(other.connect());
+    httplib::Client other_client("127.0.0.1", other.port());
+    auto res = other_client.Get(("/?token=" + other.token()).c_str());
+    ASSERT_TRUE(res);
+    const std::string other_cookie = res->get_header_value("Set-Cookie");
+    const std::string other_pair = other_cookie.substr(0, other_cookie.find(';'));
+    EXPECT_NE(other_pair.substr(0, other_pair.find('=')), pair.substr(0, pair.find('=')))
+        << "one browser keeps the sessions of both";
+    auto crossed = get("/control/notifications", {{"Cookie", other_pair}});
+    ASSERT_TRUE(crossed);
+    EXPECT_EQ(crossed->status, 401);
 }
 
 TEST_F(TamselSim, EventStreamOpensWithTheToken)

@@ -23,6 +23,7 @@
 #include "state/app_state.hpp"
 #include "state/corrected_clock.hpp"
 #include "state/data.hpp"
+#include "support/invoke_and_wait.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::testing {
@@ -76,12 +77,11 @@ protected:
     // One page call and its reply; a name that is not served fails the test.
     commands::Reply invoke(std::string cmd, std::string_view args = "{}")
     {
-        auto reply = dispatcher_.invoke_and_wait(app::PageCall{cmd, parse(args), "panel"});
-        if (!reply) {
+        auto reply =
+            testing::invoke_and_wait(dispatcher_, app::PageCall{cmd, parse(args), "panel"});
+        if (!reply && reply.error().message == app::command_not_found(cmd))
             ADD_FAILURE() << "no command " << cmd;
-            return tl::unexpected(Error{"test", "no command"});
-        }
-        return std::move(*reply);
+        return reply;
     }
     // A call that must succeed, its Snapshot parsed.
     json::Value ok(std::string cmd, std::string_view args = "{}")

@@ -2,7 +2,7 @@
 # The Debian package on this machine, as root: build it, install it with dpkg,
 # look at what it put where, then remove it with a hosts file and sudoers rules
 # in place and check that its sections and its rules went and nothing else; then
-# install it again and remove it while a copy of the program runs.
+# install it again and remove it while two users' copies of the program run.
 # Every removal runs in a mount namespace of its own, with a scratch hosts file
 # over /etc/hosts and an empty sudoers.d, so the machine's own are never touched
 # (other tests use the same paths in namespaces of their own). The package is
@@ -191,44 +191,73 @@ check "program gone" test ! -e /usr/bin/tamsel
 check "only its sudoers rules removed" test "$(ls -A "$work/sudoers.d")" = other
 check "sections gone, the user's lines byte for byte" cmp "$work/expected" "$work/hosts"
 
-# Removed while a copy runs (as root, blocking a site for good): the copy learns
-# of the removal, ends within seconds and does not put its section back.
+# Removed while two users' copies run, each blocking a site for good: root's,
+# which writes the file itself, and nobody's, which writes through the helper
+# and its own rule. Both sections stand in the file together (each copy keeps
+# the other user's); on removal both copies learn of it, end within seconds
+# and do not put their sections back.
 dpkg_with_lock -i "$deb"
 printf '127.0.0.1\tlocalhost\n' >"$work/running-hosts"
-mkdir -m 750 "$work/running-sudoers.d"
+chmod 644 "$work/running-hosts"
+mkdir -m 755 "$work/running-sudoers.d"  # as Debian has it: users see their rule
 mkdir -p "$work/running/data"
 printf '{"onboarding_done": true, "lifetime": [{"id": "f1", "domain": "blocked.example", "confirmed_at": "2026-01-01T00:00:00.000Z"}]}' \
   >"$work/running/data/state.json"
-check "removed while running: the copy ends, and the section stays gone" \
+mkdir -p "$userdir/running/data"
+printf '{"onboarding_done": true, "lifetime": [{"id": "f2", "domain": "user.example", "confirmed_at": "2026-01-01T00:00:00.000Z"}]}' \
+  >"$userdir/running/data/state.json"
+chown -R nobody: "$userdir/running"
+check "removed while two users' copies run: both sections stand together, the copies end, and the sections stay gone" \
   unshare -m --propagation private bash -euo pipefail -c '
     mount --bind "$1" /etc/hosts
     mount --bind "$2" /etc/sudoers.d
-    run=$3
+    run=$3 user_run=$4 helper=$5
+    nobody=$(id -u nobody)
+    # nobody'"'"'s rule, as the administrator'"'"'s prompt would install it.
+    PKEXEC_UID=$nobody "$helper" install-rule
     display=:$((200 + RANDOM % 500))
     Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
-    trap "kill $xvfb 2>/dev/null || true" EXIT
+    programs=()
+    trap "kill \${programs[*]:-} $xvfb 2>/dev/null || true" EXIT
     env -i PATH=/usr/bin:/bin HOME="$run" DISPLAY="$display" TAMSEL_DATA_DIR="$run/data" \
       XDG_CONFIG_HOME="$run/config" TAMSEL_API_URL=http://127.0.0.1:9 \
       /usr/bin/tamsel --minimized >"$run/tamsel.out" 2>&1 &
-    program=$!
+    programs+=($!)
+    runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$user_run" DISPLAY="$display" \
+      TAMSEL_DATA_DIR="$user_run/data" XDG_CONFIG_HOME="$user_run/config" \
+      XDG_CACHE_HOME="$user_run/cache" TAMSEL_API_URL=http://127.0.0.1:9 \
+      /usr/bin/tamsel --minimized >"$user_run/tamsel.out" 2>&1 &
+    programs+=($!)
+    logs() { cat "$run/tamsel.out" "$user_run/tamsel.out" /etc/hosts >&2; }
     # One generous deadline for each condition the test waits for.
     wait_for() { local i; for ((i = 0; i < 1800; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }
-    wait_for grep -q "0.0.0.0 blocked.example" /etc/hosts || { cat "$run/tamsel.out" >&2; exit 1; }
+    # In one read of the file: a copy that took the other user'"'"'s section out
+    # with its own write would never let both stand.
+    both_blocked() {
+      local text
+      text=$(cat /etc/hosts)
+      [[ $text == *"0.0.0.0 blocked.example"* && $text == *"0.0.0.0 user.example"* ]]
+    }
+    wait_for both_blocked || { echo "the two sections never stood together" >&2; logs; exit 1; }
     tries=0
     until dpkg -r tamsel 2>"$run/dpkg.err"; do
       grep -q lock "$run/dpkg.err" && [ $tries -lt 60 ] || { cat "$run/dpkg.err" >&2; exit 1; }
       tries=$((tries + 1))
       sleep 2
     done
-    wait_for sh -c "! kill -0 $program 2>/dev/null" || { echo "the running copy did not end" >&2; kill $program; exit 1; }
-    wait $program || true
+    for program in "${programs[@]}"; do
+      wait_for sh -c "! kill -0 $program 2>/dev/null" || { echo "a running copy did not end" >&2; logs; exit 1; }
+      wait "$program" || true
+    done
     ! grep -q "Tamsel" /etc/hosts
     grep -q "being removed" "$run/tamsel.out"
-  ' bash "$work/running-hosts" "$work/running-sudoers.d" "$work/running"
-check "package removed with a copy running" not_installed
-check "the running copy's hosts file holds the user's lines only" \
+    grep -q "being removed" "$user_run/tamsel.out"
+  ' bash "$work/running-hosts" "$work/running-sudoers.d" "$work/running" "$userdir/running" "$helper"
+check "package removed with the copies running" not_installed
+check "the running copies' hosts file holds the user's lines only" \
   test "$(cat "$work/running-hosts")" = "$(printf '127.0.0.1\tlocalhost')"
+check "removal took nobody's rule away" test -z "$(ls -A "$work/running-sudoers.d")"
 
 # lintian's errors and warnings fail the test; its notes are shown.
 echo "lintian:"

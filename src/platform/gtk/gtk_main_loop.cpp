@@ -29,7 +29,7 @@ void free_posted(gpointer data)
     delete static_cast<Posted*>(data);
 }
 
-class DefaultContextLoop final : public GtkMainLoop {
+class DefaultContextLoop final : public MainLoop {
 public:
     DefaultContextLoop() : main_id_(std::this_thread::get_id()) {}
     ~DefaultContextLoop() override { ended_->store(true); }
@@ -79,7 +79,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GtkMainLoop> make_gtk_main_loop()
+std::unique_ptr<MainLoop> make_gtk_main_loop()
 {
     return std::make_unique<DefaultContextLoop>();
 }

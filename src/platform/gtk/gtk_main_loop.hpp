@@ -6,21 +6,11 @@
 
 #include <memory>
 
-#include "platform/main_thread.hpp"
+#include "platform/main_loop.hpp"
 
 namespace tamsel::platform::gtk {
 
-class GtkMainLoop : public MainThread {
-public:
-    // Runs the default main context on the calling thread, which must be the one
-    // that made this loop, until `stop`; answers the status given to it. Tasks
-    // left when it ends are dropped.
-    virtual int run() = 0;
-    // Ends `run` after the task that runs now; any thread. The first status wins.
-    virtual void stop(int status) = 0;
-};
-
 // The calling thread becomes the main thread.
-std::unique_ptr<GtkMainLoop> make_gtk_main_loop();
+std::unique_ptr<MainLoop> make_gtk_main_loop();
 
 }  // namespace tamsel::platform::gtk

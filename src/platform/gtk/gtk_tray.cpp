@@ -1,8 +1,6 @@
 #include "platform/gtk/gtk_tray.hpp"
 
 #include <gtk/gtk.h>
-#include <libdbusmenu-glib/client.h>
-#include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
@@ -10,10 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "platform/gtk/tray_menu.hpp"
 #include "platform/linux/icon_files.hpp"
 
 namespace tamsel::platform::gtk {
@@ -111,18 +112,19 @@ GVariant* pixmap_array(const std::optional<Pixmap>& pixmap)
     return g_variant_builder_end(&builder);
 }
 
-bool is_blank(const Image& image)
+// Where the pointer is on the default display's root window; none without a
+// display or a pointer. Main thread.
+std::optional<std::pair<int, int>> pointer_position()
 {
-    return std::all_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b == 0; });
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return std::pair{x, y};
 }
-
-class Tray;
-
-// A menu entry's way back to the tray from a toolkit callback.
-struct MenuEntry {
-    Tray* tray = nullptr;
-    std::string id;
-};
 
 class Tray final : public StatusNotifierTray {
 public:
@@ -134,6 +136,7 @@ public:
     Result<void> set_title(const std::string& title) override;
     Result<void> set_icon(const Image& image) override;
     Result<void> set_icon_as_template(bool is_template) override;
+    Result<void> set_attention(bool attention) override;
     Result<Rect> rect() override;
     bool shown_by_host() const override;
     void on_host_change(std::function<void(bool shown)> handler) override;
@@ -156,6 +159,7 @@ private:
     static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                             const gchar* name, GError**, gpointer self);
     void host_changed(bool shown);
+    void register_with(const std::string& owner);
     std::string tooltip_title() const;  // mutex_ held.
 
     static void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
@@ -176,7 +180,8 @@ private:
     std::string icon_name_;
     std::string icon_theme_path_;
     std::function<void(bool)> on_host_change_;  // Main thread only.
-    std::vector<std::unique_ptr<MenuEntry>> entries_;
+    std::string registered_with_;  // Main thread only: the host's unique name, or empty.
+    std::optional<TrayMenu> menu_;  // Made by create() on the main thread.
 
     mutable std::mutex mutex_;
     std::optional<TrayOptions> options_;  // Guarded by mutex_.
@@ -266,30 +271,13 @@ Result<void> Tray::export_item()
 
 void Tray::export_menu()
 {
-    std::vector<TrayMenuItem> menu;
+    std::vector<TrayMenuItem> items;
     {
         std::lock_guard lock(mutex_);
-        menu = options_->menu;
+        items = options_->menu;
     }
-    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
-    for (const TrayMenuItem& item : menu) {
-        DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
-        if (!item.id && !item.text) {
-            dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE,
-                                           DBUSMENU_CLIENT_TYPES_SEPARATOR);
-        } else {
-            dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL,
-                                           item.text.value_or("").c_str());
-            entries_.push_back(std::make_unique<MenuEntry>(MenuEntry{this, item.id.value_or("")}));
-            g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                             G_CALLBACK(+[](DbusmenuMenuitem*, guint, MenuEntry* chosen) {
-                                 chosen->tray->chose(chosen->id);
-                             }),
-                             entries_.back().get());
-        }
-        dbusmenu_menuitem_child_append(root, entry);
-        g_object_unref(entry);
-    }
+    menu_.emplace(items, [this](const std::string& id) { chose(id); });
+    DbusmenuMenuitem* root = menu_->dbusmenu_root();
     menu_server_ = dbusmenu_server_new(MENU_PATH);
     dbusmenu_server_set_root(menu_server_, root);
     g_object_unref(root);
@@ -300,41 +288,57 @@ void Tray::watch_for_host()
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(b)"),
+        "GetNameOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(s)"),
         G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, nullptr, &error);
-    gboolean present = FALSE;
+    std::string owner;
     if (reply) {
-        g_variant_get(reply, "(b)", &present);
+        const gchar* name = nullptr;
+        g_variant_get(reply, "(&s)", &name);
+        owner = name;
         g_variant_unref(reply);
     } else {
-        g_error_free(error);
+        g_error_free(error);  // the name has no owner: no host runs
     }
     {
         std::lock_guard lock(mutex_);
-        shown_by_host_ = present;
+        shown_by_host_ = !owner.empty();
     }
-    if (!present)
+    if (owner.empty()) {
         log::warn(log::TARGET_SHELL,
                   "no tray host ({}) on the session bus: the tray icon is not shown", WATCHER_NAME);
-    // Registers now when the host is there, and again whenever a host starts
-    // (NameOwnerChanged of the watcher's name); a host leaving is seen too.
+    } else {
+        // At once, not when the main loop next runs: the program's windows are
+        // made before that, and the icon should not wait for them.
+        register_with(owner);
+    }
+    // Registers again whenever a host starts (NameOwnerChanged of the watcher's
+    // name); a host leaving is seen too.
     host_watch_ = g_bus_watch_name_on_connection(bus_, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                  on_host_appeared, on_host_vanished, this, nullptr);
 }
 
-void Tray::on_host_appeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer self)
+void Tray::register_with(const std::string& owner)
 {
-    auto* tray = static_cast<Tray*>(self);
-    const std::string service = tray->bus_name_.empty() ? ITEM_PATH : tray->bus_name_;
-    g_dbus_connection_call(bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
+    // The watch reports the host found at start once more: it was told already.
+    if (owner == registered_with_) return;
+    registered_with_ = owner;
+    const std::string service = bus_name_.empty() ? ITEM_PATH : bus_name_;
+    g_dbus_connection_call(bus_, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, tray->cancel_,
-                           on_registered, tray);
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, cancel_,
+                           on_registered, this);
+}
+
+void Tray::on_host_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self)
+{
+    static_cast<Tray*>(self)->register_with(owner);
 }
 
 void Tray::on_host_vanished(GDBusConnection*, const gchar*, gpointer self)
 {
-    static_cast<Tray*>(self)->host_changed(false);
+    auto* tray = static_cast<Tray*>(self);
+    tray->registered_with_.clear();
+    tray->host_changed(false);
 }
 
 void Tray::on_registered(GObject* source, GAsyncResult* result, gpointer self)
@@ -415,15 +419,27 @@ Result<void> Tray::set_icon(const Image& image)
 {
     if (image.rgba.size() != size_t{image.width} * image.height * 4)
         return fail("tray", "the icon's pixels do not match its size");
-    // The off step of a flash: the item asks for attention, and blanks its icon
-    // too, name and pixmap, as hosts that draw the named icon whatever the
-    // status would not flash at all. The blank keeps the icon's place.
-    const bool attention = is_blank(image);
+    {
+        std::lock_guard lock(mutex_);
+        if (!options_) return tl::unexpected(no_icon());
+        icon_ = to_pixmap(image);
+    }
+    emit("NewIcon");
+    return {};
+}
+
+Result<void> Tray::set_attention(bool attention)
+{
+    // The item asks for attention and blanks its icon too, name and pixmap, as
+    // hosts that draw the named icon whatever the status would not flash at
+    // all. The blank keeps the icon's place.
     bool status_changed = false;
     {
         std::lock_guard lock(mutex_);
         if (!options_) return tl::unexpected(no_icon());
-        (attention ? attention_ : icon_) = to_pixmap(image);
+        if (attention && icon_)
+            attention_ = Pixmap{icon_->width, icon_->height,
+                                std::vector<uint8_t>(icon_->argb.size(), 0)};
         blanked_ = attention;
         const char* status = attention ? STATUS_ATTENTION : STATUS_ACTIVE;
         status_changed = status_ != status;
@@ -475,42 +491,24 @@ void Tray::clicked(int x, int y)
             click.icon_rect = host_point_;
         }
     }
+    // Without the host's point the click was where the pointer is: the panel is
+    // placed by it as by any click, beside whichever edge's tray holds it.
+    if (!click.icon_rect) {
+        if (auto at = pointer_position())
+            click.icon_rect = Rect{double(at->first), double(at->second), 0, 0};
+    }
     if (handler) handler(click);
 }
 
 void Tray::pop_up_menu(int x, int y)
 {
     if (!gdk_display_get_default()) return;
-    if (!popup_) {
-        std::vector<TrayMenuItem> menu;
-        {
-            std::lock_guard lock(mutex_);
-            menu = options_->menu;
-        }
-        popup_ = gtk_menu_new();
-        g_object_ref_sink(popup_);
-        size_t next_entry = 0;
-        for (const TrayMenuItem& item : menu) {
-            if (!item.id && !item.text) {
-                gtk_menu_shell_append(GTK_MENU_SHELL(popup_), gtk_separator_menu_item_new());
-                continue;
-            }
-            GtkWidget* entry = gtk_menu_item_new_with_label(item.text.value_or("").c_str());
-            g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, MenuEntry* chosen) {
-                                 chosen->tray->chose(chosen->id);
-                             }),
-                             entries_[next_entry++].get());
-            gtk_menu_shell_append(GTK_MENU_SHELL(popup_), entry);
-        }
-        gtk_widget_show_all(popup_);
-    }
+    if (!popup_) popup_ = menu_->gtk_menu();
     // No event of ours led here (the click was the host's), so the menu opens
     // at the host's point on the root window, or at the pointer without one.
     GdkDisplay* display = gdk_display_get_default();
     if (x == 0 && y == 0) {
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
-            gdk_device_get_position(pointer, nullptr, &x, &y);
+        if (auto at = pointer_position()) std::tie(x, y) = *at;
     }
     const GdkRectangle at{x, y, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(popup_),

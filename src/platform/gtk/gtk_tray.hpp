@@ -7,13 +7,14 @@
 // the main thread. The title is the label hosts draw beside the icon and the
 // title of its tooltip (most hosts draw no label). The icon is given by name, a
 // symbolic icon hosts recolour for their bar, and as a pixmap for hosts that
-// read only pixmaps; a fully transparent image (the off step of a flash) asks
-// for attention and blanks both.
+// read only pixmaps; attention (the off step of a flash) blanks both and sets
+// the item's status to NeedsAttention.
 //
 // Hosts never tell where the icon is, only where a click was: a click's
 // rectangle is the host's point (physical pixels, no size), and rect() answers
-// the last point a host gave. A host that gives 0, 0 knows no point: that click
-// has no rectangle.
+// the last point a host gave. A host that gives 0, 0 knows no point: that click's
+// rectangle is the pointer's position (the click was there), and rect() keeps
+// the last point a host gave.
 //
 // create() runs on the main thread, whose GLib main context serves the bus.
 

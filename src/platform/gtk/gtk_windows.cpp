@@ -4,14 +4,17 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 
+#include "base/log.hpp"
+#include "base/text_case.hpp"
 #include "platform/gtk/main_call.hpp"
 #include "platform/gtk/page_bridge.hpp"
+#include "platform/gtk/page_events.hpp"
+#include "platform/gtk/page_policy.hpp"
 #include "platform/gtk/page_scheme.hpp"
 
 // Last: Xlib's macros would clash with names above.
@@ -19,10 +22,6 @@
 
 namespace tamsel::platform::gtk {
 namespace {
-
-// Bits of the macOS collection behaviour that have an X11 meaning.
-constexpr uint32_t JOINS_ALL_SPACES = 1u << 0;
-constexpr uint32_t IGNORES_CYCLE = 1u << 6;
 
 Error no_window(std::string_view label)
 {
@@ -51,24 +50,10 @@ struct NativeWindow {
     bool unmanaged = false;
 };
 
-class GtkWindowsImpl;
-
 // The NativeWindow behind a GtkWindow, for callbacks that may outlive it.
 constexpr const char* NATIVE_WINDOW_KEY = "tamsel-native-window";
 
-// Events of the program to the pages: every page, or the pages of one window.
-class PageEvents final : public EventSink {
-public:
-    explicit PageEvents(GtkWindowsImpl& windows) : windows_(windows) {}
-    void emit(std::string_view event, std::string_view payload_json) override;
-    void emit_to(std::string_view window, std::string_view event,
-                 std::string_view payload_json) override;
-
-private:
-    GtkWindowsImpl& windows_;
-};
-
-class GtkWindowsImpl final : public GtkWindows {
+class GtkWindowsImpl final : public GtkWindows, private PageViews {
 public:
     GtkWindowsImpl(MainThread& main, GtkWindowsOptions options)
         : main_(main), options_(options), bridge_(std::make_shared<PageBridge>(main))
@@ -81,6 +66,14 @@ public:
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         settings_ = page_settings();
         register_page_scheme(context_, options_.pages);
+        // A view that no longer shows one of the program's pages (a load that
+        // slipped past the policy) gets no answers.
+        bridge_->set_page_check([this](const std::string& label) {
+            auto found = windows_.find(label);
+            if (found == windows_.end()) return false;
+            const char* uri = webkit_web_view_get_uri(found->second->view);
+            return uri && is_own_page(uri);
+        });
         screen_ = gdk_screen_get_default();
         if (screen_)
             composited_changed_ = g_signal_connect(screen_, "composited-changed",
@@ -98,7 +91,10 @@ public:
         // Their handlers would look at windows already destroyed.
         for (auto& [label, native] : windows_)
             g_signal_handlers_disconnect_by_data(native->window, this);
+        // A focus loss still waiting for the loop holds the GTK window beyond
+        // this: it must not find the window's record there (as in forget).
         for (auto& [label, native] : windows_) {
+            g_object_set_data(G_OBJECT(native->window), NATIVE_WINDOW_KEY, nullptr);
             gtk_widget_destroy(native->window);
             if (native->shape) cairo_region_destroy(native->shape);
         }
@@ -108,9 +104,13 @@ public:
         g_object_unref(context_);
     }
 
-    void set_page_handler(PageRequestHandler handler) override
+    void set_page_handler(PageHandler handler) override
     {
-        bridge_->set_handler(std::move(handler));
+        bridge_->set_handler([this, handler = std::move(handler)](PageCall request,
+                                                                    PageAnswerFn answer) {
+            events_.page_called(request);
+            handler(std::move(request), std::move(answer));
+        });
     }
 
     Result<void> create(const WindowOptions& options) override
@@ -297,7 +297,7 @@ public:
                          std::string_view payload_json) override
     {
         if (!exists(label)) return tl::unexpected(no_window(label));
-        post_script(std::string(label), event_script(event, payload_json));
+        events_.emit_to(label, event, payload_json);
         return {};
     }
 
@@ -314,26 +314,16 @@ public:
 
     void set_accessory_activation_policy() override {}
 
-    Result<void> set_collection_behavior(std::string_view label, uint32_t behavior) override
+    // The macOS window settings: each X11 hint comes from the window's options
+    // as it is built, so these only look the window up.
+    Result<void> set_collection_behavior(std::string_view label, uint32_t) override
     {
-        return with_window(label, [behavior](NativeWindow& w) -> Result<void> {
-            GtkWindow* window = GTK_WINDOW(w.window);
-            const bool skip = (behavior & IGNORES_CYCLE) != 0;
-            gtk_window_set_skip_taskbar_hint(window, skip);
-            gtk_window_set_skip_pager_hint(window, skip);
-            if (behavior & JOINS_ALL_SPACES) gtk_window_stick(window);
-            return {};
-        });
+        return with_window(label, [](NativeWindow&) -> Result<void> { return {}; });
     }
 
-    Result<void> set_level(std::string_view label, int32_t level) override
+    Result<void> set_level(std::string_view label, int32_t) override
     {
-        // Any level above the normal one keeps the window above others; X11 has
-        // no finer order between such windows.
-        return with_window(label, [level](NativeWindow& w) -> Result<void> {
-            gtk_window_set_keep_above(GTK_WINDOW(w.window), level > 0 || w.options.always_on_top);
-            return {};
-        });
+        return with_window(label, [](NativeWindow&) -> Result<void> { return {}; });
     }
 
     Result<void> set_has_shadow(std::string_view label, bool) override
@@ -346,35 +336,6 @@ public:
     {
         return with_window(label, [](NativeWindow&) -> Result<void> {
             return fail("unsupported", "X11 windows have no blurred backdrop");
-        });
-    }
-
-    // Hands `script` to the pages of `label`, or of every window; any thread.
-    void post_script(std::optional<std::string> label, std::string script)
-    {
-        main_.post([this, label = std::move(label), script = std::move(script)] {
-            for (auto& [name, native] : windows_) {
-                if (label && *label != name) continue;
-                run_script(*native, script);
-            }
-        });
-    }
-
-    // Hands `script`, the latest of `event`, to the pages of the shown windows
-    // only, and keeps it for each hidden one to get as it is shown; any thread.
-    // With no window shown the main loop is not woken at all.
-    void post_to_shown(std::string event, std::string script)
-    {
-        {
-            std::lock_guard lock(latest_mutex_);
-            latest_for_shown_[std::move(event)] = script;
-        }
-        // After the store: a window shown since then either sees the flag
-        // here or finds the script as it catches up (on_shown).
-        if (!any_shown_.load()) return;
-        main_.post([this, script = std::move(script)] {
-            for (auto& [name, native] : windows_)
-                if (gtk_widget_get_visible(native->window)) run_script(*native, script);
         });
     }
 
@@ -437,6 +398,8 @@ private:
         gtk_widget_set_app_paintable(window, TRUE);
         gtk_window_set_keep_above(gtk_window, options.always_on_top);
         if (options.visible_on_all_workspaces) gtk_window_stick(gtk_window);
+        gtk_window_set_skip_taskbar_hint(gtk_window, options.skip_taskbar);
+        gtk_window_set_skip_pager_hint(gtk_window, options.skip_taskbar);
         if (!options.focus_on_show) {
             gtk_window_set_accept_focus(gtk_window, FALSE);
             gtk_window_set_focus_on_map(gtk_window, FALSE);
@@ -483,6 +446,10 @@ private:
         g_signal_connect(native->view, "drag-leave", G_CALLBACK(on_drag_leave), raw);
         g_signal_connect(native->view, "drag-drop", G_CALLBACK(on_drag_drop), raw);
         g_signal_connect(native->view, "close", G_CALLBACK(on_view_close), raw);
+        g_signal_connect(native->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(native->view, "web-process-terminated",
+                         G_CALLBACK(on_web_process_terminated), raw);
+        events_.follow_loads(options.label, native->view);
         webkit_web_view_load_uri(native->view, page_url(options.page).c_str());
         return native;
     }
@@ -536,21 +503,10 @@ private:
             gtk_window_present(GTK_WINDOW(window));
     }
 
-    static void run_script(NativeWindow& w, const std::string& script)
+    void each_view(const Visit& visit) override
     {
-        webkit_web_view_evaluate_javascript(w.view, script.c_str(), gssize(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-    }
-
-    // A window being shown gets what its page missed while hidden. Main thread.
-    void catch_up(NativeWindow& w)
-    {
-        std::map<std::string, std::string, std::less<>> latest;
-        {
-            std::lock_guard lock(latest_mutex_);
-            latest = latest_for_shown_;
-        }
-        for (const auto& [event, script] : latest) run_script(w, script);
+        for (const auto& [label, native] : windows_)
+            visit(label, native->view, gtk_widget_get_visible(native->window));
     }
 
     // Whether any window is shown, for the threads that emit. Main thread.
@@ -559,7 +515,7 @@ private:
         bool any = false;
         for (const auto& [name, native] : windows_)
             any = any || gtk_widget_get_visible(native->window);
-        any_shown_.store(any);
+        events_.note_shown(any);
     }
 
     // Every way a window is shown or hidden (a close hides it too) ends here.
@@ -569,7 +525,7 @@ private:
         self->note_shown();
         if (auto* native =
                 static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY)))
-            self->catch_up(*native);
+            self->events_.catch_up(native->view);
     }
 
     static void on_hidden(GtkWidget*, gpointer data)
@@ -666,6 +622,11 @@ private:
     // window itself when it asks for it, an out and an in that a loaded machine
     // may deliver well after the window was shown. Only a loss that still
     // stands once the events already queued are handled counts.
+    // A keyboard grab is told to the window as a focus loss too, though X keeps
+    // the focus on it: a global shortcut's key held down is one (the grab lasts
+    // till its release), and the window the shortcut showed would hide under the
+    // hand that is still pressing it. The window that X still focuses has lost
+    // nothing.
     static gboolean on_focus_out(GtkWidget* window, GdkEvent*, gpointer)
     {
         g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, deliver_lasting_focus_loss, g_object_ref(window),
@@ -677,9 +638,20 @@ private:
     {
         auto* native =
             static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(window), NATIVE_WINDOW_KEY));
-        if (native && !gtk_window_is_active(GTK_WINDOW(window)))
+        if (native && !gtk_window_is_active(GTK_WINDOW(window)) && !holds_x_focus(GTK_WIDGET(window)))
             deliver(native, WindowEvent::FocusLost);
         return G_SOURCE_REMOVE;
+    }
+
+    // Whether X has the keyboard focus on `window`. Main thread.
+    static bool holds_x_focus(GtkWidget* window)
+    {
+        GdkWindow* native = gtk_widget_get_window(window);
+        if (!native || !GDK_IS_X11_WINDOW(native)) return false;
+        Window focus = None;
+        int revert_to = 0;
+        XGetInputFocus(GDK_WINDOW_XDISPLAY(native), &focus, &revert_to);
+        return focus == GDK_WINDOW_XID(native);
     }
 
     // A window with a handler stays: the handler decides. Without one it closes.
@@ -727,6 +699,63 @@ private:
     static void on_view_close(WebKitWebView*, gpointer data)
     {
         gtk_widget_hide(static_cast<NativeWindow*>(data)->window);
+    }
+
+    // Every load of a view or of a frame in it, every window a page asks for and
+    // every response passes here: only the program's pages are shown.
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            WebKitURIResponse* response =
+                webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_response_get_uri(response);
+            if (uri && is_own_page(uri)) return FALSE;  // Shown as usual.
+            refuse(decision, uri);
+            return TRUE;
+        }
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const bool clicked =
+            webkit_navigation_action_get_navigation_type(action) ==
+                WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+            webkit_navigation_action_is_user_gesture(action);
+        switch (judge_navigation(uri ? uri : "", clicked,
+                                 type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+        case PageNavigation::Load:
+            webkit_policy_decision_use(decision);
+            break;
+        case PageNavigation::OpenInBrowser:
+            webkit_policy_decision_ignore(decision);
+            if (self->options_.open_link) self->options_.open_link(uri);
+            break;
+        case PageNavigation::Refuse:
+            refuse(decision, uri);
+            break;
+        }
+        return TRUE;
+    }
+
+    static void refuse(WebKitPolicyDecision* decision, const char* uri)
+    {
+        webkit_policy_decision_ignore(decision);
+        log::warn(log::TARGET_WINDOW, "a view refused to load {}", excerpt(uri ? uri : "", 200));
+    }
+
+    // The views share one web process: when it ends (a crash, the system
+    // killing it) every view is blank and deaf, and each loads its page again
+    // in the process that takes its place.
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer data)
+    {
+        auto* w = static_cast<NativeWindow*>(data);
+        log::warn(log::TARGET_WINDOW, "the web process of the {} window ended ({}); reloading",
+                  w->label, reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
+                            : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "ended by the program"
+                                                                              : "crashed");
+        webkit_web_view_load_uri(view, page_url(w->options.page).c_str());
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
@@ -779,7 +808,7 @@ private:
 
     MainThread& main_;
     const GtkWindowsOptions options_;
-    PageEvents events_{*this};
+    PageEvents events_{main_, *this};
     std::shared_ptr<PageBridge> bridge_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* first_view_ = nullptr;
@@ -788,35 +817,9 @@ private:
     gulong composited_changed_ = 0;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-    // The latest script of each event that only shown pages get.
-    std::mutex latest_mutex_;
-    std::map<std::string, std::string, std::less<>> latest_for_shown_;  // Guarded by latest_mutex_.
-    // Some window is shown; written on the main thread only.
-    std::atomic<bool> any_shown_{false};
     std::mutex labels_mutex_;
     std::set<std::string, std::less<>> labels_;  // Guarded by labels_mutex_.
 };
-
-// The per-second tick matters only to a page on screen, and each one says all
-// the last one did: a hidden window's page gets none until it is shown, and then
-// the latest at once. A page that runs a script for every tick in every hidden
-// window keeps the web process busy for nothing.
-constexpr std::string_view SHOWN_PAGES_EVENT = "tick";
-
-void PageEvents::emit(std::string_view event, std::string_view payload_json)
-{
-    if (event == SHOWN_PAGES_EVENT)
-        windows_.post_to_shown(std::string(event), event_script(event, payload_json));
-    else
-        windows_.post_script(std::nullopt, event_script(event, payload_json));
-}
-
-// Pages that are not there miss the event, as the port allows.
-void PageEvents::emit_to(std::string_view window, std::string_view event,
-                         std::string_view payload_json)
-{
-    (void)windows_.emit_to(window, event, payload_json);
-}
 
 }  // namespace
 

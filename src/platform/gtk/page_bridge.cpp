@@ -1,9 +1,6 @@
 #include "platform/gtk/page_bridge.hpp"
 
-#include <fmt/format.h>
-
 #include "base/json_parse.hpp"
-#include "base/json_writer.hpp"
 
 namespace tamsel::platform::gtk {
 namespace {
@@ -14,23 +11,22 @@ struct Endpoint {
 };
 
 // A reply still owed to a page. The promise must settle, and WebKit's objects are
-// touched on the main thread only: the answer (or, when the handler dropped the
-// call, an error) is posted there.
+// touched on the main thread only: the answer (or, when the call was dropped
+// unanswered, an error saying so) is posted there.
 class OwedReply {
 public:
-    OwedReply(MainThread& main, WebKitScriptMessageReply* reply, JSCContext* context,
-              std::string cmd)
+    OwedReply(MainThread& main, WebKitScriptMessageReply* reply, JSCContext* context)
         : main_(main),
           reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(context))),
-          cmd_(std::move(cmd))
+          context_(JSC_CONTEXT(g_object_ref(context)))
     {
     }
     OwedReply(const OwedReply&) = delete;
     OwedReply& operator=(const OwedReply&) = delete;
     ~OwedReply()
     {
-        if (reply_) settle(PageAnswer{false, fmt::format("Command {} not found", cmd_)});
+        if (reply_)
+            settle(PageAnswer{false, "internal: the call was dropped before it was answered"});
     }
 
     void settle(PageAnswer answer)
@@ -39,14 +35,14 @@ public:
         JSCContext* context = std::exchange(context_, nullptr);
         if (!reply) return;
         main_.post([reply, context, answer = std::move(answer)] {
-            JSCValue* value =
-                answer.ok ? jsc_value_new_from_json(context, answer.text.c_str()) : nullptr;
-            if (value) {
+            // The text itself: an object handed over as a value reaches the page
+            // with its keys in no fixed order.
+            if (answer.ok) {
+                JSCValue* value = jsc_value_new_string(context, answer.text.c_str());
                 webkit_script_message_reply_return_value(reply, value);
                 g_object_unref(value);
             } else {
-                webkit_script_message_reply_return_error_message(
-                    reply, answer.ok ? "invalid: unreadable reply" : answer.text.c_str());
+                webkit_script_message_reply_return_error_message(reply, answer.text.c_str());
             }
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
@@ -57,15 +53,19 @@ private:
     MainThread& main_;
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
-    const std::string cmd_;
 };
 
 }  // namespace
 
-void PageBridge::set_handler(PageRequestHandler handler)
+void PageBridge::set_handler(PageHandler handler)
 {
     std::lock_guard lock(mutex_);
-    handler_ = std::make_shared<PageRequestHandler>(std::move(handler));
+    handler_ = std::make_shared<PageHandler>(std::move(handler));
+}
+
+void PageBridge::set_page_check(std::function<bool(const std::string& label)> check)
+{
+    page_check_ = std::move(check);
 }
 
 WebKitUserContentManager* PageBridge::content_manager_for(const std::string& label)
@@ -93,6 +93,10 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
 void PageBridge::handle(const std::string& label, JSCValue* message,
                         WebKitScriptMessageReply* reply)
 {
+    if (page_check_ && !page_check_(label)) {
+        webkit_script_message_reply_return_error_message(reply, "refused: not a page of Tamsel");
+        return;
+    }
     char* text = jsc_value_to_json(message, 0);
     auto parsed = json::parse_json(text ? text : "");
     g_free(text);
@@ -102,25 +106,17 @@ void PageBridge::handle(const std::string& label, JSCValue* message,
                                                          "invalid: a page message needs a command");
         return;
     }
-    PageRequest request{label, cmd->as_string(), json::Value::object()};
-    if (const json::Value* args = parsed->find("args"); args && !args->is_null())
-        request.args = *args;
+    PageCall call{cmd->as_string(), json::Value::object(), label};
+    if (const json::Value* args = parsed->find("args"); args && !args->is_null()) call.args = *args;
 
-    auto owed =
-        std::make_shared<OwedReply>(main_, reply, jsc_value_get_context(message), request.cmd);
-    std::shared_ptr<PageRequestHandler> handler;
+    auto owed = std::make_shared<OwedReply>(main_, reply, jsc_value_get_context(message));
+    std::shared_ptr<PageHandler> handler;
     {
         std::lock_guard lock(mutex_);
         handler = handler_;
     }
-    if (!handler) return;  // The owed reply answers "not found" as it goes.
-    (*handler)(std::move(request), [owed](PageAnswer answer) { owed->settle(std::move(answer)); });
-}
-
-std::string event_script(std::string_view event, std::string_view payload_json)
-{
-    return fmt::format("window.__tamselEvent && window.__tamselEvent({}, {});",
-                       json::to_compact(json::Value(std::string(event))), payload_json);
+    if (!handler) return;  // The owed reply answers as it goes.
+    (*handler)(std::move(call), [owed](PageAnswer answer) { owed->settle(std::move(answer)); });
 }
 
 }  // namespace tamsel::platform::gtk

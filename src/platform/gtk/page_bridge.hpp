@@ -3,12 +3,15 @@
 // The pages' side channel into the program. Each window's view gets a content
 // manager with the script message handler "tamsel": the page's
 // `webkit.messageHandlers.tamsel.postMessage({cmd, args})` returns a promise
-// that settles with the answer of the page handler, which learns the window's
-// label from the manager the message came through. Events go the other way as a
-// script calling the page's entry `window.__tamselEvent(name, payload)`.
+// that settles with the answer of the page handler (a reply as its JSON text,
+// which the page parses: WebKit hands an object over without its key order),
+// which learns the window's label from the manager the message came through.
+// Only a view that shows one of the program's own pages is answered. Events go
+// the other way (see page_events.hpp).
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,7 +27,10 @@ class PageBridge : public std::enable_shared_from_this<PageBridge> {
 public:
     explicit PageBridge(MainThread& main) : main_(main) {}
 
-    void set_handler(PageRequestHandler handler);
+    void set_handler(PageHandler handler);
+    // Whether the view of a window shows one of the program's pages; a message
+    // from any other is refused unread. Main thread.
+    void set_page_check(std::function<bool(const std::string& label)> check);
 
     // A new content manager whose messages carry `label`; the caller owns the
     // reference. Main thread.
@@ -37,10 +43,8 @@ private:
 
     MainThread& main_;
     std::mutex mutex_;
-    std::shared_ptr<PageRequestHandler> handler_;  // Guarded by mutex_.
+    std::shared_ptr<PageHandler> handler_;  // Guarded by mutex_.
+    std::function<bool(const std::string&)> page_check_;  // Main thread.
 };
-
-// The script that hands one event to a page: `payload_json` is one JSON value.
-std::string event_script(std::string_view event, std::string_view payload_json);
 
 }  // namespace tamsel::platform::gtk

@@ -49,6 +49,9 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data)
     const std::string type(content_type_for(asset->path));
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     webkit_uri_scheme_response_set_status(response, 200, "OK");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", PAGE_CONTENT_POLICY);
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // Takes them.
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

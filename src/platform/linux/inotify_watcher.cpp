@@ -8,7 +8,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <thread>
+#include <utility>
+
+#include "base/unique_fd.hpp"
 
 namespace tamsel::platform {
 
@@ -20,14 +24,17 @@ constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRI
 
 class InotifyWatch final : public Watch {
 public:
-    InotifyWatch(int inotify_fd, int stop_fd, std::filesystem::path directory,
-                 DirectoryWatcher::Handler handler)
-        : inotify_fd_(inotify_fd),
-          stop_fd_(stop_fd),
+    InotifyWatch(UniqueFd inotify_fd, UniqueFd stop_fd, std::filesystem::path directory,
+                 DirectoryWatcher::Handler handler, const std::string& thread_name)
+        : inotify_fd_(std::move(inotify_fd)),
+          stop_fd_(std::move(stop_fd)),
           directory_(std::move(directory)),
           handler_(std::move(handler))
     {
         thread_ = std::thread([this] { loop(); });
+        // Linux takes at most 15 bytes (and refuses a longer name whole): the
+        // rest is left out.
+        pthread_setname_np(thread_.native_handle(), thread_name.substr(0, 15).c_str());
     }
 
     ~InotifyWatch() override
@@ -35,27 +42,24 @@ public:
         const uint64_t one = 1;
         // Wakes the loop's poll; it returns and the thread is joined before
         // the descriptors and the handler go away.
-        while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+        while (::write(stop_fd_.get(), &one, sizeof one) < 0 && errno == EINTR) {
         }
         thread_.join();
-        close(inotify_fd_);
-        close(stop_fd_);
     }
 
 private:
     void loop()
     {
-        pthread_setname_np(pthread_self(), "tamsel-inotify");
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
-            pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+            pollfd fds[2] = {{inotify_fd_.get(), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 handler_(fail(error_from_errno(directory_.string(), errno)));
                 return;
             }
             if (fds[1].revents != 0) return;
-            const ssize_t n = read(inotify_fd_, buffer, sizeof buffer);
+            const ssize_t n = read(inotify_fd_.get(), buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
                 handler_(fail(error_from_errno(directory_.string(), errno)));
@@ -83,8 +87,8 @@ private:
         handler_(notice);
     }
 
-    const int inotify_fd_;
-    const int stop_fd_;
+    const UniqueFd inotify_fd_;
+    const UniqueFd stop_fd_;
     const std::filesystem::path directory_;
     const DirectoryWatcher::Handler handler_;
     std::thread thread_;
@@ -95,30 +99,29 @@ public:
     Result<std::unique_ptr<Watch>> watch(const std::filesystem::path& directory,
                                          Handler handler) override
     {
-        const int inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        UniqueFd inotify_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         // The caller names the directory; the context says which step failed.
-        if (inotify_fd < 0) return fail(error_from_errno("inotify_init1", errno));
-        if (inotify_add_watch(inotify_fd, directory.c_str(), WATCH_MASK) < 0) {
-            const int watch_errno = errno;
-            close(inotify_fd);
-            return fail(error_from_errno("inotify_add_watch", watch_errno));
-        }
-        const int stop_fd = eventfd(0, EFD_CLOEXEC);
-        if (stop_fd < 0) {
-            const int event_errno = errno;
-            close(inotify_fd);
-            return fail(error_from_errno("eventfd", event_errno));
-        }
-        return std::unique_ptr<Watch>(
-            std::make_unique<InotifyWatch>(inotify_fd, stop_fd, directory, std::move(handler)));
+        if (!inotify_fd) return fail(error_from_errno("inotify_init1", errno));
+        if (inotify_add_watch(inotify_fd.get(), directory.c_str(), WATCH_MASK) < 0)
+            return fail(error_from_errno("inotify_add_watch", errno));
+        UniqueFd stop_fd(eventfd(0, EFD_CLOEXEC));
+        if (!stop_fd) return fail(error_from_errno("eventfd", errno));
+        return std::unique_ptr<Watch>(std::make_unique<InotifyWatch>(
+            std::move(inotify_fd), std::move(stop_fd), directory, std::move(handler),
+            thread_name_));
     }
+
+    explicit InotifyWatcher(std::string thread_name) : thread_name_(std::move(thread_name)) {}
+
+private:
+    const std::string thread_name_;
 };
 
 }  // namespace
 
-std::unique_ptr<DirectoryWatcher> make_inotify_watcher()
+std::unique_ptr<DirectoryWatcher> make_inotify_watcher(std::string thread_name)
 {
-    return std::make_unique<InotifyWatcher>();
+    return std::make_unique<InotifyWatcher>(std::move(thread_name));
 }
 
 }  // namespace tamsel::platform

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <system_error>
 
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/file_rewrite.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
+#include "platform/linux/pkexec_outcome.hpp"
 #include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
@@ -18,12 +20,6 @@ namespace {
 constexpr const char* HOSTS_TEMP_NAME = "tamsel_hosts_tmp";
 
 constexpr const char* SUDO = "/usr/bin/sudo";
-constexpr const char* PKEXEC = "/usr/bin/pkexec";
-
-// pkexec's exit statuses when the user dismissed its dialog or was not
-// authorised.
-constexpr int PROMPT_DISMISSED = 126;
-constexpr int PROMPT_REFUSED = 127;
 // The helper's status when the file's lines outside the sections changed since
 // they were read (app/hosts_write_command.hpp).
 constexpr int HELPER_HOSTS_CHANGED = 3;
@@ -47,13 +43,6 @@ public:
     {
     }
 
-    Result<std::string> read_hosts_file() override
-    {
-        auto text = read_whole_file(paths_.hosts_file);
-        if (!text && text.error().code == FILE_NOT_FOUND) return std::string();
-        return text;
-    }
-
     Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override
     {
@@ -62,13 +51,19 @@ public:
         return read;
     }
 
-    bool hosts_helper_installed() override
+    bool sudoers_rule_installed() override
     {
         if (privilege_ == HostsPrivilege::Root) return true;
         if (!uses_write_helper()) return may_write_itself();
         if (privilege_ == HostsPrivilege::PromptEachWrite) return false;
-        std::error_code ignored;
-        return std::filesystem::exists(paths_.rule_file, ignored);
+        std::error_code unseen;
+        const bool exists = std::filesystem::exists(paths_.rule_file, unseen);
+        // Where the rule's directory is closed to the user, only the rule this
+        // run's prompt installed is known. (Asking `sudo -n -l` instead would
+        // have sudo mail the administrator a security notice for every look
+        // by a user without the rule, with the default mail_badpass.)
+        if (unseen) return rule_installed_here_;
+        return exists;
     }
 
     // Each user's program keeps sections of its own, so that two users who run
@@ -85,8 +80,9 @@ public:
             if (may_write_itself()) return {};
             return fail(cannot_write());
         }
-        return prompted_rule_installation(runner_.run(
-            {PKEXEC, paths_.write_helper.string(), std::string(WRITE_HELPER_INSTALL_RULE)}));
+        return prompted_rule_installation(
+            runner_.run({PKEXEC_PROGRAM, PKEXEC_NO_TERMINAL_AGENT, paths_.write_helper.string(),
+                         std::string(WRITE_HELPER_INSTALL_RULE)}));
     }
 
     using HostsAccess::write_hosts_file;
@@ -105,18 +101,22 @@ public:
             return fail(write_error("Failed to write temp hosts file"));
         }
         if (auto same = still_as_read(read); !same) return same;
-        if (privilege_ == HostsPrivilege::PromptEachWrite)
-            return helper_write(PKEXEC, "Elevated write failed: ");
-        if (hosts_helper_installed()) return helper_write(SUDO, "sudo write failed: ");
+        if (privilege_ == HostsPrivilege::PromptEachWrite) return prompted_write();
+        if (sudoers_rule_installed()) return sudo_write("sudo write failed: ");
+        // Once the user refused the rule, the writes of this run ask for
+        // themselves only, until the user asks for the rule again.
+        if (rule_refused_) return prompted_write();
         auto installed = install_sudoers_rule();
-        if (installed) return helper_write(SUDO, "sudo write failed after the rule's installation: ");
-        if (installed.error().code == PROMPT_CANCELLED) {
+        if (installed) return sudo_write("sudo write failed after the rule's installation: ");
+        if (installed.error().code == PROMPT_UNAVAILABLE) {
+            // The prompt for the write could not be shown either.
             remove_quietly(hosts_temp());
             return installed;
         }
-        // Any other failure of the installation is dropped: the prompt for the
-        // write itself is what the user sees next, and its outcome is what counts.
-        return helper_write(PKEXEC, "Elevated write failed: ");
+        // Any other failure of the installation, the user's "no" to the rule
+        // included, is dropped: the prompt for this one write is what the user
+        // sees next, and its outcome is what counts.
+        return prompted_write();
     }
 
     void flush_dns_cache(bool rule_installed) override
@@ -200,29 +200,34 @@ private:
     }
 
     // What the prompt to install the rule came to: a dismissed or refused
-    // prompt is the user's answer, anything else a failure.
+    // prompt is the user's "no", which the writes of this run then respect; a
+    // prompt nobody could show is no answer.
     Result<void> prompted_rule_installation(const Result<ProcessOutcome>& installed)
     {
-        if (!installed) return fail(write_error("Failed to install sudoers rule via pkexec"));
-        if (!installed->success()) {
-            const bool said_no =
-                installed->exit_code == PROMPT_DISMISSED || installed->exit_code == PROMPT_REFUSED;
-            return fail(std::string(said_no ? PROMPT_CANCELLED : std::string_view("io")),
-                        "Failed to install sudoers rule: " + installed->error_text);
+        auto outcome = pkexec_outcome(installed, "Failed to install sudoers rule");
+        if (outcome) {
+            rule_refused_ = false;
+            rule_installed_here_ = true;
         }
-        return {};
+        if (!outcome && outcome.error().code == PROMPT_CANCELLED) rule_refused_ = true;
+        return outcome;
     }
 
     // The helper's write of the text in the private temporary file, which is
-    // its standard input, through sudo and the rule or through pkexec's prompt.
-    Result<void> helper_write(const char* elevation, std::string_view failure_prefix)
+    // its standard input.
+    Result<ProcessOutcome> helper_write(std::vector<std::string> elevation)
     {
-        std::vector<std::string> argv{elevation};
-        if (elevation == std::string_view(SUDO)) argv.push_back("-n");
-        argv.push_back(paths_.write_helper.string());
-        argv.push_back(std::string(WRITE_HELPER_WRITE_HOSTS));
-        auto written = runner_.run_with_input(argv, hosts_temp());
+        elevation.push_back(paths_.write_helper.string());
+        elevation.push_back(std::string(WRITE_HELPER_WRITE_HOSTS));
+        auto written = runner_.run_with_input(elevation, hosts_temp());
         remove_quietly(hosts_temp());
+        return written;
+    }
+
+    // Through sudo and the user's rule, without a prompt.
+    Result<void> sudo_write(std::string_view failure_prefix)
+    {
+        auto written = helper_write({SUDO, "-n"});
         if (!written)
             return fail(write_error(std::string(failure_prefix) + written.error().text()));
         if (written->exit_code == HELPER_HOSTS_CHANGED)
@@ -232,10 +237,23 @@ private:
         return {};
     }
 
+    // At the administrator's prompt, for this one write.
+    Result<void> prompted_write()
+    {
+        auto written = helper_write({PKEXEC_PROGRAM, PKEXEC_NO_TERMINAL_AGENT});
+        if (written && written->exit_code == HELPER_HOSTS_CHANGED)
+            return fail(std::string(HOSTS_CHANGED), written->error_text);
+        return pkexec_outcome(written, "Elevated write failed");
+    }
+
     ProcessRunner& runner_;
     const LinuxHostsPaths paths_;
     const std::string user_;
     const HostsPrivilege privilege_;
+    // The user refused the rule at its prompt in this run.
+    std::atomic<bool> rule_refused_{false};
+    // This run's prompt installed the rule.
+    std::atomic<bool> rule_installed_here_{false};
 };
 
 }  // namespace

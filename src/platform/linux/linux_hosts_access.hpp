@@ -62,18 +62,23 @@ LinuxHostsPaths default_linux_hosts_paths();
 // How each write goes:
 // - As root the program replaces the file itself (base/file_rewrite.hpp: a link
 //   stays a link, mode and owner stay), and the flushes run without sudo;
-//   hosts_helper_installed answers true, as nothing is left to install.
+//   sudoers_rule_installed answers true, as nothing is left to install.
 // - For the system's hosts file with the trusted helper, the new text is put in
 //   the user's private temporary file and given to the helper as its standard
 //   input, through programs run by absolute path with fixed argument vectors:
 //     sudo -n <helper> write-hosts         (with the user's rule)
 //     pkexec <helper> install-rule         (no rule yet: one prompt, then sudo)
-//     pkexec <helper> write-hosts          (the rule's installation failed, or
-//                                           PromptEachWrite: one prompted write)
+//     pkexec <helper> write-hosts          (the rule's installation failed or
+//                                           was refused, or PromptEachWrite:
+//                                           one prompted write)
 //     [sudo -n] resolvectl flush-caches; [sudo -n] nscd -i hosts
-//   A prompt refused or cancelled at the rule's installation (pkexec exits 126
-//   or 127) fails that write with the code "cancelled". The helper's status 3
-//   (the lines outside the sections changed) is HOSTS_CHANGED.
+//   pkexec runs with --disable-internal-agent and its outcome is told apart by
+//   pkexec_outcome(): a prompt nobody could show (no pkexec, no agent) fails the
+//   write with PROMPT_UNAVAILABLE and asks nothing more; the user's "no" to a
+//   prompt is PROMPT_CANCELLED. Once the rule was refused, the later writes of
+//   the run ask for themselves only, until install_sudoers_rule is asked again.
+//   The helper's status 3 (the lines outside the sections changed) is
+//   HOSTS_CHANGED.
 // - Otherwise (no trusted helper, or another file than /etc/hosts) the program
 //   writes the file itself when it may, as root would; when it may not, every
 //   write fails with NO_WRITE_HELPER and a message that says what to install.

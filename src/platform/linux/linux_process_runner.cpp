@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/unique_fd.hpp"
+
 extern char** environ;
 
 namespace tamsel::platform {
@@ -87,11 +89,9 @@ public:
     {
         // Opened here rather than by the spawn, so that a file that cannot be
         // opened (a link, say) is an error of its own and no program starts.
-        const int fd = open(input.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return fail(error_from_errno(input.string(), errno));
-        auto outcome = spawn(argv, fd);
-        close(fd);
-        return outcome;
+        const UniqueFd fd(open(input.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) return fail(error_from_errno(input.string(), errno));
+        return spawn(argv, fd.get());
     }
 
 private:
@@ -101,20 +101,17 @@ private:
         const std::string& program = argv.at(0);
         int pipe_fds[2];
         if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(error_from_errno(program, errno));
-        const int read_end = pipe_fds[0], write_end = pipe_fds[1];
+        UniqueFd read_end(pipe_fds[0]);
+        UniqueFd write_end(pipe_fds[1]);
 
         FileActions actions;
-        if (!actions.ok()) {
-            close(read_end);
-            close(write_end);
-            return fail(error_from_errno(program, ENOMEM));
-        }
+        if (!actions.ok()) return fail(error_from_errno(program, ENOMEM));
         if (input_fd >= 0)
             posix_spawn_file_actions_adddup2(actions.get(), input_fd, STDIN_FILENO);
         else
             posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(actions.get(), write_end, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDERR_FILENO);
 
         std::vector<char*> args;
         args.reserve(argv.size() + 1);
@@ -126,16 +123,14 @@ private:
         // never decides which program runs with the user's files as arguments.
         const int spawn_error =
             posix_spawn(&pid, program.c_str(), actions.get(), nullptr, args.data(), environ);
-        close(write_end);
-        if (spawn_error != 0) {
-            close(read_end);
-            return fail(error_from_errno(program, spawn_error));
-        }
+        // Only the child writes: the read below ends when it exits.
+        write_end.reset();
+        if (spawn_error != 0) return fail(error_from_errno(program, spawn_error));
 
         std::string error_bytes;
         char buffer[4096];
         for (;;) {
-            const ssize_t n = read(read_end, buffer, sizeof buffer);
+            const ssize_t n = read(read_end.get(), buffer, sizeof buffer);
             if (n > 0) {
                 // A program that floods its standard error must not fill memory.
                 if (error_bytes.size() < 64 * 1024)
@@ -145,7 +140,7 @@ private:
             if (n < 0 && errno == EINTR) continue;
             break;
         }
-        close(read_end);
+        read_end.reset();
 
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {

@@ -15,6 +15,9 @@ constexpr std::string_view NO_AGENT_TEXTS[] = {
     "Error registering local authentication agent",
 };
 
+// pkexec's words when polkit's service did not answer at all.
+constexpr std::string_view NO_SERVICE_TEXT = "Error getting authority";
+
 bool names_no_agent(std::string_view error_text)
 {
     for (std::string_view text : NO_AGENT_TEXTS)
@@ -29,6 +32,9 @@ Result<void> pkexec_outcome(const Result<ProcessOutcome>& outcome, std::string_v
     if (!outcome) return fail(std::string(PROMPT_UNAVAILABLE), std::string(NO_PKEXEC_MESSAGE));
     if (outcome->success()) return {};
     const std::string detail = std::string(what) + ": " + std::string(trim_space(outcome->error_text));
+    if (outcome->exit_code == PKEXEC_NOT_AUTHORISED &&
+        outcome->error_text.find(NO_SERVICE_TEXT) != std::string::npos)
+        return fail(std::string(PROMPT_UNAVAILABLE), std::string(NO_POLKIT_SERVICE_MESSAGE));
     if (outcome->exit_code == PKEXEC_NOT_AUTHORISED && names_no_agent(outcome->error_text))
         return fail(std::string(PROMPT_UNAVAILABLE), std::string(NO_PROMPT_AGENT_MESSAGE));
     if (outcome->exit_code == PKEXEC_DISMISSED || outcome->exit_code == PKEXEC_NOT_AUTHORISED)

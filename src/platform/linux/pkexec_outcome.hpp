@@ -29,14 +29,19 @@ inline constexpr std::string_view NO_PROMPT_AGENT_MESSAGE =
     "No administrator prompt can be shown: no polkit authentication agent is running in this "
     "session. Start your desktop's authentication agent (or log in to a desktop session that "
     "has one) and try again";
+// The message of a prompt that could not be shown because polkit's service,
+// which decides who may do what, does not answer.
+inline constexpr std::string_view NO_POLKIT_SERVICE_MESSAGE =
+    "No administrator prompt can be shown: the polkit service (polkitd) is not running on this "
+    "machine. Install or start polkitd and try again";
 // The message of a prompt that could not be shown because pkexec is missing.
 inline constexpr std::string_view NO_PKEXEC_MESSAGE =
     "No administrator prompt can be shown: pkexec is not installed. Install the pkexec package "
     "and try again";
 
 // Success when the program ran and succeeded. Otherwise an error whose code is
-// PROMPT_UNAVAILABLE (pkexec could not be started, or no agent could ask; the
-// message is one of the two above), PROMPT_CANCELLED (dismissed or refused), or
+// PROMPT_UNAVAILABLE (pkexec could not be started, polkit's service does not
+// answer, or no agent could ask; the message is one of the three above), PROMPT_CANCELLED (dismissed or refused), or
 // "io" when the program itself failed; `what` and the program's own standard
 // error, trimmed, make up the message of the last two, which go to the log only.
 [[nodiscard]] Result<void> pkexec_outcome(const Result<ProcessOutcome>& outcome,

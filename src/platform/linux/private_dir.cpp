@@ -10,25 +10,11 @@
 
 #include "base/file_replace.hpp"
 #include "base/home_dir.hpp"
+#include "base/unique_fd.hpp"
 
 namespace tamsel::platform {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Makes `path` and its missing parents as directories of mode 0700.
 Result<void> make_directories(const std::filesystem::path& path)
@@ -59,7 +45,7 @@ Result<void> write_private_file(const std::filesystem::path& directory, std::str
 {
     auto made = make_directories(directory);
     if (!made) return made;
-    Fd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0) return fail(error_from_errno(directory.string(), errno));
     struct stat info {};
     if (fstat(dir.get(), &info) != 0) return fail(error_from_errno(directory.string(), errno));
@@ -72,8 +58,8 @@ Result<void> write_private_file(const std::filesystem::path& directory, std::str
     const std::string path = (directory / file_name).string();
     if (unlinkat(dir.get(), file_name.c_str(), 0) != 0 && errno != ENOENT)
         return fail(error_from_errno(path, errno));
-    Fd file(openat(dir.get(), file_name.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd file(openat(dir.get(), file_name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) return fail(error_from_errno(path, errno));
     return write_all(file.get(), path, text);
 }

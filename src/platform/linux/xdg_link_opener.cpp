@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
+#include "base/error.hpp"
 #include "base/log.hpp"
 
 namespace tamsel::platform::linux_desktop {
@@ -24,7 +24,8 @@ public:
     {
         // The runner reports a failure to start only once it runs, on the short
         // thread; what can be known before is checked here so the caller hears it.
-        if (::access(program_.c_str(), X_OK) != 0) return fail("io", std::strerror(errno));
+        if (::access(program_.c_str(), X_OK) != 0)
+            return fail(error_from_errno(program_.string(), errno));
         try {
             std::thread([&runner = runner_, argv = std::vector<std::string>{program_, url}] {
                 auto ran = runner.run(argv);

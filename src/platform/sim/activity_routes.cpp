@@ -151,7 +151,7 @@ ControlReply grants_now(SimActivity& activity, SimHostsAccess& hosts)
 {
     static constexpr std::string_view NAMES[] = {"granted", "denied", "undetermined", "error"};
     Grants now{std::string(NAMES[static_cast<int>(activity.automation.answer())]),
-               hosts.hosts_helper_installed()};
+               hosts.sudoers_rule_installed()};
     ControlReply reply;
     reply.json.clear();
     json::TextWriter w(reply.json, false);

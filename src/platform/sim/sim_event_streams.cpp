@@ -97,8 +97,13 @@ std::string format_event_frame(std::string_view event, std::string_view payload_
 std::shared_ptr<EventStream> SimEventStreams::open(std::string window)
 {
     auto stream = std::make_shared<EventStream>(std::move(window), capacity_);
-    std::lock_guard lock(mutex_);
-    streams_.push_back(stream);
+    std::lock_guard order(nudge_order_);
+    {
+        std::lock_guard lock(mutex_);
+        streams_.push_back(stream);
+    }
+    if (auto nudge = shown_nudges_.shown(stream->window()))
+        stream->push(format_event_frame(NUDGE_EVENT, *nudge));
     return stream;
 }
 
@@ -139,6 +144,11 @@ void SimEventStreams::emit(std::string_view event, std::string_view payload_json
 void SimEventStreams::emit_to(std::string_view window, std::string_view event,
                               std::string_view payload_json)
 {
+    std::unique_lock<std::mutex> order;
+    if (ShownNudges::tells_shown(event)) {
+        order = std::unique_lock(nudge_order_);
+        shown_nudges_.note(window, event, payload_json);
+    }
     auto live = targets(window);
     if (live.empty()) return;
     std::string frame = format_event_frame(event, payload_json);

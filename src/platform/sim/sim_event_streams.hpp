@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/events.hpp"
+#include "platform/shown_nudges.hpp"
 
 namespace tamsel::platform::sim {
 
@@ -82,7 +83,8 @@ public:
     explicit SimEventStreams(size_t capacity = DEFAULT_CAPACITY) : capacity_(capacity) {}
 
     // A new stream for a page of `window`; it receives events until it is closed
-    // or its last holder lets go of it.
+    // or its last holder lets go of it. It starts with the nudge the window
+    // shows, if any: the page may have connected after it was sent.
     std::shared_ptr<EventStream> open(std::string window);
     // Closes every stream (the server is stopping).
     void close_all();
@@ -101,6 +103,10 @@ private:
     const size_t capacity_;
     std::mutex mutex_;
     std::vector<std::weak_ptr<EventStream>> streams_;  // Guarded by mutex_.
+    ShownNudges shown_nudges_;
+    // Held while a nudge event is noted and sent, and while a stream is opened
+    // and handed the shown nudge: a page gets a nudge once, and never after its hide.
+    std::mutex nudge_order_;
 };
 
 }  // namespace tamsel::platform::sim

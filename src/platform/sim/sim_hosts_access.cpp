@@ -11,19 +11,6 @@ SimHostsAccess::SimHostsAccess(std::filesystem::path hosts_file)
 {
 }
 
-Result<std::string> SimHostsAccess::read_hosts_file()
-{
-    record({"read_hosts_file", hosts_file_.string()});
-    {
-        std::lock_guard guard(mutex_);
-        if (read_failure_) return fail("io", *read_failure_);
-    }
-    // A missing file holds no lines; any other failure is the caller's to handle.
-    auto text = read_whole_file(hosts_file_);
-    if (!text && text.error().code == FILE_NOT_FOUND) return std::string();
-    return text;
-}
-
 Result<FileStamp> SimHostsAccess::read_hosts_file_in_pieces(
     const std::function<bool(std::string_view)>& take)
 {
@@ -37,7 +24,7 @@ Result<FileStamp> SimHostsAccess::read_hosts_file_in_pieces(
     return read;
 }
 
-bool SimHostsAccess::hosts_helper_installed()
+bool SimHostsAccess::sudoers_rule_installed()
 {
     std::lock_guard guard(mutex_);
     return rule_installed_;

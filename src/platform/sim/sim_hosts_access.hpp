@@ -27,11 +27,10 @@ class SimHostsAccess final : public HostsAccess {
 public:
     explicit SimHostsAccess(std::filesystem::path hosts_file);
 
-    Result<std::string> read_hosts_file() override;
-    // Recorded as read_hosts_file: it reads the same file.
+    // Recorded as read_hosts_file.
     Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override;
-    bool hosts_helper_installed() override;
+    bool sudoers_rule_installed() override;
     Result<void> install_sudoers_rule() override;
     using HostsAccess::write_hosts_file;
     Result<void> write_hosts_file(TextPieces text, const FileStamp& read) override;

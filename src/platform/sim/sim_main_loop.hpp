@@ -11,22 +11,20 @@
 #include <optional>
 #include <thread>
 
-#include "platform/main_thread.hpp"
+#include "platform/main_loop.hpp"
 
 namespace tamsel::platform::sim {
 
-class SimMainLoop final : public MainThread {
+class SimMainLoop final : public MainLoop {
 public:
     SimMainLoop() = default;
 
     bool is_main_thread() const override;
     void post(std::function<void()> task) override;
 
-    // Runs tasks on the calling thread, which becomes the main thread, until
-    // `stop`; answers the status given to it.
-    int run();
-    // Ends `run` after the task that runs now; any thread.
-    void stop(int status);
+    // The calling thread of `run` becomes the main thread.
+    int run() override;
+    void stop(int status) override;
 
     // Posts `task` and waits until it has run; false when the loop has ended or
     // was never run. Requires: not called on the main thread.

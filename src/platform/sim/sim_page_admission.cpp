@@ -2,9 +2,12 @@
 // token in its three forms, the route and its body limit; and the page session
 // that a token in a page's address opens.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/sim/loopback_peer.hpp"
 #include "platform/sim/page_files.hpp"
 #include "platform/sim/sim_page_server_impl.hpp"
 #include "platform/sim/sim_token.hpp"
@@ -13,12 +16,13 @@ namespace tamsel::platform::sim {
 
 namespace {
 
-std::string percent_encode(std::string_view text)
+std::string percent_encode(std::string_view text, std::string_view keep = "")
 {
     static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' ||
+            keep.find(static_cast<char>(c)) != std::string_view::npos) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -27,6 +31,15 @@ std::string percent_encode(std::string_view text)
         }
     }
     return out;
+}
+
+// The address the browser goes back to after the token: the path alone, on
+// this server. A path that begins with two slashes would name another host
+// ("//elsewhere/…"), and browsers read a backslash as a slash.
+std::string own_path(std::string_view path)
+{
+    const size_t first = path.find_first_not_of("/\\");
+    return "/" + percent_encode(first == std::string_view::npos ? "" : path.substr(first), "/");
 }
 
 }  // namespace
@@ -40,10 +53,18 @@ bool SimPageServer::Impl::authorized(MHD_Connection* c) const
             return true;
     }
     if (const char* t = request_query(c, "token"); t && token_equals(t, config.token)) return true;
-    if (const char* s = MHD_lookup_connection_value(c, MHD_COOKIE_KIND, SESSION_COOKIE);
-        s && token_equals(s, config.token))
-        return true;
-    return false;
+    return session_shown(c);
+}
+
+bool SimPageServer::Impl::session_shown(MHD_Connection* c) const
+{
+    const char* s = MHD_lookup_connection_value(c, MHD_COOKIE_KIND, session_cookie.c_str());
+    if (!s || !token_equals(s, session)) return false;
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return false;
+    const std::optional<uid_t> peer = loopback_peer_uid(info->connect_fd);
+    return peer && *peer == geteuid();
 }
 
 std::optional<HttpReply> SimPageServer::Impl::admit(MHD_Connection* c, std::string_view path,
@@ -98,7 +119,7 @@ std::optional<HttpReply> SimPageServer::Impl::admit(MHD_Connection* c, std::stri
 
 HttpReply SimPageServer::Impl::session_redirect(MHD_Connection* c, std::string_view path) const
 {
-    std::string location(path);
+    std::string location = own_path(path);
     std::vector<std::pair<std::string, std::string>> rest;
     MHD_get_connection_values(
         c, MHD_GET_ARGUMENT_KIND,
@@ -116,8 +137,8 @@ HttpReply SimPageServer::Impl::session_redirect(MHD_Connection* c, std::string_v
     }
     HttpReply reply = text_reply(302, "signed in");
     reply.headers.emplace_back("Location", location);
-    reply.headers.emplace_back("Set-Cookie", std::string(SESSION_COOKIE) + "=" + config.token +
-                                                 "; Path=/; HttpOnly; SameSite=Strict");
+    reply.headers.emplace_back("Set-Cookie",
+                               session_cookie + "=" + session + "; Path=/; HttpOnly; SameSite=Strict");
     return reply;
 }
 

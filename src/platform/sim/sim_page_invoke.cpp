@@ -18,19 +18,13 @@ constexpr auto STOP_ANSWER_WAIT = 1s;
 
 // The body of /invoke, checked: `cmd` a string, `args` an object when present,
 // `window` a string when present.
-struct InvokeBody {
-    std::string cmd;
-    json::Value args = json::Value::object();
-    std::string window = DEFAULT_WINDOW;
-};
-
-Result<InvokeBody> read_invoke_body(std::string_view text)
+Result<PageCall> read_invoke_body(std::string_view text)
 {
     auto parsed = json::parse_json(text);
     if (!parsed) return tl::unexpected(parsed.error());
     const json::Value& body = *parsed;
     if (!body.is_object()) return fail("invalid", "the body is not a JSON object");
-    InvokeBody out;
+    PageCall out{"", json::Value::object(), DEFAULT_WINDOW};
     const json::Value* cmd = body.find("cmd");
     if (!cmd || !cmd->is_string()) return fail("invalid", "`cmd` must be a string");
     out.cmd = cmd->as_string();
@@ -74,7 +68,7 @@ MHD_Result SimPageServer::Impl::start_invoke(MHD_Connection* c, RequestState& re
         calls.emplace(call.get(), call);
     }
     request.call = call;
-    config.invoke(body->cmd, body->args, body->window, [call](PageAnswer answer) {
+    config.invoke(std::move(*body), [call](PageAnswer answer) {
         std::lock_guard lock(call->mutex);
         if (call->answer) return;
         call->answer = std::move(answer);

@@ -14,7 +14,9 @@
 #include "base/record.hpp"
 #include "base/text_case.hpp"
 #include "base/try.hpp"
+#include "base/unique_fd.hpp"
 #include "platform/sim/sim_page_server_impl.hpp"
+#include "platform/sim/sim_token.hpp"
 
 namespace tamsel::record {
 
@@ -245,10 +247,11 @@ void connection_trampoline(void* cls, MHD_Connection* c, void**,
 
 // The listening socket on 127.0.0.1. Only SO_REUSEADDR: SO_REUSEPORT would let
 // another local process bind the same port and receive calls carrying the token.
-Result<int> listen_on_loopback(int port)
+Result<UniqueFd> listen_on_loopback(int port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(error_from_errno("socket", errno));
+    UniqueFd socket_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket_fd) return fail(error_from_errno("socket", errno));
+    const int fd = socket_fd.get();
     int yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
@@ -258,11 +261,12 @@ Result<int> listen_on_loopback(int port)
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(fd, LISTEN_BACKLOG) != 0) {
         const int err = errno;
-        close(fd);
-        return fail("bind", fmt::format("could not bind {}:{}: {}", PAGE_SERVER_LOOPBACK, port,
-                                        std::strerror(err)));
+        Error error =
+            error_from_errno(fmt::format("could not bind {}:{}", PAGE_SERVER_LOOPBACK, port), err);
+        error.code = "bind";
+        return fail(std::move(error));
     }
-    return fd;
+    return socket_fd;
 }
 
 }  // namespace
@@ -285,7 +289,9 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
 
     auto impl = std::make_unique<Impl>();
     impl->config = std::move(config);
-    const int fd = TAMSEL_TRY(listen_on_loopback(impl->config.port));
+    impl->session = TAMSEL_TRY(make_token());
+    UniqueFd listening = TAMSEL_TRY(listen_on_loopback(impl->config.port));
+    const int fd = listening.get();
     sockaddr_in bound{};
     socklen_t len = sizeof bound;
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
@@ -293,6 +299,7 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
     impl->origin_text = fmt::format("http://{}:{}", PAGE_SERVER_LOOPBACK, impl->port);
     impl->host_ip = fmt::format("{}:{}", PAGE_SERVER_LOOPBACK, impl->port);
     impl->host_name = fmt::format("localhost:{}", impl->port);
+    impl->session_cookie = fmt::format("{}{}", SESSION_COOKIE, impl->port);
 
     const PageServerLimits& limits = impl->config.limits;
     impl->connection_cap = limits.max_connections != 0 ? limits.max_connections
@@ -306,10 +313,9 @@ Result<std::unique_ptr<SimPageServer>> SimPageServer::start(PageServerConfig con
         IDLE_TIMEOUT_S, MHD_OPTION_URI_LOG_CALLBACK, address_trampoline, self,
         MHD_OPTION_NOTIFY_COMPLETED, completed_trampoline, self, MHD_OPTION_NOTIFY_CONNECTION,
         connection_trampoline, self, MHD_OPTION_END);
-    if (!impl->daemon) {
-        close(fd);
-        return fail("bind", "the page server could not start");
-    }
+    if (!impl->daemon) return fail("bind", "the page server could not start");
+    // The daemon holds the socket from here on.
+    listening.release();
     impl->sweeper = std::thread([self] { self->run_sweeper(); });
     return std::unique_ptr<SimPageServer>(new SimPageServer(std::move(impl)));
 }

@@ -6,14 +6,17 @@
 //   GET  /                       the desktop page (menu bar, windows, toasts)
 //   GET  /panel.html, /assets/…  the embedded pages; a path not found is tried
 //                                again with ".html"; "?token=" sets the session
-//                                cookie and redirects to the address without it
+//                                cookie and redirects to the address's path
+//                                without it, on this server
 //   POST /invoke                 {"cmd", "args", "window"} -> {"ok": value} | {"err": text}
 //   GET  /events?window          server-sent events of that window
 //   GET  /control/notifications  the notifications posted so far
 //   *    /control/…              the routes of ControlRoutes
 //
-// /invoke, /events and /control/* need the token: the bearer header, the
-// `token` query or the session cookie. Every request must name this server in
+// /invoke, /events and /control/* need the token (the bearer header or the
+// `token` query) or the session cookie. The cookie is not the token: a browser
+// sends it to every port of this host, so it holds a secret of this start that
+// opens this server only to a connection of the program's own account. Every request must name this server in
 // its Host header (a page on another site cannot reach it through a rebound
 // name), and one that carries an Origin must carry this one.
 //
@@ -37,24 +40,12 @@
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "platform/clock.hpp"
+#include "platform/page_call.hpp"
 #include "platform/sim/control_routes.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "platform/sim/sim_event_streams.hpp"
 
 namespace tamsel::platform::sim {
-
-// The answer to one page call: the reply value as JSON text, or the error text.
-struct PageAnswer {
-    bool ok = false;
-    std::string text;
-};
-
-// Starts one page call; `done` receives its answer exactly once, on any thread,
-// possibly before `InvokeHandler` returns. Called on the server's loop: it must
-// not wait for the command.
-using InvokeDone = std::function<void(PageAnswer)>;
-using InvokeHandler = std::function<void(const std::string& cmd, const json::Value& args,
-                                         const std::string& window, InvokeDone done)>;
 
 // The bounds of the bridge; the defaults are the program's.
 struct PageServerLimits {
@@ -82,7 +73,8 @@ struct PageServerLimits {
 struct PageServerConfig {
     int port = 0;  // 0: any free port
     std::string token;
-    InvokeHandler invoke;
+    // Takes each page call on the server's loop: it must not wait for the command.
+    PageHandler invoke;
     SimEventStreams* events = nullptr;
     RecordingNotifier* notifier = nullptr;
     // What paces the deadlines and the keep-alive lines.

@@ -28,7 +28,9 @@ namespace tamsel::platform::sim {
 
 inline constexpr const char* PAGE_SERVER_LOOPBACK = "127.0.0.1";
 inline constexpr const char* DEFAULT_WINDOW = "panel";
-inline constexpr const char* SESSION_COOKIE = "tamsel_session";
+// The session cookie's name is this and the port, so that pages of two servers
+// in one browser keep their own sessions (cookies ignore ports).
+inline constexpr const char* SESSION_COOKIE = "tamsel_session_";
 
 enum class Route { Invoke, Events, Notifications, Control, Page };
 
@@ -144,6 +146,11 @@ struct SimPageServer::Impl {
     std::string origin_text;
     std::string host_ip;    // "127.0.0.1:<port>"
     std::string host_name;  // "localhost:<port>"
+    // The page session: a secret of this start that only the session cookie
+    // carries. Never the token: the browser sends the cookie to every port of
+    // this host, and what another port's server learns must not open this one.
+    std::string session;
+    std::string session_cookie;  // SESSION_COOKIE and the port.
     MHD_Daemon* daemon = nullptr;
     bool stopped = false;
 
@@ -188,6 +195,10 @@ struct SimPageServer::Impl {
     // --- admission and session (sim_page_admission.cpp) --------------------------
 
     bool authorized(MHD_Connection* c) const;
+    // The session cookie is this start's and the connection comes from a socket
+    // of this program's own account: another account's process that learned the
+    // cookie cannot present it.
+    bool session_shown(MHD_Connection* c) const;
     // Checks a request whose headers have arrived, before any body is read;
     // answers the refusal, if any, and fills in the route and its body limit.
     std::optional<HttpReply> admit(MHD_Connection* c, std::string_view path,

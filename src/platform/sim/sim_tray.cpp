@@ -1,7 +1,5 @@
 #include "platform/sim/sim_tray.hpp"
 
-#include <algorithm>
-
 #include "platform/sim/sim_screens.hpp"
 
 namespace tamsel::platform::sim {
@@ -13,18 +11,12 @@ Error no_icon()
     return Error{"tray", "the tray icon does not exist"};
 }
 
-bool is_blank(const Image& image)
-{
-    return std::all_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b == 0; });
-}
-
 }  // namespace
 
 Result<void> SimTray::create(TrayOptions options)
 {
     std::lock_guard lock(mutex_);
     if (options_) return fail("tray", "the tray icon exists already");
-    icon_blank_ = is_blank(options.icon);
     icon_is_template_ = options.icon_is_template;
     options_ = std::move(options);
     return {};
@@ -44,13 +36,20 @@ Result<void> SimTray::set_title(const std::string& title)
     return {};
 }
 
-Result<void> SimTray::set_icon(const Image& image)
+Result<void> SimTray::set_icon(const Image&)
 {
     std::lock_guard lock(mutex_);
     if (!options_) return tl::unexpected(no_icon());
-    icon_blank_ = is_blank(image);
     // A new image drops the template mode until it is set again.
     icon_is_template_ = false;
+    return {};
+}
+
+Result<void> SimTray::set_attention(bool attention)
+{
+    std::lock_guard lock(mutex_);
+    if (!options_) return tl::unexpected(no_icon());
+    icon_blank_ = attention;
     return {};
 }
 

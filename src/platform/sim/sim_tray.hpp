@@ -23,7 +23,7 @@ struct SimTrayInfo {
     std::vector<TrayMenuItem> menu;
     bool flashing = false;
     Rect rect_points;
-    // The image now shown is the blank frame of a flash.
+    // The icon is blanked: the off step of a flash.
     bool icon_blank = false;
     bool icon_is_template = false;
 };
@@ -34,6 +34,7 @@ public:
     bool exists(const std::string& id) override;
     Result<void> set_title(const std::string& title) override;
     Result<void> set_icon(const Image& image) override;
+    Result<void> set_attention(bool attention) override;
     Result<void> set_icon_as_template(bool is_template) override;
     Result<Rect> rect() override;
 

@@ -12,7 +12,9 @@ each gets one JSON line on standard output, {"ok": true, ...} or
 one. The first line written is {"ready": true} once the watcher's name is
 owned (or {"ready": false, "error": ...} when it cannot be).
 
-  wait_item {timeout_ms}          -> service, path of the registered item
+  wait_item {timeout_ms}          -> service, path of the registered item, and
+                                     registrations: how many times an item
+                                     registered so far
   properties                      -> properties: every property of the item;
                                      a pixmap is a list of {width, height,
                                      argb (base64, network byte order)}
@@ -107,6 +109,7 @@ class Host:
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.item = None  # (service, path)
         self.item_owner = None
+        self.registrations = 0
         self.signals = []
         self.subscription = None
         self.waiters = []  # (predicate, answer, timeout source id)
@@ -137,6 +140,7 @@ class Host:
     def on_watcher_call(self, _bus, sender, _path, _iface, method, params, invocation):
         if method == "RegisterStatusNotifierItem":
             (service,) = params.unpack()
+            self.registrations += 1
             item = (sender, service) if service.startswith("/") else (service, DEFAULT_ITEM_PATH)
             self.item_owner = sender
             self.watch_item_signals(item[1])
@@ -273,7 +277,8 @@ class Host:
                       Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None, done)
 
     def cmd_wait_item(self, request, reply):
-        self.wait_for(lambda: {"ok": True, "service": self.item[0], "path": self.item[1]}
+        self.wait_for(lambda: {"ok": True, "service": self.item[0], "path": self.item[1],
+                               "registrations": self.registrations}
                       if self.item else None, request, reply, "an item")
 
     def cmd_wait_item_gone(self, request, reply):

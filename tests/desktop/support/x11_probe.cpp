@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 namespace tamsel::testing {
@@ -168,6 +169,56 @@ XWindow X11Probe::focused()
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
     return focus;
+}
+
+}  // namespace tamsel::testing
+
+namespace tamsel::testing {
+
+void X11Probe::move_pointer(int x, int y)
+{
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+}
+
+void X11Probe::press_button(int button)
+{
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+    XFlush(display_);
+}
+
+void X11Probe::release_button(int button)
+{
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+    XFlush(display_);
+}
+
+bool X11Probe::grab_key(unsigned long keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code == 0) return false;
+    XGrabKey(display_, code, AnyModifier, DefaultRootWindow(display_), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(display_, False);
+    return true;
+}
+
+void X11Probe::press_key(unsigned long keysym)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Probe::release_key(unsigned long keysym)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), False, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Probe::focus_nothing()
+{
+    XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+    XSync(display_, False);
 }
 
 }  // namespace tamsel::testing

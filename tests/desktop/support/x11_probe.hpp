@@ -45,6 +45,18 @@ public:
     // The window that has the keyboard focus.
     XWindow focused();
 
+    // Input as the user's would come, through the server's test extension.
+    void move_pointer(int x, int y);
+    void press_button(int button);
+    void release_button(int button);
+    // A global shortcut of this client on `keysym` (any modifiers), as a
+    // shortcut program grabs it: while its key is down the keyboard is grabbed.
+    bool grab_key(unsigned long keysym);
+    void press_key(unsigned long keysym);
+    void release_key(unsigned long keysym);
+    // Moves the keyboard focus to no window.
+    void focus_nothing();
+
 private:
     std::string name_of(XWindow w);
     _XDisplay* display_ = nullptr;

@@ -9,6 +9,7 @@
 #include "app/page_bridge.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/data.hpp"
+#include "support/invoke_and_wait.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::app {
@@ -73,10 +74,10 @@ protected:
     CommandContext commands() { return CommandContext{state_, events_, notifier_, api_}; }
 
     // Dispatches and collects the replies the call produces.
-    bool call(std::string cmd, json::Value args, std::vector<Reply>& replies)
+    void call(std::string cmd, json::Value args, std::vector<Reply>& replies)
     {
-        return dispatcher_.dispatch(PageCall{std::move(cmd), std::move(args), "panel"},
-                                    [&replies](Reply r) { replies.push_back(std::move(r)); });
+        dispatcher_.dispatch(PageCall{std::move(cmd), std::move(args), "panel"},
+                             [&replies](Reply r) { replies.push_back(std::move(r)); });
     }
     void run_queued()
     {
@@ -106,7 +107,7 @@ TEST_F(DispatcherTest, TaskCommandRunsOnTheRuntimeAndRepliesOnce)
 {
     std::vector<Reply> replies;
     ran_here = 0;
-    EXPECT_TRUE(call("start_quick_block", minutes(30), replies));
+    call("start_quick_block", minutes(30), replies);
     // Nothing has run yet: the dispatcher only started the task.
     EXPECT_TRUE(replies.empty());
     ASSERT_EQ(queued_.size(), 1u);
@@ -123,21 +124,26 @@ TEST_F(DispatcherTest, InlineCommandRunsBeforeDispatchReturns)
 {
     std::vector<Reply> replies;
     ran_here = 0;
-    EXPECT_TRUE(call("hide_panel", json::Value::object(), replies));
+    call("hide_panel", json::Value::object(), replies);
     EXPECT_TRUE(queued_.empty());
     EXPECT_EQ(ran_here, 1);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(*replies[0], "null");
 }
 
-TEST_F(DispatcherTest, UnknownNamesAreNotHandled)
+TEST_F(DispatcherTest, UnknownNamesAreAnsweredNotFoundAtOnce)
 {
     // Not in the table, differing in case, or in the table but not built yet.
     for (const char* name : {"no_such_command", "Start_quick_block", "START_QUICK_BLOCK",
                              "not_in_the_table", "get_state", ""}) {
         std::vector<Reply> replies;
-        EXPECT_FALSE(call(name, minutes(30), replies)) << name;
-        EXPECT_TRUE(replies.empty()) << name;
+        ran_here = 0;
+        call(name, minutes(30), replies);
+        ASSERT_EQ(replies.size(), 1u) << name;
+        ASSERT_FALSE(replies[0]) << name;
+        EXPECT_EQ(replies[0].error().code, "") << name;
+        EXPECT_EQ(replies[0].error().message, command_not_found(name)) << name;
+        EXPECT_EQ(ran_here, 0) << name;
     }
     EXPECT_TRUE(queued_.empty());
     EXPECT_EQ(command_not_found("get_sate"), "Command get_sate not found");
@@ -154,10 +160,10 @@ TEST_F(DispatcherTest, AddedCommandsFillOnlyRowsWithoutAFunction)
 
     ran_here = 0;
     std::vector<Reply> replies;
-    EXPECT_TRUE(dispatcher.dispatch(PageCall{"get_state", json::Value::object(), "panel"},
-                                    [&replies](Reply r) { replies.push_back(std::move(r)); }));
-    EXPECT_TRUE(dispatcher.dispatch(PageCall{"hide_panel", json::Value::object(), "panel"},
-                                    [&replies](Reply r) { replies.push_back(std::move(r)); }));
+    dispatcher.dispatch(PageCall{"get_state", json::Value::object(), "panel"},
+                        [&replies](Reply r) { replies.push_back(std::move(r)); });
+    dispatcher.dispatch(PageCall{"hide_panel", json::Value::object(), "panel"},
+                        [&replies](Reply r) { replies.push_back(std::move(r)); });
     run_queued();
     ASSERT_EQ(replies.size(), 2u);
     // hide_panel ran inline, as its row says, before get_state's task.
@@ -170,9 +176,9 @@ TEST_F(DispatcherTest, AddedCommandsFillOnlyRowsWithoutAFunction)
 TEST_F(DispatcherTest, CommandErrorsAndFailuresStillAnswerExactlyOnce)
 {
     std::vector<Reply> bad_args;
-    EXPECT_TRUE(call("start_quick_block", json::Value::object(), bad_args));
+    call("start_quick_block", json::Value::object(), bad_args);
     std::vector<Reply> thrown;
-    EXPECT_TRUE(call("sync_now", json::Value::object(), thrown));
+    call("sync_now", json::Value::object(), thrown);
     run_queued();
     ASSERT_EQ(bad_args.size(), 1u);
     EXPECT_EQ(bad_args[0].error().text(),
@@ -183,7 +189,7 @@ TEST_F(DispatcherTest, CommandErrorsAndFailuresStillAnswerExactlyOnce)
 
     // A task the runtime drops unrun still answers its page.
     std::vector<Reply> dropped;
-    EXPECT_TRUE(call("start_quick_block", minutes(5), dropped));
+    call("start_quick_block", minutes(5), dropped);
     queued_.clear();
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0].error().code, "internal");
@@ -197,12 +203,14 @@ TEST_F(DispatcherTest, InvokeAndWaitReturnsTheReplyFromTheRuntime)
         commands(),
         [&threads](std::function<void()> task) { threads.emplace_back(std::move(task)); }, rows_,
         IMPLS);
-    auto reply = dispatcher.invoke_and_wait(PageCall{"start_quick_block", minutes(45), "panel"});
+    auto reply =
+        testing::invoke_and_wait(dispatcher, PageCall{"start_quick_block", minutes(45), "panel"});
     ASSERT_TRUE(reply);
-    ASSERT_TRUE(*reply);
-    EXPECT_EQ(**reply, "45");
-    EXPECT_EQ(dispatcher.invoke_and_wait(PageCall{"nope", json::Value::object(), "panel"}),
-              std::nullopt);
+    EXPECT_EQ(*reply, "45");
+    auto unknown =
+        testing::invoke_and_wait(dispatcher, PageCall{"nope", json::Value::object(), "panel"});
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message, "Command nope not found");
     for (auto& t : threads) t.join();
 }
 
@@ -306,7 +314,10 @@ TEST_F(DispatcherTest, WindowCommandsPassThePermissionTableWithTheCallingWindow)
 
     // Without window commands, the framework's names are unknown ones.
     std::vector<Reply> replies;
-    EXPECT_FALSE(call("plugin:window|is_visible", json::Value::object(), replies));
+    call("plugin:window|is_visible", json::Value::object(), replies);
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_FALSE(replies[0]);
+    EXPECT_EQ(replies[0].error().message, "Command plugin:window|is_visible not found");
 }
 
 }  // namespace

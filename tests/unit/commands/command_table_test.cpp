@@ -2,20 +2,35 @@
 
 #include "commands/command_table.hpp"
 
+#include <regex>
 #include <set>
+#include <string>
 
 #include "support/testing.hpp"
 
 namespace tamsel::commands {
 namespace {
 
-TEST(CommandTable, HasEveryCommandOnceInItsOrder)
+// The pages call the program through one module, by name. A command renamed,
+// added or dropped on one side only is a page whose call fails at its first use.
+TEST(CommandTable, NamesTheCommandsThePageModuleCalls)
+{
+    const std::string module = testing::read_file(TAMSEL_PAGE_COMMANDS_MODULE);
+    ASSERT_FALSE(module.empty()) << TAMSEL_PAGE_COMMANDS_MODULE;
+    std::set<std::string> called;
+    const std::regex call(R"re(\binvoke\(\s*"([^"]*)")re");
+    for (auto m = std::sregex_iterator(module.begin(), module.end(), call);
+         m != std::sregex_iterator(); ++m)
+        called.insert((*m)[1].str());
+
+    std::set<std::string> rows;
+    for (const auto& row : command_table()) rows.insert(std::string(row.name));
+    EXPECT_EQ(called, rows);
+}
+
+TEST(CommandTable, HasEveryCommandOnceAndRunsTheWindowCommandsInline)
 {
     auto rows = command_table();
-    ASSERT_EQ(rows.size(), 45u);
-    EXPECT_EQ(rows.front().name, "get_state");
-    EXPECT_EQ(rows[13].name, "start_quick_block");
-    EXPECT_EQ(rows.back().name, "dev_trigger_nudge");
     std::set<std::string_view> names;
     std::set<std::string_view> inline_names;
     for (const auto& row : rows) {

@@ -6,7 +6,7 @@
 #include "platform/sim/manual_clock.hpp"
 #include "platform/sim/recording_shell.hpp"
 #include "state/store.hpp"
-#include "state/transaction.hpp"
+#include "support/state_transaction.hpp"
 #include "support/testing.hpp"
 #include "tick_fixture.hpp"
 
@@ -131,7 +131,7 @@ TEST_F(EngineLoop, ACommittedChangeSendsThePlanAtOnceAndDoublesNothing)
     }
     const size_t events_before = events_.events().size();
     // A command starts a block that began a moment ago, between two ticks.
-    auto committed = state::run_state_transaction(
+    auto committed = testing::run_state_transaction(
         *app_,
         [](state::Data& d, state::Instant) -> Result<void> {
             d.locks = {testing::quick_lock("q", testing::on_march(10, 9, 0, 1),
@@ -173,7 +173,7 @@ TEST_F(EngineLoop, WakesBetweenTicksNeverRingAnAlarmTwice)
 {
     run_tick();  // 09:00:01.005
     // A command adds an alarm for this very minute, between two ticks.
-    ASSERT_OK(state::run_state_transaction(
+    ASSERT_OK(testing::run_state_transaction(
         *app_,
         [](state::Data& d, state::Instant) -> Result<void> {
             d.alarms = {state::Alarm{"al", "Stand up", "09:00", {}, "Glass", 10, true, ""}};

@@ -60,7 +60,9 @@ TEST(HostsRemoval, ThroughALinkTheLinkedFileChangesAndTheLinkStays)
                                   "\n0.0.0.0 a.example\n" + std::string(PERMANENT_END) + "\n");
     ASSERT_EQ(chmod(real.c_str(), 0604), 0);
     const bool root = geteuid() == 0;  // only root gives a file away
-    if (root) ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+    }
     std::filesystem::create_symlink(real, link);
 
     auto changed = remove_sections_from_hosts_file(link);

@@ -379,7 +379,9 @@ TEST(HostsSections, SectionsOfAnotherUserAreOutsideLines)
         for (const size_t size : {1, 3, 7, 4096}) {
             SCOPED_TRACE(size);
             ManagedTextMatcher same(ManagedText{c.managed, {}}, c.owner);
-            ManagedTextMatcher other(ManagedText{c.managed + "0.0.0.0 x.com\n", {}}, c.owner);
+            // The matcher reads the expected text where it lies: it must outlive it.
+            const std::string more = c.managed + "0.0.0.0 x.com\n";
+            ManagedTextMatcher other(ManagedText{more, {}}, c.owner);
             OutsideLines outside(c.owner);
             for (size_t at = 0; at < c.text.size(); at += size) {
                 const std::string_view piece = std::string_view(c.text).substr(at, size);

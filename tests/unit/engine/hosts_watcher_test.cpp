@@ -1,8 +1,12 @@
 #include "engine/hosts_watcher.hpp"
 
+#include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "captured_log.hpp"
 #include "platform/linux/inotify_watcher.hpp"
@@ -44,7 +48,7 @@ protected:
     HostsWatcherDirectory()
         : hosts_(dir_.path() / "hosts"),
           flag_(std::make_shared<std::atomic<bool>>(false)),
-          watcher_(platform::make_inotify_watcher())
+          watcher_(platform::make_inotify_watcher(HOSTS_WATCHER_THREAD))
     {
         testing::write_file(hosts_, "127.0.0.1 localhost\n");
         const HostsEventHandler handler = make_hosts_event_handler(hosts_, flag_);
@@ -116,7 +120,7 @@ TEST(HostsWatcherRun, WarnsAndAnswersNoWatchWhenTheDirectoryCannotBeWatched)
 {
     testing::TempDir dir;
     testing::start_log_capture();
-    auto watcher = platform::make_inotify_watcher();
+    auto watcher = platform::make_inotify_watcher(HOSTS_WATCHER_THREAD);
     auto watch = watch_hosts_file(*watcher, dir.path() / "missing" / "hosts",
                                   std::make_shared<std::atomic<bool>>(false));
     EXPECT_EQ(watch, nullptr);
@@ -125,11 +129,38 @@ TEST(HostsWatcherRun, WarnsAndAnswersNoWatchWhenTheDirectoryCannotBeWatched)
                                        ": inotify_add_watch: No such file or directory"});
 }
 
+// The names of this process's threads, as the kernel shows them.
+std::vector<std::string> thread_names()
+{
+    std::vector<std::string> names;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(HostsWatcherRun, TheNoticesComeOnTheHostsWatchersThread)
+{
+    testing::TempDir dir;
+    auto watcher = platform::make_inotify_watcher(HOSTS_WATCHER_THREAD);
+    auto watch = watch_hosts_file(*watcher, dir.path() / "hosts",
+                                  std::make_shared<std::atomic<bool>>(false));
+    ASSERT_NE(watch, nullptr);
+    // "tamsel-hosts-watcher" cut to the 15 bytes a Linux thread name holds.
+    const auto names = thread_names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "tamsel-hosts-wa"), 1);
+    watch.reset();
+    const auto after = thread_names();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "tamsel-hosts-wa"), 0);
+}
+
 TEST(HostsWatcherRun, WatchesWhileTheWatchLives)
 {
     testing::TempDir dir;
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    auto watcher = platform::make_inotify_watcher();
+    auto watcher = platform::make_inotify_watcher(HOSTS_WATCHER_THREAD);
     auto watch = watch_hosts_file(*watcher, dir.path() / "hosts", flag);
     ASSERT_NE(watch, nullptr);
     testing::write_file(dir.path() / "hosts", "x\n");

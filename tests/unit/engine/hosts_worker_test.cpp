@@ -374,13 +374,12 @@ public:
     {
     }
 
-    Result<std::string> read_hosts_file() override { return inner_.read_hosts_file(); }
     Result<FileStamp> read_hosts_file_in_pieces(
         const std::function<bool(std::string_view)>& take) override
     {
         return inner_.read_hosts_file_in_pieces(take);
     }
-    bool hosts_helper_installed() override { return inner_.hosts_helper_installed(); }
+    bool sudoers_rule_installed() override { return inner_.sudoers_rule_installed(); }
     Result<void> install_sudoers_rule() override { return inner_.install_sudoers_rule(); }
     Result<void> write_hosts_file(TextPieces text, const FileStamp& read) override
     {

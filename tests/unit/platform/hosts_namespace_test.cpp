@@ -140,7 +140,7 @@ TEST_F(HostsNamespace, WithTheRuleAUserChangesOnlyTheBlockedNames)
             paths.temp_dir = nobody_dir_ / "private";
             if (paths.write_helper != helper) return 20;
             auto hosts = make_linux_hosts_access(*runner, paths, "nobody");
-            if (!hosts->hosts_helper_installed()) return 21;
+            if (!hosts->sudoers_rule_installed()) return 21;
             if (!hosts->write_hosts_file(USER_LINES + BLOCKED, stamp_of_path("/etc/hosts").value()))
                 return 22;
             if (testing::read_file("/etc/hosts") != USER_LINES + BLOCKED) return 23;

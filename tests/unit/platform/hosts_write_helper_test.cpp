@@ -71,10 +71,10 @@ protected:
         return Fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
     }
 
-    int write_hosts(int fd)
+    int write_hosts(int fd, uid_t caller = NOBODY)
     {
         RecordingProcessRunner runner;
-        const int status = run_hosts_write_helper(runner, {"write-hosts"}, NOBODY, fd, targets_);
+        const int status = run_hosts_write_helper(runner, {"write-hosts"}, caller, fd, targets_);
         EXPECT_TRUE(runner.calls().empty());
         return status;
     }
@@ -120,6 +120,50 @@ TEST_F(WriteHelperTest, WritesOnlyATextThatChangesNothingButTheBlockedNames)
 
         EXPECT_EQ(testing::read_file(targets_.hosts_file),
                   c.status == HELPER_DONE ? USER_LINES + BLOCKED : USER_LINES);
+        expect_nothing_beside_hosts();
+    }
+}
+
+// Two users with the rule on one machine: the helper run by one of them
+// changes that user's sections only. Another user's section stays byte for
+// byte, in its place; a text that alters or drops it changes nothing.
+TEST_F(WriteHelperTest, AUserChangesOnlyTheirOwnSections)
+{
+    constexpr uid_t OTHER = 1001;
+    const auto section = [](uid_t owner, const std::string& name) {
+        return std::string(engine::PERMANENT_START) + engine::owner_tag(owner) + "\n0.0.0.0 " +
+               name + "\n" + std::string(engine::PERMANENT_END) + engine::owner_tag(owner) + "\n";
+    };
+    const std::string before = USER_LINES + section(OTHER, "b.example") + section(NOBODY, "a.example");
+    struct Case {
+        const char* name;
+        uid_t caller;
+        std::string text;
+        int status;
+        std::string after;
+    } cases[] = {
+        {"nobody changes their own names", NOBODY,
+         USER_LINES + section(OTHER, "b.example") + section(NOBODY, "c.example"), HELPER_DONE,
+         USER_LINES + section(OTHER, "b.example") + section(NOBODY, "c.example")},
+        {"the other user changes theirs", OTHER,
+         USER_LINES + section(OTHER, "d.example") + section(NOBODY, "a.example"), HELPER_DONE,
+         USER_LINES + section(NOBODY, "a.example") + section(OTHER, "d.example")},
+        {"nobody changes the other's names", NOBODY,
+         USER_LINES + section(OTHER, "d.example") + section(NOBODY, "a.example"),
+         HELPER_HOSTS_CHANGED, before},
+        {"nobody drops the other's section", NOBODY, USER_LINES + section(NOBODY, "a.example"),
+         HELPER_HOSTS_CHANGED, before},
+        {"the other drops nobody's section", OTHER, USER_LINES + section(OTHER, "b.example"),
+         HELPER_HOSTS_CHANGED, before},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file(targets_.hosts_file, before);
+        Fd fd = input(c.text);
+
+        EXPECT_EQ(write_hosts(fd.get(), c.caller), c.status);
+
+        EXPECT_EQ(testing::read_file(targets_.hosts_file), c.after);
         expect_nothing_beside_hosts();
     }
 }

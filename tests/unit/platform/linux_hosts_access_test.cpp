@@ -11,8 +11,10 @@
 #include "base/file_replace.hpp"
 #include "base/file_rewrite.hpp"
 #include "platform/linux/linux_process_runner.hpp"
+#include "platform/linux/pkexec_outcome.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/sim/recording_process_runner.hpp"
+#include "support/hosts_read.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::platform {
@@ -23,8 +25,23 @@ using Argv = std::vector<std::string>;
 
 const std::string HELPER = "/usr/libexec/tamsel/tamsel-hosts-write";
 const Argv SUDO_WRITE{"/usr/bin/sudo", "-n", HELPER, "write-hosts"};
-const Argv PKEXEC_WRITE{"/usr/bin/pkexec", HELPER, "write-hosts"};
-const Argv PKEXEC_INSTALL{"/usr/bin/pkexec", HELPER, "install-rule"};
+// pkexec never asks on the terminal the program was started from.
+const Argv PKEXEC_WRITE{"/usr/bin/pkexec", "--disable-internal-agent", HELPER, "write-hosts"};
+const Argv PKEXEC_INSTALL{"/usr/bin/pkexec", "--disable-internal-agent", HELPER, "install-rule"};
+
+// pkexec's own words (its exit status and standard error) for each way a prompt ends.
+const std::string NO_AGENT =
+    "Error executing command as another user: No authentication agent found.\n";
+const std::string NO_TERMINAL_AGENT =
+    "Error creating textual authentication agent: Error opening current controlling terminal "
+    "for the process (`/dev/tty'): No such device or address\n";
+const std::string NOT_AUTHORISED =
+    "Error executing command as another user: Not authorized\n\nThis incident has been "
+    "reported.\n";
+const std::string DISMISSED = "Error executing command as another user: Request dismissed\n";
+const std::string NO_POLKIT_SERVICE =
+    "Error getting authority: Error initializing authority: Could not connect: No such file or "
+    "directory\n";
 
 ProcessOutcome exited(int code, std::string error_text = {})
 {
@@ -76,13 +93,15 @@ protected:
     FileStamp as_read() const { return stamp_of_path(access_paths().hosts_file).value(); }
     const LinuxHostsPaths& access_paths() const { return system_; }
 
-    // Answers each program by its argv[0] and the word after the helper's path
-    // (or after sudo -n).
+    // Answers each program by its argv[0] ("sudo" for sudo) and the word after
+    // the helper's path.
     void respond(std::map<std::string, Result<ProcessOutcome>> by_program)
     {
         runner_.set_responder([by_program](const Argv& argv) -> Result<ProcessOutcome> {
-            std::string key = argv[0] + " " + (argv.size() > 2 ? argv[2] : "");
-            if (argv[0] == "/usr/bin/sudo") key = "sudo " + (argv.size() > 3 ? argv[3] : argv[2]);
+            const auto helper = std::find(argv.begin(), argv.end(), HELPER);
+            const std::string word =
+                helper != argv.end() && helper + 1 != argv.end() ? *(helper + 1) : "";
+            const std::string key = (argv[0] == "/usr/bin/sudo" ? "sudo" : argv[0]) + " " + word;
             auto found = by_program.find(key);
             return found == by_program.end() ? Result<ProcessOutcome>(exited(0)) : found->second;
         });
@@ -108,7 +127,7 @@ TEST_F(LinuxHostsAccessTest, WithTheRuleSudoRunsOnlyTheHelpersWriteWithTheTextAs
     struct stat info {};
     ASSERT_EQ(stat(paths_.temp_dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(access().hosts_helper_installed());
+    EXPECT_TRUE(access().sudoers_rule_installed());
 }
 
 TEST_F(LinuxHostsAccessTest, WhatTheHelpersWriteCameTo)
@@ -141,37 +160,64 @@ TEST_F(LinuxHostsAccessTest, WhatTheHelpersWriteCameTo)
     }
 }
 
-// Without the rule, one prompt installs it through the helper; a failed
-// installation falls back to one prompted write, unless the user said no.
-TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItOrFallsBackToOnePromptedWrite)
+// Without the rule, a write asks for the rule first. Any "no" to the rule, and
+// any failure of its installation, leaves the administrator's single write of
+// this text as the next prompt; a prompt that nobody could show ends the write
+// with what is missing, and is not taken for the user's "no".
+TEST_F(LinuxHostsAccessTest, AFailedInstallationFallsBackToTheSingleWriteUnlessNobodyWasAsked)
 {
     struct Case {
         const char* name;
         Result<ProcessOutcome> install;
         Result<ProcessOutcome> prompted_write;
-        std::string message;  // empty: success
+        std::string code;     // empty: written
+        std::string message;  // of the failure
         std::vector<Argv> calls;
     } cases[] = {
-        {"installed, then sudo", exited(0), exited(0), "", {PKEXEC_INSTALL, SUDO_WRITE}},
-        {"install failed, prompt write accepted", exited(1, "visudo: parse error\n"), exited(0), "",
+        {"installed, then sudo", exited(0), exited(0), "", "", {PKEXEC_INSTALL, SUDO_WRITE}},
+        {"install failed, single write accepted", exited(1, "visudo: parse error\n"), exited(0),
+         "", "", {PKEXEC_INSTALL, PKEXEC_WRITE}},
+        {"rule refused, single write accepted", exited(127, NOT_AUTHORISED), exited(0), "", "",
          {PKEXEC_INSTALL, PKEXEC_WRITE}},
-        {"install failed, prompt write refused", exited(1), exited(127, "Not authorized\n"),
-         "Elevated write failed: Not authorized\n", {PKEXEC_INSTALL, PKEXEC_WRITE}},
-        {"no pkexec", fail(Error{"io", "enoent"}), fail(Error{"io", "enoent"}),
-         "Elevated write failed: io: enoent", {PKEXEC_INSTALL, PKEXEC_WRITE}},
-        // The user dismissed or refused the prompt: the write fails at once.
-        {"dismissed", exited(126, "Request dismissed\n"), exited(0),
-         "Failed to install sudoers rule: Request dismissed\n", {PKEXEC_INSTALL}},
-        {"not authorised", exited(127, "Not authorized\n"), exited(0),
-         "Failed to install sudoers rule: Not authorized\n", {PKEXEC_INSTALL}},
+        {"rule dismissed, single write accepted", exited(126, DISMISSED), exited(0), "", "",
+         {PKEXEC_INSTALL, PKEXEC_WRITE}},
+        {"rule dismissed, single write dismissed too", exited(126, DISMISSED),
+         exited(126, DISMISSED), "cancelled",
+         "Elevated write failed: Error executing command as another user: Request dismissed",
+         {PKEXEC_INSTALL, PKEXEC_WRITE}},
+        {"install failed, single write refused", exited(1), exited(127, NOT_AUTHORISED),
+         "cancelled",
+         "Elevated write failed: Error executing command as another user: Not authorized\n\n"
+         "This incident has been reported.",
+         {PKEXEC_INSTALL, PKEXEC_WRITE}},
+        {"rule dismissed, the helper refused the text", exited(126, DISMISSED),
+         exited(1, "tamsel-hosts-write: nothing was written: line 2\n"), "io",
+         "Elevated write failed: tamsel-hosts-write: nothing was written: line 2",
+         {PKEXEC_INSTALL, PKEXEC_WRITE}},
+        {"rule dismissed, the file changed meanwhile", exited(126, DISMISSED),
+         exited(3, "nothing was written\n"), "hosts_changed", "nothing was written\n",
+         {PKEXEC_INSTALL, PKEXEC_WRITE}},
+        // Nobody could be asked: the single write could not be shown either.
+        {"no pkexec", fail(Error{"io", "enoent"}), exited(0), "prompt_unavailable",
+         std::string(NO_PKEXEC_MESSAGE), {PKEXEC_INSTALL}},
+        {"no agent in the session", exited(127, NO_AGENT), exited(0), "prompt_unavailable",
+         std::string(NO_PROMPT_AGENT_MESSAGE), {PKEXEC_INSTALL}},
+        {"no agent, none on a terminal", exited(127, NO_TERMINAL_AGENT), exited(0),
+         "prompt_unavailable", std::string(NO_PROMPT_AGENT_MESSAGE), {PKEXEC_INSTALL}},
+        {"no polkit service on the machine", exited(127, NO_POLKIT_SERVICE), exited(0),
+         "prompt_unavailable", std::string(NO_POLKIT_SERVICE_MESSAGE), {PKEXEC_INSTALL}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        access_.reset();
         respond({{"/usr/bin/pkexec install-rule", c.install},
                  {"/usr/bin/pkexec write-hosts", c.prompted_write}});
         const size_t before = runner_.calls().size();
         auto written = access().write_hosts_file("x\n", as_read());
-        EXPECT_EQ(written ? std::string() : written.error().message, c.message);
+        EXPECT_EQ(written ? std::string() : written.error().code, c.code);
+        if (!written) {
+            EXPECT_EQ(written.error().message, c.message);
+        }
         const auto calls = runner_.calls();
         EXPECT_EQ(std::vector<Argv>(calls.begin() + static_cast<long>(before), calls.end()),
                   c.calls);
@@ -182,6 +228,35 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleInstallsItOrFallsBackToOnePromptedWri
     }
 }
 
+// Once the user said no to the rule, the later writes of the run ask for
+// themselves only; asking for the rule again (the permission request) shows its
+// prompt, and a rule installed then is used. A prompt nobody could show is no
+// "no": the next write asks for the rule again.
+TEST_F(LinuxHostsAccessTest, AfterTheRuleWasRefusedWritesAskOnlyForThemselves)
+{
+    respond({{"/usr/bin/pkexec install-rule", exited(127, NO_AGENT)}});
+    auto unasked = access().write_hosts_file("a\n", as_read());
+    ASSERT_FALSE(unasked);
+    EXPECT_EQ(unasked.error().code, "prompt_unavailable");
+
+    respond({{"/usr/bin/pkexec install-rule", exited(126, DISMISSED)}});
+    ASSERT_OK(access().write_hosts_file("b\n", as_read()));
+    ASSERT_OK(access().write_hosts_file("c\n", as_read()));
+    EXPECT_EQ(runner_.calls(), (std::vector<Argv>{PKEXEC_INSTALL, PKEXEC_INSTALL, PKEXEC_WRITE,
+                                                  PKEXEC_WRITE}));
+    // (The installation has no standard input.)
+    EXPECT_EQ(runner_.inputs(), (std::vector<std::string>{"", "", "b\n", "c\n"}));
+
+    respond({});
+    ASSERT_OK(access().install_sudoers_rule());
+    install_rule();  // what the accepted prompt put in place
+    ASSERT_OK(access().write_hosts_file("d\n", as_read()));
+    const auto calls = runner_.calls();
+    EXPECT_EQ(std::vector<Argv>(calls.begin() + 4, calls.end()),
+              (std::vector<Argv>{PKEXEC_INSTALL, SUDO_WRITE}));
+    EXPECT_EQ(runner_.inputs().back(), "d\n");
+}
+
 TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
 {
     access_ = make_linux_hosts_access(runner_, system_, "alice", HostsPrivilege::PromptEachWrite);
@@ -189,12 +264,13 @@ TEST_F(LinuxHostsAccessTest, WithoutTheRuleEveryWriteAsksAndNothingIsInstalled)
     respond({{"/usr/bin/pkexec write-hosts", exited(126, "dismissed\n")}});
     auto refused = access().write_hosts_file("a\n", as_read());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "Elevated write failed: dismissed\n");
+    EXPECT_EQ(refused.error().code, "cancelled");
+    EXPECT_EQ(refused.error().message, "Elevated write failed: dismissed");
     respond({});
     ASSERT_OK(access().write_hosts_file("b\n", as_read()));
     EXPECT_EQ(runner_.calls(), (std::vector<Argv>{PKEXEC_WRITE, PKEXEC_WRITE}));
     EXPECT_EQ(runner_.inputs(), (std::vector<std::string>{"a\n", "b\n"}));
-    EXPECT_FALSE(access().hosts_helper_installed());
+    EXPECT_FALSE(access().sudoers_rule_installed());
     EXPECT_FALSE(access().install_sudoers_rule());
     EXPECT_EQ(runner_.calls().size(), 2u);
 }
@@ -257,20 +333,53 @@ TEST_F(LinuxHostsAccessTest, WithoutATrustedHelperNothingRunsAsRoot)
                 if (testing::read_file(paths.hosts_file) != "127.0.0.1 localhost\n0.0.0.0 a.example\n")
                     return 3;
                 if (c.setup == Setup::OwnLinkNoHelper && !fs::is_symlink(paths.hosts_file)) return 4;
-                return hosts->hosts_helper_installed() ? 0 : 5;
+                return hosts->sudoers_rule_installed() ? 0 : 5;
             }
             if (written.error().code != NO_WRITE_HELPER) return 6;
             if (c.setup == Setup::SystemFileNoHelper &&
                 written.error().message.find("Install the tamsel package") == std::string::npos)
                 return 7;
             if (testing::read_file(file_behind(paths.hosts_file)) != before) return 8;
-            if (hosts->hosts_helper_installed()) return 9;
+            if (hosts->sudoers_rule_installed()) return 9;
             auto rule = hosts->install_sudoers_rule();
             if (rule || rule.error().code != NO_WRITE_HELPER) return 10;
             return runner.calls().empty() ? 0 : 11;
         });
         EXPECT_EQ(failed_step, 0);
     }
+}
+
+// Where the rule's directory is closed to the user, whether the rule is there
+// cannot be seen: the program knows only the rule its own prompt installed,
+// and after that prompt the writes go through sudo without asking again.
+TEST_F(LinuxHostsAccessTest, BehindAClosedRuleDirectoryOnlyTheRuleThisRunInstalledIsKnown)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to close a directory to another user";
+    const fs::path closed = dir_.path() / "closed";
+    fs::create_directory(closed);
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    testing::write_file(closed / "tamsel-65534", "rule\n");  // from an earlier run
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    const fs::path own = dir_.path() / "own";
+    fs::create_directory(own);
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    const int failed_step = as_unprivileged_user([&]() -> int {
+        LinuxHostsPaths paths = system_;
+        paths.rule_file = closed / "tamsel-65534";
+        paths.temp_dir = own / "private";
+        RecordingProcessRunner runner;
+        auto hosts = make_linux_hosts_access(runner, paths, "nobody");
+        if (hosts->sudoers_rule_installed()) return 1;  // cannot be seen
+        const FileStamp read = stamp_of_path("/etc/hosts").value();
+        if (!hosts->write_hosts_file("a\n", read)) return 2;
+        if (!hosts->sudoers_rule_installed()) return 3;
+        if (!hosts->write_hosts_file("b\n", read)) return 4;
+        const Argv pkexec_install{"/usr/bin/pkexec", "--disable-internal-agent", HELPER,
+                                  "install-rule"};
+        if (runner.calls() != std::vector<Argv>{pkexec_install, SUDO_WRITE, SUDO_WRITE}) return 5;
+        return 0;
+    });
+    EXPECT_EQ(failed_step, 0);
 }
 
 // A program that learned it is being removed writes nothing any more.
@@ -326,7 +435,7 @@ TEST_F(LinuxHostsAccessTest, AsRootWritesTheFileItselfKeepingLinkModeAndOwner)
         EXPECT_NE(after.st_ino, before.st_ino) << "renamed into place";
         EXPECT_FALSE(fs::exists(rewrite_temp_path(real)));
     }
-    EXPECT_TRUE(access().hosts_helper_installed());
+    EXPECT_TRUE(access().sudoers_rule_installed());
     EXPECT_OK(access().install_sudoers_rule());
     EXPECT_TRUE(runner_.calls().empty());
     EXPECT_FALSE(fs::exists(paths_.rule_file));
@@ -383,7 +492,7 @@ TEST_F(LinuxHostsAccessTest, FlushesTheCachesThatRunWithThePrivilegesAtHand)
 TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
 {
     auto hosts = make_linux_hosts_access(runner_, paths_, "alice");
-    EXPECT_EQ(hosts->read_hosts_file().value(), "127.0.0.1 localhost\n");
+    EXPECT_EQ(testing::read_hosts_text(*hosts).value(), "127.0.0.1 localhost\n");
     std::string pieces;
     const auto collect = [&](std::string_view piece) {
         pieces += piece;
@@ -391,17 +500,17 @@ TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
     };
     ASSERT_TRUE(hosts->read_hosts_file_in_pieces(collect));
     EXPECT_EQ(pieces, "127.0.0.1 localhost\n");
-    EXPECT_FALSE(access().hosts_helper_installed());
+    EXPECT_FALSE(access().sudoers_rule_installed());
     install_rule();
-    EXPECT_TRUE(access().hosts_helper_installed());
+    EXPECT_TRUE(access().sudoers_rule_installed());
     // No file holds no lines; a file that is there but cannot be read is an error.
     fs::remove(paths_.hosts_file);
-    EXPECT_EQ(hosts->read_hosts_file().value(), "");
+    EXPECT_EQ(testing::read_hosts_text(*hosts).value(), "");
     pieces.clear();
     ASSERT_TRUE(hosts->read_hosts_file_in_pieces(collect));
     EXPECT_EQ(pieces, "");
     fs::create_directory(paths_.hosts_file);
-    EXPECT_FALSE(hosts->read_hosts_file());
+    EXPECT_FALSE(testing::read_hosts_text(*hosts));
     EXPECT_FALSE(hosts->read_hosts_file_in_pieces(collect));
 }
 

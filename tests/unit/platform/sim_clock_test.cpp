@@ -184,10 +184,7 @@ TEST(ClockRoute, IsServedOnlyWithTheToken)
     config.notifier = &notifier;
     config.clock = &clock;
     config.control = &routes;
-    config.invoke = [](const std::string&, const json::Value&, const std::string&,
-                       std::function<void(PageAnswer)> answer) {
-        answer({true, "null"});
-    };
+    config.invoke = [](PageCall, PageAnswerFn answer) { answer({true, "null"}); };
     auto server = SimPageServer::start(std::move(config));
     ASSERT_TRUE(server) << server.error().text();
     httplib::Client client("127.0.0.1", (*server)->port());

@@ -34,6 +34,64 @@ TEST(SimEventStreams, EventsReachAllStreamsOrOnlyTheNamedWindow)
     EXPECT_EQ(take(*banner), (std::vector<std::string>{state, nudge}));
 }
 
+// A nudge sent while its window's page had no stream open (the window showed
+// before the page connected, or the page reconnects) is handed to the stream the
+// page opens next; a hidden one is not, and no other window gets it.
+TEST(SimEventStreams, AStreamOpenedLaterGetsTheNudgeItsWindowShows)
+{
+    SimEventStreams hub;
+    const std::string drift = "event: nudge\ndata: {\"kind\":\"drift\"}\n\n";
+    const std::string chime = "event: nudge\ndata: {\"kind\":\"chime\"}\n\n";
+
+    hub.emit_to("banner", "nudge", "{\"kind\":\"checkin\"}");
+    hub.emit_to("banner", "nudge", "{\"kind\":\"drift\"}");
+    hub.emit_to("banner", "tick", "{}");
+    auto banner = hub.open("banner");
+    auto marquee = hub.open("marquee");
+    auto panel = hub.open("panel");
+    EXPECT_EQ(take(*banner), std::vector<std::string>{drift}) << "only the latest, and no tick";
+    EXPECT_EQ(take(*marquee), std::vector<std::string>{});
+    EXPECT_EQ(take(*panel), std::vector<std::string>{});
+
+    // An open stream gets the nudge as it is sent, once.
+    hub.emit_to("banner", "nudge", "{\"kind\":\"chime\"}");
+    EXPECT_EQ(take(*banner), std::vector<std::string>{chime});
+    EXPECT_EQ(take(*hub.open("banner")), std::vector<std::string>{chime}) << "a second page";
+
+    // Hidden: a page that connects now shows nothing.
+    hub.emit_to("banner", "nudge_hide", "{\"kind\":\"chime\"}");
+    EXPECT_EQ(take(*banner), std::vector<std::string>{"event: nudge_hide\ndata: {\"kind\":\"chime\"}\n\n"});
+    EXPECT_EQ(take(*hub.open("banner")), std::vector<std::string>{});
+
+    // Each window keeps its own.
+    hub.emit_to("marquee", "nudge", "{\"kind\":\"read\"}");
+    EXPECT_EQ(take(*hub.open("banner")), std::vector<std::string>{});
+    EXPECT_EQ(take(*hub.open("marquee")),
+              std::vector<std::string>{"event: nudge\ndata: {\"kind\":\"read\"}\n\n"});
+}
+
+// A nudge sent while a page connects reaches it exactly once, and a hide that
+// follows it is never overtaken by it.
+TEST(SimEventStreams, ANudgeSentAsAPageConnectsComesOnceAndBeforeItsHide)
+{
+    for (int round = 0; round < 200; ++round) {
+        SimEventStreams hub;
+        std::shared_ptr<EventStream> stream;
+        std::thread page([&] { stream = hub.open("banner"); });
+        hub.emit_to("banner", "nudge", "{\"kind\":\"drift\"}");
+        hub.emit_to("banner", "nudge_hide", "{\"kind\":\"drift\"}");
+        page.join();
+        const auto frames = take(*stream);
+        // Connected before, between or after the two: both, the hide only, or none.
+        const std::vector<std::string> both = {"event: nudge\ndata: {\"kind\":\"drift\"}\n\n",
+                                               "event: nudge_hide\ndata: {\"kind\":\"drift\"}\n\n"};
+        const std::vector<std::string> hide_only = {both[1]};
+        EXPECT_TRUE(frames == both || frames == hide_only || frames.empty())
+            << "round " << round << ": " << frames.size() << " frames, first "
+            << (frames.empty() ? "" : frames.front());
+    }
+}
+
 TEST(SimEventStreams, PayloadStaysOnOneDataLine)
 {
     EXPECT_EQ(format_event_frame("tick", "{\n  \"remaining\": 5\r\n}"),

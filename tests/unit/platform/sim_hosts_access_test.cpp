@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hosts_read.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::platform {
@@ -15,7 +16,7 @@ TEST(SimHostsAccess, CountsEveryCallAndKeepsOnlyTheLatest)
     for (size_t i = 0; i < writes; ++i) {
         ASSERT_TRUE(access.write_hosts_file("127.0.0.1 localhost\n",
                                             stamp_of_path(dir.path() / "hosts").value()));
-        ASSERT_TRUE(access.read_hosts_file());
+        ASSERT_TRUE(testing::read_hosts_text(access));
     }
     access.flush_dns_cache(true);
 

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -166,16 +167,15 @@ protected:
         config.events = &events_;
         config.notifier = &notifier_;
         config.clock = &clock_;
-        config.invoke = [this](const std::string& cmd, const json::Value& args,
-                               const std::string& window, InvokeDone done) {
+        config.invoke = [this](PageCall call, PageAnswerFn done) {
             {
                 std::lock_guard lock(mutex_);
-                calls_.push_back(Call{cmd, json::to_compact(args), window});
+                calls_.push_back(Call{call.cmd, json::to_compact(call.args), call.window});
                 // Answered by the test, whenever it chooses.
-                if (cmd == "later") return later_.push_back(std::move(done));
+                if (call.cmd == "later") return later_.push_back(std::move(done));
             }
-            if (cmd == "fails") return done(PageAnswer{false, "invalid: a \"quoted\" reason"});
-            done(PageAnswer{true, "{\"echo\":" + json::to_compact(args) + "}"});
+            if (call.cmd == "fails") return done(PageAnswer{false, "invalid: a \"quoted\" reason"});
+            done(PageAnswer{true, "{\"echo\":" + json::to_compact(call.args) + "}"});
         };
         auto started = SimPageServer::start(std::move(config));
         ASSERT_TRUE(started) << started.error().text();
@@ -203,7 +203,7 @@ protected:
     // Answers every "later" call waiting so far.
     void answer_later_calls()
     {
-        std::vector<InvokeDone> waiting;
+        std::vector<PageAnswerFn> waiting;
         {
             std::lock_guard lock(mutex_);
             waiting.swap(later_);
@@ -227,8 +227,8 @@ protected:
     RecordingNotifier notifier_;
     std::unique_ptr<SimPageServer> server_;
     std::mutex mutex_;
-    std::vector<Call> calls_;        // Guarded by mutex_.
-    std::vector<InvokeDone> later_;  // Guarded by mutex_.
+    std::vector<Call> calls_;          // Guarded by mutex_.
+    std::vector<PageAnswerFn> later_;  // Guarded by mutex_.
 };
 
 TEST_F(PageServerTest, InvokePassesTheCallAndWrapsTheAnswer)
@@ -931,9 +931,20 @@ TEST_F(PageServerTest, PagesComeFromTheTableWithTheHtmlRetry)
     EXPECT_EQ(res->body, std::string(PANEL_BR, sizeof PANEL_BR - 1));
 }
 
-TEST_F(PageServerTest, ATokenInAPageAddressBecomesASessionCookie)
+std::string header_of(const std::string& answer, const std::string& name)
 {
-    httplib::Client client("127.0.0.1", server_->port());
+    const auto at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    const auto from = at + name.size() + 4;
+    return answer.substr(from, answer.find("\r\n", from) - from);
+}
+
+// Cookies go to every port of a host: the session cookie must open this server
+// only, and only to the browser it was given to, never be the token itself.
+TEST_F(PageServerTest, ATokenInAPageAddressBecomesASessionCookieThatIsNotTheToken)
+{
+    const int port = server_->port();
+    httplib::Client client("127.0.0.1", port);
     auto res = client.Get(("/panel.html?token=" + TOKEN + "&window=panel").c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 302);
@@ -942,22 +953,140 @@ TEST_F(PageServerTest, ATokenInAPageAddressBecomesASessionCookie)
     EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
     EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
     const std::string pair = cookie.substr(0, cookie.find(';'));
+    const std::string name = pair.substr(0, pair.find('='));
+    const std::string value = pair.substr(pair.find('=') + 1);
+    EXPECT_EQ(cookie.find(TOKEN), std::string::npos) << cookie;
+    ASSERT_FALSE(value.empty());
 
-    auto listed = client.Get("/control/notifications", httplib::Headers{{"Cookie", pair}});
-    ASSERT_TRUE(listed);
-    EXPECT_EQ(listed->status, 200);
-    auto called = client.Post("/invoke", httplib::Headers{{"Cookie", pair}},
-                              R"({"cmd":"get_state"})", "application/json");
-    ASSERT_TRUE(called);
-    EXPECT_EQ(called->status, 200);
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+        std::string query;
+        int status;
+    };
+    const Case cases[] = {
+        {"the cookie as given", {{"Cookie", pair}}, "", 200},
+        {"the cookie among others", {{"Cookie", "a=1; " + pair + "; b=2"}}, "", 200},
+        {"the token in the cookie", {{"Cookie", name + "=" + TOKEN}}, "", 401},
+        {"the cookie's value as the bearer", {{"Authorization", "Bearer " + value}}, "", 401},
+        {"the cookie's value in the address", {}, "?token=" + value, 401},
+        {"the value under another port's name",
+         {{"Cookie", "tamsel_session_" + std::to_string(port + 1) + "=" + value}},
+         "",
+         401},
+        {"a made-up value", {{"Cookie", name + "=nope"}}, "", 401},
+    };
+    for (const auto& c : cases) {
+        auto listed = client.Get(("/control/notifications" + c.query).c_str(), c.headers);
+        ASSERT_TRUE(listed) << c.what;
+        EXPECT_EQ(listed->status, c.status) << c.what;
+        auto called = client.Post(("/invoke" + c.query).c_str(), c.headers,
+                                  R"({"cmd":"get_state"})", "application/json");
+        ASSERT_TRUE(called) << c.what;
+        EXPECT_EQ(called->status, c.status) << c.what;
+    }
 
     auto wrong = client.Get("/panel.html?token=nope");
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->status, 401);
-    auto forged =
-        client.Get("/control/notifications", httplib::Headers{{"Cookie", "tamsel_session=nope"}});
-    ASSERT_TRUE(forged);
-    EXPECT_EQ(forged->status, 401);
+
+    // A new start is a new session.
+    server_.reset();
+    start(PageServerLimits{});
+    httplib::Client next("127.0.0.1", server_->port());
+    auto again = next.Get(("/panel.html?token=" + TOKEN).c_str());
+    ASSERT_TRUE(again);
+    const std::string next_cookie = again->get_header_value("Set-Cookie");
+    const auto value_at = next_cookie.find('=') + 1;
+    EXPECT_NE(next_cookie.substr(value_at, next_cookie.find(';') - value_at), value);
+}
+
+// The browser is sent back to a path of this server, whatever the address was.
+TEST_F(PageServerTest, TheTokenRedirectStaysOnThisServer)
+{
+    const int port = server_->port();
+    const struct {
+        const char* target;
+        const char* location;
+    } cases[] = {
+        {"/panel.html?token=T&window=panel", "/panel.html?window=panel"},
+        {"/?token=T", "/"},
+        {"//elsewhere.example/x?token=T", "/elsewhere.example/x"},
+        {"///elsewhere.example?token=T", "/elsewhere.example"},
+        {"/%2F%2Felsewhere.example/?token=T", "/elsewhere.example/"},
+        {"/\\elsewhere.example?token=T", "/elsewhere.example"},
+        {"/%5C%5Celsewhere.example?token=T", "/elsewhere.example"},
+        {"/a%5C%2F%2Fb%0D%0AX:%20y?token=T", "/a%5C//b%0D%0AX%3A%20y"},
+    };
+    for (const auto& c : cases) {
+        std::string target = c.target;
+        target.replace(target.find("token=T") + 6, 1, TOKEN);
+        const std::string answer =
+            raw_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                   std::to_string(port) + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(status_of(answer), 302) << c.target;
+        EXPECT_EQ(header_of(answer, "Location"), c.location) << c.target;
+    }
+}
+
+// Another account on this machine may learn the cookie (its server on another
+// port was sent it); presenting it from that account's socket opens nothing.
+TEST_F(PageServerTest, TheSessionCookieOpensNothingFromAnotherAccount)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another account";
+    const int port = server_->port();
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Get(("/panel.html?token=" + TOKEN).c_str());
+    ASSERT_TRUE(res);
+    const std::string cookie = res->get_header_value("Set-Cookie");
+    const std::string pair = cookie.substr(0, cookie.find(';'));
+    const std::string request = "GET /control/notifications HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(port) + "\r\nCookie: " + pair +
+                                "\r\nConnection: close\r\n\r\n";
+    // The child of a threaded process keeps to system calls.
+    auto status_as = [&](uid_t uid) {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return -2;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipe_fds[0]);
+            if (uid != 0 && (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0))
+                _exit(1);
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            char answer[16] = {};
+            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0)
+                _exit(1);
+            size_t got = 0;
+            while (got < 12) {
+                const ssize_t n = recv(fd, answer + got, 12 - got, 0);
+                if (n <= 0) _exit(1);
+                got += static_cast<size_t>(n);
+            }
+            const int status =
+                (answer[9] - '0') * 100 + (answer[10] - '0') * 10 + (answer[11] - '0');
+            (void)!write(pipe_fds[1], &status, sizeof status);
+            _exit(0);
+        }
+        close(pipe_fds[1]);
+        int status = -3;
+        if (read(pipe_fds[0], &status, sizeof status) != sizeof status) status = -4;
+        close(pipe_fds[0]);
+        waitpid(child, nullptr, 0);
+        return status;
+    };
+    EXPECT_EQ(status_as(0), 200);
+    EXPECT_EQ(status_as(65534), 401);
+    // The token itself still opens the server to any account that has it.
+    EXPECT_EQ(status_of(raw_exchange(port, "GET /control/notifications?token=" + TOKEN +
+                                               " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                               std::to_string(port) +
+                                               "\r\nConnection: close\r\n\r\n")),
+              200);
 }
 
 TEST_F(PageServerTest, ErrorTextsQuoteOnlyAnExcerptOfTheirInput)

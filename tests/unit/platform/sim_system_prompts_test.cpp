@@ -83,7 +83,7 @@ TEST(SimSystemPrompts, AnswersChangeTheGrantsTheProgramFinds)
         activity.prompts.answer(shown->id, allow);
         auto installed = install.get();
         EXPECT_EQ(installed.has_value(), allow);
-        EXPECT_EQ(hosts.hosts_helper_installed(), allow);
+        EXPECT_EQ(hosts.sudoers_rule_installed(), allow);
     }
 }
 
@@ -96,7 +96,7 @@ TEST(SimSystemPrompts, WithoutADesktopTheOldAnswersStand)
     SimHostsAccess hosts("/nonexistent/hosts");
     hosts.set_install_prompt([&] { return activity.prompts.ask("administrator", "t", "x"); });
     EXPECT_TRUE(hosts.install_sudoers_rule().has_value());
-    EXPECT_TRUE(hosts.hosts_helper_installed());
+    EXPECT_TRUE(hosts.sudoers_rule_installed());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "nudge_fixture.hpp"
 #include "state/corrected_clock.hpp"
 #include "state/transaction.hpp"
+#include "support/state_transaction.hpp"
 
 namespace tamsel::shell {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(NudgesThreadTest, SleepsWithoutASessionUntilTheHourAndWakesWhenOneStarts)
     // A command starts a session and the engine, following it, wakes the
     // nudges: the sleep ends at once, and the passes come every second while
     // it runs.
-    auto committed = state::run_state_transaction(
+    auto committed = tamsel::testing::run_state_transaction(
         app_,
         [](state::Data& d, state::Instant now) -> Result<void> {
             d.focus = state::new_focus_run(now, state::RUN_KIND_FOCUS, "t1", "Write the intro",

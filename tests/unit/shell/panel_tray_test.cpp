@@ -215,14 +215,16 @@ TEST_F(PanelTrayTest, AFlashLoopEndsOnTheNormalIcon)
     EXPECT_TRUE(info->icon_is_template);
 }
 
-TEST_F(PanelTrayTest, TheEngineTitleIsSetOnlyWhenItChanges)
+// The engine sends a title only when it changed (EngineLoop's tests): each one
+// it sends reaches the icon, the empty one too.
+TEST_F(PanelTrayTest, TheEngineTitleReachesTheIcon)
 {
     ShellTrayTitle title(shell());
     title.set_tray_title("24:59");
     EXPECT_EQ(tray_.info()->title, "24:59");
     ASSERT_TRUE(tray_.set_title("changed elsewhere"));
     title.set_tray_title("24:59");
-    EXPECT_EQ(tray_.info()->title, "changed elsewhere");
+    EXPECT_EQ(tray_.info()->title, "24:59");
     title.set_tray_title("");
     EXPECT_EQ(tray_.info()->title, "");
 }

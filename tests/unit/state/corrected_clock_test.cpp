@@ -8,7 +8,7 @@
 #include "state/app_state.hpp"
 #include "state/data.hpp"
 #include "state/time_of_day.hpp"
-#include "state/transaction.hpp"
+#include "support/state_transaction.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::state {
@@ -192,7 +192,7 @@ TEST_F(InstalledClock, TransactionSyncTimerAndServerTimeReadIt)
     AppState state(tmp.path(), default_data(), false);
 
     std::optional<Instant> seen;
-    auto done = run_state_transaction(
+    auto done = testing::run_state_transaction(
         state,
         [&](Data&, Instant now) -> Result<void> {
             seen = now;

@@ -8,7 +8,7 @@
 #include "state/app_state.hpp"
 #include "state/focus.hpp"
 #include "state/store.hpp"
-#include "state/transaction.hpp"
+#include "support/state_transaction.hpp"
 #include "support/testing.hpp"
 
 namespace tamsel::state {
@@ -250,7 +250,8 @@ TEST_F(SnapshotTest, TasksFromTheSharedListReadAsFreshAfterEveryChange)
         {"a task out of order", [](Data& d) { d.tasks.push_back(task("d", "d", 0)); }},
         {"a title breaking a tie", [](Data& d) { d.tasks.push_back(task("e", "B", 0)); }},
         {"the order put right", [](Data& d) { d.tasks.edit()[3].sort_order = 4; }},
-        {"a task deleted", [](Data& d) { d.tasks.erase_if([](const Task& t) { return t.id == "b"; }); }},
+        {"a task deleted",
+         [](Data& d) { d.tasks.erase_if([](const Task& t) { return t.id == "b"; }); }},
         {"a task done", [](Data& d) { d.tasks.edit()[0].status = "done"; }},
         {"no tasks", [](Data& d) { d.tasks.clear(); }},
     };
@@ -261,7 +262,8 @@ TEST_F(SnapshotTest, TasksFromTheSharedListReadAsFreshAfterEveryChange)
         Data data;
         data.tasks = {task("a", "a", 1), task("b", "b", 2, "done")};
         for (const auto& step : steps) {
-            SCOPED_TRACE(::testing::Message() << step.what << (on_a_copy ? ", on a copy" : ", in place"));
+            SCOPED_TRACE(::testing::Message()
+                         << step.what << (on_a_copy ? ", on a copy" : ", in place"));
             if (on_a_copy) {
                 Data copy = data;
                 step.change(copy);
@@ -338,7 +340,7 @@ TEST_F(SnapshotTest, TheStateTransactionAnswersWithTheSnapshot)
 {
     AppState state(tmp.path(), Data{}, false);
     std::vector<std::string> emitted;
-    auto snapshot = run_state_transaction(
+    auto snapshot = testing::run_state_transaction(
         state,
         [](Data& d, Instant now) -> Result<void> {
             begin_break(d, now, 5);

@@ -49,7 +49,7 @@ TEST(AdultList, RefreshStoresTheListAndVersionAndPacesTheNext)
     refresh_adult_list(d.app, d.api, std::nullopt, simple_normalize);
     EXPECT_EQ(server.paths().back(), "/v1/blocklist/adult");
     // A new list wakes the engine, which writes the permanent section at once.
-    EXPECT_TRUE(d.app.committed.take());
+    EXPECT_TRUE(d.app.wake_engine.take());
     state::Data data = d.data();
     EXPECT_EQ(data.adult_version, "5");
     auto built_in = state::default_adult_domains();
@@ -63,14 +63,14 @@ TEST(AdultList, RefreshStoresTheListAndVersionAndPacesTheNext)
     refresh_adult_list(d.app, d.api, data.adult_version, simple_normalize);
     EXPECT_EQ(server.paths().back(), "/v1/blocklist/adult?since=5");
     EXPECT_EQ(d.data().adult_domains, data.adult_domains);
-    EXPECT_FALSE(d.app.committed.take());
+    EXPECT_FALSE(d.app.wake_engine.take());
 
     // Only refused domains: exactly the built-in list, under the new version.
     server.set_adult_list(json::Value("v 2"), {"nodot"});
     refresh_adult_list(d.app, d.api, std::string("5"), simple_normalize);
     EXPECT_EQ(d.data().adult_domains.list(), built_in);
     EXPECT_EQ(d.data().adult_version, "v 2");
-    EXPECT_TRUE(d.app.committed.take());
+    EXPECT_TRUE(d.app.wake_engine.take());
 }
 
 // Saves write the adult-site list from a text kept while it is unchanged: after a
@@ -104,7 +104,7 @@ TEST(AdultList, AFailedRefreshChangesNothing)
     refresh_adult_list(d.app, d.api, std::nullopt, simple_normalize);
     EXPECT_EQ(d.data(), before);
     EXPECT_FALSE(d.app.lock_sync_timers()->next_adult_refresh.has_value());
-    EXPECT_FALSE(d.app.committed.take());
+    EXPECT_FALSE(d.app.wake_engine.take());
 }
 
 }  // namespace

@@ -249,11 +249,11 @@ TEST_F(SyncPass, ABlockFromAnotherDeviceIsCommittedAndWakesTheEngine)
     });
     ASSERT_OK(sync_once(a.context));
 
-    (void)b.app.committed.take();
+    (void)b.app.wake_engine.take();
     ASSERT_OK(sync_once(b.context));
     ASSERT_EQ(b.data().locks.size(), 1u);
     // The engine is told at once, so the hosts file need not wait for its next tick.
-    EXPECT_TRUE(b.app.committed.take());
+    EXPECT_TRUE(b.app.wake_engine.take());
     // Saved with the pass: a restart finds the block.
     EXPECT_EQ(state::load_state(b.dir.path()).locks.size(), 1u);
 }

@@ -125,7 +125,7 @@ export function desktopHandler(host: object = globalThis): ReplyingHandler | nul
 
 /**
  * The desktop program's transport: a command is one message {cmd, args} whose
- * promise settles with the reply or the error text; the program hands events to
+ * promise settles with the reply's JSON text or the error text; the program hands events to
  * `__tamselEvent(name, payload)`, which this transport installs on the page.
  */
 export class WebKitTransport implements Transport {
@@ -141,15 +141,29 @@ export class WebKitTransport implements Transport {
   }
 
   async invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    let reply: unknown;
     try {
-      return await this.handler.postMessage({ cmd, args });
+      reply = await this.handler.postMessage({ cmd, args });
     } catch (reason) {
       throw errorTextOf(reason);
+    }
+    // The reply's JSON text, so that an object keeps the program's key order.
+    if (typeof reply !== "string") throw `invalid: unreadable reply to ${cmd}`;
+    try {
+      return JSON.parse(reply);
+    } catch {
+      throw `invalid: unreadable reply to ${cmd}`;
     }
   }
 
   async listen(event: string, handler: EventHandler): Promise<number> {
-    return this.listeners.add(event, handler).id;
+    const { id, isNewEvent } = this.listeners.add(event, handler);
+    // The program hands a page that starts listening what it missed before (the
+    // nudge its window shows): told only once the handler is in place, so what
+    // it hands over finds it.
+    if (isNewEvent)
+      this.handler.postMessage({ cmd: "plugin:event|listen", args: { event } }).catch(() => undefined);
+    return id;
   }
 
   async unlisten(event: string, id: number): Promise<void> {

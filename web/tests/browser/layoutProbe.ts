@@ -44,13 +44,32 @@ export function probeLayout(): LayoutFault[] {
     const top = r.top + e.clientTop;
     return { left, top, right: left + e.clientWidth, bottom: top + e.clientHeight };
   };
+  // Elements that stick to an edge of the box they scroll in (a field kept at
+  // the foot of a list): what scrolls under one is out of sight, as past the edge.
+  const sticky = [...document.querySelectorAll("*")].filter((e) => getComputedStyle(e).position === "sticky");
+  const besideStuck = (scroller: Element, from: Element, area: Box): Box => {
+    let left = area;
+    for (const s of sticky) {
+      if (!scroller.contains(s) || s.contains(from)) continue;
+      const r = s.getBoundingClientRect();
+      if (r.height < 1 || r.bottom <= left.top || r.top >= left.bottom) continue;
+      // The strip from the element to the nearer edge of the box.
+      if ((r.top + r.bottom) / 2 > (left.top + left.bottom) / 2) left = { ...left, bottom: Math.min(left.bottom, r.top) };
+      else left = { ...left, top: Math.max(left.top, r.bottom) };
+    }
+    return left;
+  };
   // The part of the window an element can show in: the viewport cut by every
-  // ancestor (from `from` up) that hides or scrolls what overflows it.
+  // ancestor (from `from` up) that hides or scrolls what overflows it, less the
+  // strips of what sticks to the edges of those that scroll.
   const visibleArea = (from: Element | null): Box => {
     let area: Box = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
     for (let e = from; e; e = e.parentElement) {
       const style = getComputedStyle(e);
-      if (style.overflowX !== "visible" || style.overflowY !== "visible") area = intersect(area, contentArea(e));
+      if (style.overflowX !== "visible" || style.overflowY !== "visible") {
+        area = intersect(area, contentArea(e));
+        if (from && (style.overflowY === "auto" || style.overflowY === "scroll")) area = besideStuck(e, from, area);
+      }
     }
     return area;
   };

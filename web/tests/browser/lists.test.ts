@@ -104,6 +104,45 @@ describe("sites", () => {
   }, WALK_TIMEOUT_MS);
 });
 
+describe("the sites at the panel's height", () => {
+  it("keep the whole of the Add a site field in sight above the action bar", async () => {
+    // Six sites in the first group run the screen past the tallest panel.
+    const app = await startApp();
+    await openOn(app, "sites");
+    const { page } = app;
+    const field = page.getByRole("textbox", { name: "Add a site", exact: true });
+    await shot(page, "sites-add-field");
+    // Near each corner (inside the rounding) and at the centre, a click reaches
+    // the field as the screen opens, without scrolling; the action bar starts below it.
+    const seen = await field.evaluate((input) => {
+      const r = input.getBoundingClientRect();
+      const points = [
+        [r.left + 10, r.top + 3],
+        [r.right - 10, r.top + 3],
+        [r.left + 10, r.bottom - 3],
+        [r.right - 10, r.bottom - 3],
+        [(r.left + r.right) / 2, (r.top + r.bottom) / 2],
+      ];
+      const covered = points
+        .filter(([x, y]) => {
+          const hit = document.elementFromPoint(x, y);
+          return !hit || !(hit === input || input.contains(hit));
+        })
+        .map(([x, y]) => `${Math.round(x)},${Math.round(y)} under ${document.elementFromPoint(x, y)?.className ?? "nothing"}`);
+      const bar = document.querySelector(".tm-actionbar")?.getBoundingClientRect();
+      return { covered, bottom: r.bottom, barTop: bar ? bar.top : null };
+    });
+    expect(seen.covered).toEqual([]);
+    expect(seen.barTop).not.toBeNull();
+    expect(seen.bottom).toBeLessThanOrEqual(seen.barTop ?? 0);
+
+    // The list scrolls under it and the field stays; what it adds still goes in.
+    await page.locator(".tm-body").evaluate((body) => body.scrollTo(0, body.scrollHeight));
+    await typeAndEnter(page, "Add a site", "twitch.tv");
+    await page.getByRole("switch", { name: "Block Twitch" }).waitFor({ timeout: DEADLINE_MS });
+  }, WALK_TIMEOUT_MS);
+});
+
 describe("blocked forever", () => {
   it("blocks a site forever, files an unblock request and cancels it", async () => {
     const app = await openBlocker();

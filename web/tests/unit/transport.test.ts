@@ -109,7 +109,7 @@ describe("the desktop program's message handler", () => {
   });
 
   it("sends the command and its arguments as one message", async () => {
-    const postMessage = vi.fn(async () => ({ streak: 3 }));
+    const postMessage = vi.fn(async () => '{"streak":3}');
     const transport = new WebKitTransport("banner", { postMessage }, {});
     await expect(transport.invoke("nudge_action", { action: "dismiss" })).resolves.toEqual({
       streak: 3,
@@ -122,12 +122,48 @@ describe("the desktop program's message handler", () => {
   });
 
   it.each([
+    ["an object keeps the program's key order", '{"hosts":false,"notifications":true,"automation":true}',
+      { hosts: false, notifications: true, automation: true }],
+    ["null", "null", null],
+    ["a text", '"x"', "x"],
+  ])("parses the reply's JSON text: %s", async (_, text, value) => {
+    const transport = new WebKitTransport("panel", { postMessage: async () => text }, {});
+    const reply = await transport.invoke("check_permissions");
+    expect(reply).toEqual(value);
+    if (value && typeof value === "object") expect(Object.keys(reply as object)).toEqual(Object.keys(value));
+  });
+
+  it.each([
+    ["an unreadable text", "<html>"],
+    ["a value that is no text", { hosts: true }],
+  ])("rejects %s as an unreadable reply", async (_, reply) => {
+    const transport = new WebKitTransport("panel", { postMessage: async () => reply }, {});
+    await expect(transport.invoke("get_state")).rejects.toBe("invalid: unreadable reply to get_state");
+  });
+
+  it.each([
     ["an error text", "block_running: Tamsel can't quit while a block is running."],
     ["an error object", new Error("Command nope not found")],
   ])("rejects with the text of %s", async (_, reason) => {
     const transport = new WebKitTransport("panel", { postMessage: async () => Promise.reject(reason) }, {});
     const text = reason instanceof Error ? reason.message : reason;
     await expect(transport.invoke("quit_app")).rejects.toBe(text);
+  });
+
+  it("tells the program once of each event the page starts to listen to", async () => {
+    const postMessage = vi.fn(async () => null);
+    const transport = new WebKitTransport("banner", { postMessage }, {});
+    const nudge = await transport.listen("nudge", () => undefined);
+    await transport.listen("nudge_hide", () => undefined);
+    await transport.listen("nudge", () => undefined);
+    await transport.unlisten("nudge", nudge);
+    expect(postMessage.mock.calls).toEqual([
+      [{ cmd: "plugin:event|listen", args: { event: "nudge" } }],
+      [{ cmd: "plugin:event|listen", args: { event: "nudge_hide" } }],
+    ]);
+    // A program that refuses it changes nothing for the page.
+    const refusing = new WebKitTransport("banner", { postMessage: async () => Promise.reject("no") }, {});
+    await expect(refusing.listen("nudge", () => undefined)).resolves.toBe(1);
   });
 
   it("delivers the events the program hands to the page's entry", async () => {

@@ -1,11 +1,10 @@
 #pragma once
 
-// The ports of a Linux desktop session that are not windows, as `tamsel` uses
-// them: notifications on the session bus, the autostart entry, the front app
-// and raising windows through EWMH, the sound theme, presence, the session's
-// grants, keybinder shortcuts, and the hosts file through its privileged path.
-// Made on the GTK main thread after GTK is initialised (the shortcuts grab
-// through GDK's display).
+// The ports of a Linux desktop session that are not windows, as `tamsel`
+// (main_gtk.cpp, its only user) makes them: notifications on the session bus, the autostart entry,
+// the front app and raising windows through EWMH, the sound theme, presence, the session's grants,
+// keybinder shortcuts, and the hosts file through its privileged path. Made on the GTK main thread
+// after GTK is initialised (the shortcuts grab through GDK's display).
 
 #include <filesystem>
 #include <memory>
@@ -22,7 +21,7 @@
 #include "platform/presence.hpp"
 #include "platform/process_runner.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 
 struct LinuxSessionOptions {
     std::filesystem::path hosts_file = "/etc/hosts";
@@ -50,4 +49,4 @@ struct LinuxSessionPorts {
 [[nodiscard]] Result<LinuxSessionPorts> make_linux_session_ports(
     const LinuxSessionOptions& options);
 
-}  // namespace tamsel::app
+}  // namespace tamsel

@@ -2,7 +2,9 @@
 
 // Every port of one desktop, made by its executable (the simulated desktop's or
 // the Linux desktop's) and handed to the Program in one bundle. Each must outlive
-// the Program.
+// the Program. The executables name each field as they fill it: two ports of
+// one type (the front app and the activation are often one object) must not
+// swap unseen.
 
 #include <functional>
 
@@ -23,38 +25,38 @@
 #include "platform/tray_icon.hpp"
 #include "platform/windows.hpp"
 
-namespace tamsel::app {
+namespace tamsel::platform {
 
 struct DesktopPorts {
     // The desktop the shell draws on. The executable runs the main thread's loop;
     // the program only posts to it.
-    platform::Windows& windows;
-    platform::TrayIcon& tray;
-    platform::Screens& screens;
-    platform::MainThread& main_thread;
-    platform::LaunchAtLogin& launch_at_login;
+    Windows& windows;
+    TrayIcon& tray;
+    Screens& screens;
+    MainThread& main_thread;
+    LaunchAtLogin& launch_at_login;
     // Every clock of the program; the Program installs it as the process's clock.
-    platform::Clock& clock;
+    Clock& clock;
     // Events to the pages, and the system's notifications.
-    platform::EventSink& events;
-    platform::Notifier& notifier;
+    EventSink& events;
+    Notifier& notifier;
     // The privileged access to the hosts file, and the watch on its directory.
-    platform::HostsAccess& hosts;
-    platform::DirectoryWatcher& watcher;
+    HostsAccess& hosts;
+    DirectoryWatcher& watcher;
     // What the nudges, shortcuts, links and permissions reach.
-    platform::FrontAppProbe& front;
-    platform::ScriptRunner& scripts;
-    platform::PresenceSignals& presence;
-    platform::SoundPlayer& sounds;
-    platform::AutomationGrants& grants;
-    platform::GlobalShortcuts& shortcuts;
+    FrontAppProbe& front;
+    ScriptRunner& scripts;
+    PresenceSignals& presence;
+    SoundPlayer& sounds;
+    AutomationGrants& grants;
+    GlobalShortcuts& shortcuts;
     // tamsel:// links handed to the program.
-    platform::LinkEvents& links;
-    platform::AppActivation& activation;
+    LinkEvents& links;
+    AppActivation& activation;
     // The default browser: checkout pages, and sites to go back to.
-    platform::LinkOpener& browser;
+    LinkOpener& browser;
     // Ends the main thread's loop with this exit status; any thread, returns at once.
     std::function<void(int status)> exit;
 };
 
-}  // namespace tamsel::app
+}  // namespace tamsel::platform

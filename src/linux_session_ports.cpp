@@ -1,4 +1,4 @@
-#include "app/linux_session_ports.hpp"
+#include "linux_session_ports.hpp"
 
 #include "base/try.hpp"
 #include "platform/gtk/keybinder_shortcuts.hpp"
@@ -11,7 +11,7 @@
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 
 namespace {
 
@@ -46,4 +46,4 @@ Result<LinuxSessionPorts> make_linux_session_ports(const LinuxSessionOptions& op
     return ports;
 }
 
-}  // namespace tamsel::app
+}  // namespace tamsel
