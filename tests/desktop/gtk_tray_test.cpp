@@ -478,9 +478,10 @@ TEST_F(GtkTrayTest, TheProgramsOptionsReplaceTheAnnouncedLookAndTheHostHearsWhat
     ASSERT_EQ(menu["items"].size(), 3u) << menu.dump();
     EXPECT_EQ(menu["items"][2]["label"], "Quit Tamsel");
     // The signals came before the answers above; the icon itself is the same.
+    const json signals = host->ask({{"cmd", "signals"}});
     std::vector<std::string> names;
-    for (const json& signal : host->ask({{"cmd", "signals"}})["signals"])
-        names.push_back(signal["name"]);
+    for (const json& signal : signals["signals"]) names.push_back(signal["name"]);
+    SCOPED_TRACE(signals.dump());
     EXPECT_NE(std::find(names.begin(), names.end(), "NewTitle"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "NewToolTip"), names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), "NewIcon"), names.end());
