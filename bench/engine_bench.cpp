@@ -49,10 +49,10 @@ void IdleTick(benchmark::State& bench)
     const size_t permanent = data.adult_domains.size() + data.lifetime.size();
     state::AppState app(dir, std::move(data), false);
     NullShell shell;
-    platform::ManualClock clock;
+    platform::sim::ManualClock clock;
     auto channel = engine::make_hosts_plan_channel();
     engine::Engine engine(app, {shell, shell, shell, clock}, {}, std::move(channel.sender));
-    platform::ManualClock waits;
+    platform::sim::ManualClock waits;
     // Warm up: the first ticks roll the day over and save.
     for (int i = 0; i < 3; ++i) engine.tick();
     for (auto _ : bench) {

@@ -15,11 +15,11 @@ namespace tamsel {
 
 namespace {
 
-platform::HostsPrivilege hosts_privilege(bool no_rule)
+platform::linux_desktop::HostsPrivilege hosts_privilege(bool no_rule)
 {
-    const auto privilege = platform::default_hosts_privilege();
-    if (privilege == platform::HostsPrivilege::Root) return privilege;
-    return no_rule ? platform::HostsPrivilege::PromptEachWrite : privilege;
+    const auto privilege = platform::linux_desktop::default_hosts_privilege();
+    if (privilege == platform::linux_desktop::HostsPrivilege::Root) return privilege;
+    return no_rule ? platform::linux_desktop::HostsPrivilege::PromptEachWrite : privilege;
 }
 
 }  // namespace
@@ -28,11 +28,11 @@ Result<LinuxSessionPorts> make_linux_session_ports(const LinuxSessionOptions& op
 {
     namespace linux_desktop = platform::linux_desktop;
     LinuxSessionPorts ports;
-    ports.runner = platform::make_linux_process_runner();
-    platform::LinuxHostsPaths paths = platform::default_linux_hosts_paths();
+    ports.runner = linux_desktop::make_linux_process_runner();
+    linux_desktop::LinuxHostsPaths paths = linux_desktop::default_linux_hosts_paths();
     paths.hosts_file = options.hosts_file;
-    ports.hosts = platform::make_linux_hosts_access(
-        *ports.runner, paths, platform::sudoers_user_name(), hosts_privilege(options.no_rule));
+    ports.hosts = linux_desktop::make_linux_hosts_access(
+        *ports.runner, paths, linux_desktop::sudoers_user_name(), hosts_privilege(options.no_rule));
     ports.notifier = linux_desktop::make_dbus_notifier();
     const auto program = TAMSEL_TRY(linux_desktop::own_executable());
     ports.launch_at_login =

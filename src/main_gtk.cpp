@@ -131,7 +131,8 @@ Result<int> run(const Options& options)
     g_timeout_add_seconds(
         2,
         [](gpointer loop) {
-            if (!platform::program_being_removed()) return gboolean(G_SOURCE_CONTINUE);
+            if (!platform::linux_desktop::program_being_removed())
+                return gboolean(G_SOURCE_CONTINUE);
             log::warn("tamsel_desktop_lib", "Tamsel is being removed from this machine; ending");
             static_cast<platform::MainLoop*>(loop)->stop(0);
             return gboolean(G_SOURCE_REMOVE);
@@ -141,7 +142,7 @@ Result<int> run(const Options& options)
     app::StartupConfig config = TAMSEL_TRY(shell::startup_config_from_environment());
     config.hosts_path = options.hosts.value_or("/etc/hosts");
 
-    auto clock = platform::make_linux_clock();
+    auto clock = platform::linux_desktop::make_linux_clock();
     // A second copy on another session (or without a bus) leaves here, before
     // anything of it shows.
     auto state = TAMSEL_TRY(app::Program::load_state(*clock, config));
@@ -170,7 +171,7 @@ Result<int> run(const Options& options)
     auto& session = desktop.session;
     auto& windows = desktop.windows;
     std::unique_ptr<platform::DirectoryWatcher> watcher =
-        platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
+        platform::linux_desktop::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{.windows = *windows,
@@ -251,8 +252,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options->remove_sections) {
-        return app::run_removal_command(
-            {options->hosts.value_or("/etc/hosts"), std::string(platform::RULE_DIR)});
+        return app::run_removal_command({options->hosts.value_or("/etc/hosts"),
+                                         std::string(platform::linux_desktop::RULE_DIR)});
     }
     auto result = run(*options);
     if (result) return *result;

@@ -20,10 +20,10 @@ int main(int argc, char** argv)
     namespace platform = tamsel::platform;
     // Run as root only as the file the program was built to trust: a copy
     // anywhere else, or one that someone but root could replace, does nothing.
-    const auto helper = platform::built_write_helper_path();
+    const auto helper = platform::linux_desktop::built_write_helper_path();
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    auto trusted = platform::check_root_owned_path(helper);
+    auto trusted = platform::linux_desktop::check_root_owned_path(helper);
     if (error || self != helper || !trusted) {
         std::fprintf(stderr, "tamsel-hosts-write: runs only as %s, owned by root and writable by "
                              "nobody else%s%s\n",
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     }
     tamsel::app::WriteHelperTargets targets;
     targets.helper = helper;
-    auto runner = platform::make_linux_process_runner();
+    auto runner = platform::linux_desktop::make_linux_process_runner();
     return tamsel::app::run_hosts_write_helper(
         *runner, std::vector<std::string>(argv + 1, argv + argc), *caller, STDIN_FILENO, targets);
 }

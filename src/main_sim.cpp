@@ -105,11 +105,11 @@ Result<int> run(int argc, char** argv)
     platform::sim::SimDesktop desktop(events);
     platform::sim::SimActivity activity;
     platform::sim::SimLinkOpener browser;
-    platform::SimHostsAccess hosts(config.hosts_path);
+    platform::sim::SimHostsAccess hosts(config.hosts_path);
     hosts.set_rule_installed(!options.no_rule);
     // The simulated hosts file is a real file, watched like the real one.
     std::unique_ptr<platform::DirectoryWatcher> watcher =
-        platform::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
+        platform::linux_desktop::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{.windows = desktop.windows,
@@ -149,7 +149,7 @@ Result<int> run(int argc, char** argv)
     server_config.notifier = &notifier;
     // Connection deadlines run on real time: a test that moves the desktop's clock
     // on hours must not cut the connections it talks to the program over.
-    std::unique_ptr<platform::Clock> connection_clock = platform::make_linux_clock();
+    std::unique_ptr<platform::Clock> connection_clock = platform::linux_desktop::make_linux_clock();
     server_config.clock = connection_clock.get();
     server_config.control = &control;
     server_config.pages = app::Program::pages();

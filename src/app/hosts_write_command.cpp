@@ -138,9 +138,9 @@ Result<void> install_rule(platform::ProcessRunner& runner, uid_t caller,
 {
     auto user = user_name_of(caller);
     if (!user) return fail(user.error());
-    auto line = platform::sudoers_helper_rule_line(*user, targets.helper);
+    auto line = platform::linux_desktop::sudoers_helper_rule_line(*user, targets.helper);
     if (!line) return fail(line.error());
-    const auto rule_file = platform::user_rule_file(targets.rule_dir, caller);
+    const auto rule_file = platform::linux_desktop::user_rule_file(targets.rule_dir, caller);
     const auto staged = targets.rule_dir / ("." + rule_file.filename().string() + ".new");
     auto written = write_fresh_file(staged, *line, 0440);
     if (!written) return written;
@@ -178,14 +178,15 @@ std::optional<uid_t> helper_caller(const char* sudo_uid, const char* pkexec_uid)
 int run_hosts_write_helper(platform::ProcessRunner& runner, const std::vector<std::string>& args,
                            uid_t caller, int input_fd, const WriteHelperTargets& targets)
 {
-    if (args.size() != 1 || (args[0] != platform::WRITE_HELPER_INSTALL_RULE &&
-                             args[0] != platform::WRITE_HELPER_WRITE_HOSTS)) {
+    if (args.size() != 1 || (args[0] != platform::linux_desktop::WRITE_HELPER_INSTALL_RULE &&
+                             args[0] != platform::linux_desktop::WRITE_HELPER_WRITE_HOSTS)) {
         std::fprintf(stderr,
                      "usage: tamsel-hosts-write write-hosts < NEW-HOSTS-TEXT\n"
                      "       tamsel-hosts-write install-rule\n");
         return HELPER_USAGE;
     }
-    if (args[0] == platform::WRITE_HELPER_WRITE_HOSTS) return write_hosts(caller, input_fd, targets);
+    if (args[0] == platform::linux_desktop::WRITE_HELPER_WRITE_HOSTS)
+        return write_hosts(caller, input_fd, targets);
     auto installed = install_rule(runner, caller, targets);
     if (!installed) {
         std::fprintf(stderr, "tamsel-hosts-write: %s\n", installed.error().text().c_str());

@@ -21,7 +21,7 @@ Result<RemovalOutcome> remove_program_traces(const RemovalPaths& paths)
     for (std::filesystem::directory_iterator entry(paths.rule_dir, removal_error);
          !removal_error && entry != std::filesystem::directory_iterator();
          entry.increment(removal_error)) {
-        if (platform::is_program_rule_file(entry->path().filename().string()))
+        if (platform::linux_desktop::is_program_rule_file(entry->path().filename().string()))
             rules.push_back(entry->path());
     }
     if (removal_error == std::errc::no_such_file_or_directory) removal_error.clear();

@@ -69,7 +69,10 @@ std::optional<MousePlacement> place_under_mouse(platform::Point mouse,
         // One point below the top of the visible frame.
         out.x = x_centred;
         out.y = top + 1;
-        out.arrow = mouse.x - out.x;
+        // An arrow kept inside the corners would point beside an icon
+        // in the screen's corner: none then.
+        if (const double arrow = mouse.x - out.x; arrow >= PANEL_ARROW_MIN && arrow <= PANEL_ARROW_MAX)
+            out.arrow = arrow;
         break;
     case Edge::Bottom:
         out.x = x_centred;

@@ -14,6 +14,11 @@ namespace tamsel::shell {
 inline constexpr double PANEL_WIDTH = 640;
 inline constexpr double PANEL_HEIGHT = 460;
 inline constexpr double PANEL_MARGIN = 6;
+// How near the panel's sides the page draws its arrow: clear of the rounded
+// corners. An icon nearer a side than that (a tray in the screen's corner) is
+// out of the arrow's reach.
+inline constexpr double PANEL_ARROW_MIN = 28;
+inline constexpr double PANEL_ARROW_MAX = PANEL_WIDTH - PANEL_ARROW_MIN;
 
 // clamp(v, lo, hi): lo when v < lo, hi when v > hi, else v (lo wins when lo > hi).
 double clamp_to(double v, double lo, double hi);
@@ -22,7 +27,8 @@ double clamp_to(double v, double lo, double hi);
 // of the primary screen) and, from the top, its top edge, or, from the bottom,
 // its bottom edge, which stays put as the panel's height follows its page. The
 // arrow's distance from the left edge when the panel hangs from the top, where
-// the arrow can point at the icon; none otherwise.
+// the arrow can point at the icon (between PANEL_ARROW_MIN and PANEL_ARROW_MAX);
+// none otherwise.
 struct MousePlacement {
     double x = 0;
     double y = 0;

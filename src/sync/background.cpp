@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "base/log.hpp"
+#include "base/percent_encode.hpp"
 #include "state/save_ahead.hpp"
 #include "state/settings.hpp"
 #include "state/store.hpp"
@@ -16,35 +17,12 @@ using namespace std::chrono_literals;
 
 constexpr auto ADULT_REFRESH_AFTER_SUCCESS = std::chrono::seconds(6 * 3600);
 
-bool is_unreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
-}
-
 }  // namespace
 
 void background_sync(const SyncContext& context)
 {
     if (auto synced = sync_once(context); !synced)
         log::debug(log::TARGET_SYNC, "background sync: {}", synced.error().text());
-}
-
-std::string percent_encode(std::string_view text)
-{
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (is_unreserved(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 0x0f]);
-        }
-    }
-    return out;
 }
 
 std::string adult_list_path(const std::optional<std::string>& version)

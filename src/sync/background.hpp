@@ -22,9 +22,6 @@ void background_sync(const SyncContext& context);
 // A domain in its normalised form, or none when it is not a domain.
 using NormalizeDomain = std::function<std::optional<std::string>(std::string_view)>;
 
-// Every byte except A-Z, a-z, 0-9, '-', '.', '_' and '~' as "%XX" (upper-case hex).
-std::string percent_encode(std::string_view text);
-
 // "/v1/blocklist/adult", with "?since=" and the encoded version when one is stored.
 std::string adult_list_path(const std::optional<std::string>& version);
 

@@ -21,6 +21,7 @@
 
 #include "base/json_parse.hpp"
 #include "base/json_writer.hpp"
+#include "base/percent_encode.hpp"
 #include "captured_log.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
 #include "shell/window_table.hpp"
@@ -167,6 +168,13 @@ private:
     std::atomic<int> posts_{0};
 };
 
+// A page call as the handler got it.
+struct Seen {
+    std::string window;
+    std::string cmd;
+    json::Value args;
+};
+
 class GtkWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,6 +198,23 @@ protected:
         windows_ = make_gtk_windows(
             *main_, GtkWindowsOptions{assets_, false,
                                       [this](const std::string& url) { opened_.push_back(url); }});
+    }
+
+    // Every page call from here on lands in seen_, answered with null.
+    void record_page_calls()
+    {
+        windows_->set_page_handler([this](PageCall request, PageAnswerFn answer) {
+            seen_.push_back(Seen{request.window, request.cmd, request.args});
+            answer(PageAnswer{true, "null"});
+        });
+    }
+
+    // How many calls in seen_ are `cmd`, from `window` when one is named.
+    long calls(std::string_view cmd, std::string_view window = {}) const
+    {
+        return std::count_if(seen_.begin(), seen_.end(), [&](const Seen& s) {
+            return s.cmd == cmd && (window.empty() || s.window == window);
+        });
     }
 
     // Runs the main context until `done` or the deadline.
@@ -221,16 +246,11 @@ protected:
     std::string listener_js_;
     std::vector<EmbeddedAsset> assets_;
     std::vector<std::string> opened_;  // Links handed to the browser.
+    std::vector<Seen> seen_;            // Page calls, after record_page_calls.
     std::unique_ptr<MainLoop> loop_;
     // The windows' main thread; it outlives them, as the program's loop does.
     std::unique_ptr<CountingMain> main_;
     std::unique_ptr<GtkWindows> windows_;
-};
-
-struct Seen {
-    std::string window;
-    std::string cmd;
-    json::Value args;
 };
 
 TEST_F(GtkWindowsTest, PageCallsCarryTheWindowAndSettleWithTheAnswerOrTheError)
@@ -624,28 +644,12 @@ TEST_F(GtkWindowsTest, WindowsCarryTheirSettingsAsX11Hints)
     EXPECT_TRUE(pump_until([&] { return !x.find_by_title("Tamsel read with me"); }));
 }
 
-std::string query_encoded(std::string_view text)
-{
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 15]);
-        }
-    }
-    return out;
-}
-
 WindowOptions attempt_window(const std::string& label, std::string_view how, std::string_view to)
 {
     WindowOptions options = shell::banner_window_spec();
     options.label = label;
     options.title = "attempt " + label;
-    options.page = "attempt.html?do=" + std::string(how) + "&to=" + query_encoded(to);
+    options.page = "attempt.html?do=" + std::string(how) + "&to=" + percent_encode(to);
     return options;
 }
 
@@ -662,11 +666,7 @@ TEST_F(GtkWindowsTest, AScriptCannotTakeAViewOrAFrameToAnotherPage)
 {
     tamsel::testing::start_log_capture();
     ForeignServer foreign;
-    std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
-        seen.push_back(Seen{request.window, request.cmd, request.args});
-        answer(PageAnswer{true, "null"});
-    });
+    record_page_calls();
     const std::string page = foreign.url("/foreign.html");
     const struct {
         const char* how;
@@ -683,13 +683,9 @@ TEST_F(GtkWindowsTest, AScriptCannotTakeAViewOrAFrameToAnotherPage)
         const std::string label = "attempt" + std::to_string(n++);
         SCOPED_TRACE(std::string(c.how) + " " + c.to);
         tamsel::testing::start_log_capture();
-        auto from = [&](std::string_view cmd) {
-            return std::count_if(seen.begin(), seen.end(), [&](const Seen& s) {
-                return s.window == label && s.cmd == cmd;
-            });
-        };
+        auto from = [&](std::string_view cmd) { return calls(cmd, label); };
         auto foreign_calls = [&] {
-            return std::count_if(seen.begin(), seen.end(),
+            return std::count_if(seen_.begin(), seen_.end(),
                                  [](const Seen& s) { return s.cmd != "ready" && s.cmd != "violation" && s.cmd != "event"; });
         };
         ASSERT_TRUE(windows_->create(attempt_window(label, c.how, c.to)));
@@ -801,14 +797,7 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
 {
     tamsel::testing::start_log_capture();
     ForeignServer foreign;
-    std::vector<Seen> seen;
-    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
-        seen.push_back(Seen{request.window, request.cmd, request.args});
-        answer(PageAnswer{true, "null"});
-    });
-    auto count = [&](std::string_view cmd) {
-        return std::count_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.cmd == cmd; });
-    };
+    record_page_calls();
     tamsel::testing::X11Probe x;
     ASSERT_TRUE(x.ok());
     const std::string clicked = foreign.url("/foreign.html?clicked");
@@ -824,7 +813,7 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
     std::optional<tamsel::testing::XWindow> w;
     ASSERT_TRUE(pump_until([&] {
         w = x.find_by_title(options.title);
-        return w && x.is_viewable(*w) && x.x(*w) == 300 && count("ready") == 1;
+        return w && x.is_viewable(*w) && x.x(*w) == 300 && calls("ready") == 1;
     }));
     const int cx = x.x(*w) + x.width(*w) / 2;
     const int cy = x.y(*w) + x.height(*w) / 2;
@@ -892,10 +881,10 @@ TEST_F(GtkWindowsTest, AClickedWebLinkGoesToTheBrowserAndADroppedOneLoadsNowhere
     }));
     x.release_button(1);
     ASSERT_TRUE(pump_until([&] {
-        return logged_refusal_of(dropped) || foreign.pages() > 0 || count("foreign") > 0;
+        return logged_refusal_of(dropped) || foreign.pages() > 0 || calls("foreign") > 0;
     }));
     EXPECT_EQ(foreign.pages(), 0);
-    EXPECT_EQ(count("foreign"), 0);
+    EXPECT_EQ(calls("foreign"), 0);
     EXPECT_EQ(opened_, clicks) << "a drop is no click";
     gtk_widget_destroy(source);
 }

@@ -3,8 +3,9 @@ with its Status Tray, dunst, and xcompmgr where a case wants a compositor), look
 at through screenshots as a person would: the panel opened from the icon keeps the
 height its page asks for, old screens leave nothing behind, the card looks the
 same on every showing, no transparent area turns black without a compositor, the
-panel opens above a tray at the bottom and beside one at the left or right, and
-the read-along strip lets clicks through to the window below.
+panel opens above a tray at the bottom and beside one at the left or right, its
+arrow points at the icon or is not drawn, and the read-along strip lets clicks
+through to the window below.
 
 Run on a display with a session bus of its own (tests/desktop/on-display);
 TAMSEL_PROGRAM names the built program. SHOTS_DIR, when set, keeps the
@@ -50,10 +51,10 @@ def settle():
 
 
 class RealDesktopCase(unittest.TestCase):
-    def start(self, tray="top", compositor=True, state=None):
+    def start(self, tray="top", compositor=True, state=None, icon_in_middle=False):
         root = tempfile.mkdtemp(prefix="tamsel-real-")
         self.addCleanup(shutil.rmtree, root, True)
-        self.desktop = RealDesktop(root, tray=tray, compositor=compositor)
+        self.desktop = RealDesktop(root, tray=tray, compositor=compositor, icon_in_middle=icon_in_middle)
         self.addCleanup(self.desktop.stop)
         self.program = Program(root, state if state is not None else {"onboarding_done": True},
                                env=self.desktop_env())
@@ -287,6 +288,48 @@ class SideTray(RealDesktopCase):
 
     def test_the_panel_opens_beside_a_tray_at_the_right(self):
         self.opens_beside("right")
+
+
+class Arrow(RealDesktopCase):
+    def arrow_centre(self, shot):
+        """The middle of the arrow above the card, as drawn: the columns that
+        differ from the window below in a row halfway down the arrow's height.
+        None where no arrow is drawn (the card itself fills that row)."""
+        x, y, width, _ = window_geometry(PANEL)
+        columns = [col for col in range(x, x + width) if distance(shot.at(col, y + 5), BACKDROP) > 40]
+        if not columns or columns[-1] - columns[0] > 40:
+            return None
+        return (columns[0] + columns[-1]) / 2
+
+    def points_at_the_icon(self, icon_in_middle):
+        """Opened from the icon, the panel's arrow points at the icon's middle,
+        or is not drawn at all where the panel's corner keeps it from reaching it."""
+        self.start(tray="top", icon_in_middle=icon_in_middle)
+        icon_x, _ = self.desktop.icon_point()
+        # Opened twice: the arrow's place reaches only a page that has loaded,
+        # which a click right after the start may not find yet.
+        self.open_from_icon()
+        self.drawn(PANEL)
+        self.hide_from_icon()
+        self.open_from_icon()
+        # Off the icon, whose tooltip would cover the arrow.
+        subprocess.run(["xdotool", "mousemove", str(self.desktop.width // 2), str(self.desktop.height - 20)],
+                       check=True)
+        self.panel_pixels("arrow-middle" if icon_in_middle else "arrow-corner")
+        x, _, width, _ = window_geometry(PANEL)
+        if icon_in_middle:
+            centre = eventually(lambda: self.arrow_centre(Shot()), 20, "the arrow")
+            self.assertLessEqual(abs(centre - icon_x), 2, f"the arrow at {centre}, the icon at {icon_x}")
+        else:
+            self.assertLess(icon_x - x, 28, "the icon is not in the arrow's corner: nothing is shown here")
+            centre = self.arrow_centre(Shot())
+            self.assertIsNone(centre, f"an arrow at {centre} points beside the icon at {icon_x}")
+
+    def test_the_arrow_points_at_an_icon_in_the_middle_of_the_tray(self):
+        self.points_at_the_icon(True)
+
+    def test_an_icon_in_the_screens_corner_gets_no_arrow_beside_it(self):
+        self.points_at_the_icon(False)
 
 
 class Onboarding(RealDesktopCase):

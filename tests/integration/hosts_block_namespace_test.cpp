@@ -50,11 +50,12 @@ TEST(HostsBlockNamespace, AQuickBlockAnswersTheNullAddressAndKeepsTheUsersOwnLin
         // Before the block the name is not in the file.
         if (first_word(getent_hosts(MAIN_ROAD_SITE)) == "0.0.0.0") return 2;
 
-        auto runner = platform::make_linux_process_runner();
-        platform::LinuxHostsPaths paths = platform::default_linux_hosts_paths();
+        auto runner = platform::linux_desktop::make_linux_process_runner();
+        platform::linux_desktop::LinuxHostsPaths paths =
+            platform::linux_desktop::default_linux_hosts_paths();
         paths.temp_dir = dir.path() / "private";
-        auto hosts = platform::make_linux_hosts_access(*runner, paths, "root",
-                                                       platform::HostsPrivilege::Root);
+        auto hosts = platform::linux_desktop::make_linux_hosts_access(
+            *runner, paths, "root", platform::linux_desktop::HostsPrivilege::Root);
         state::Data data = state::default_data();
         data.adult_domains = {"adult.example"};
         std::filesystem::create_directories(dir.path() / "road");

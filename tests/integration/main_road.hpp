@@ -133,7 +133,7 @@ public:
 
     state::AppState& app() { return *app_; }
     platform::sim::RecordingNotifier& notifier() { return notifier_; }
-    platform::SimHostsAccess& access() { return access_; }
+    platform::sim::SimHostsAccess& access() { return access_; }
 
 private:
     // The file's text, read again only when the file was replaced or changed since
@@ -165,7 +165,7 @@ private:
     std::filesystem::path hosts_file_;
     mutable std::string read_text_;
     mutable std::optional<FileStamp> read_stamp_;
-    platform::SimHostsAccess access_;
+    platform::sim::SimHostsAccess access_;
     platform::HostsAccess& writer_;
     platform::sim::SimClock clock_;
     platform::sim::RecordingEvents events_;

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 std::filesystem::path built_write_helper_path()
 {
@@ -66,4 +66,4 @@ bool program_being_removed()
     return std::filesystem::exists(removal_flag_path(), error);
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -17,7 +17,7 @@
 
 #include "base/result.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 inline constexpr std::string_view WRITE_HELPER_INSTALL_RULE = "install-rule";
 inline constexpr std::string_view WRITE_HELPER_WRITE_HOSTS = "write-hosts";
@@ -45,4 +45,4 @@ std::filesystem::path removal_flag_path();
 // there). A program run from elsewhere is never being removed.
 bool program_being_removed();
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -14,7 +14,7 @@
 
 #include "base/unique_fd.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::unique_ptr<DirectoryWatcher> make_inotify_watcher(std::string thread_name)
     return std::make_unique<InotifyWatcher>(std::move(thread_name));
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::unique_ptr<Clock> make_linux_clock()
     return std::make_unique<LinuxClock>();
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

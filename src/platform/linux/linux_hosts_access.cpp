@@ -13,7 +13,7 @@
 #include "platform/linux/private_dir.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -278,4 +278,4 @@ std::unique_ptr<HostsAccess> make_linux_hosts_access(ProcessRunner& runner, Linu
     return std::make_unique<LinuxHostsAccess>(runner, std::move(paths), std::move(user), privilege);
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -11,7 +11,7 @@
 #include "platform/process_runner.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 inline constexpr std::string_view SYSTEM_HOSTS_FILE = "/etc/hosts";
 
@@ -89,4 +89,4 @@ std::unique_ptr<HostsAccess> make_linux_hosts_access(
     ProcessRunner& runner, LinuxHostsPaths paths, std::string user,
     HostsPrivilege privilege = HostsPrivilege::Rule);
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

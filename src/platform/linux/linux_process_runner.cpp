@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -160,4 +160,4 @@ std::unique_ptr<ProcessRunner> make_linux_process_runner()
     return std::make_unique<LinuxProcessRunner>();
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -3,7 +3,7 @@
 #include "base/text_case.hpp"
 #include "platform/hosts_access.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -42,4 +42,4 @@ Result<void> pkexec_outcome(const Result<ProcessOutcome>& outcome, std::string_v
     return fail("io", detail);
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

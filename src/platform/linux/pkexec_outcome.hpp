@@ -12,7 +12,7 @@
 #include "base/result.hpp"
 #include "platform/process_runner.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 inline constexpr const char* PKEXEC_PROGRAM = "/usr/bin/pkexec";
 // Keeps pkexec from asking for the password on the terminal the program was
@@ -47,4 +47,4 @@ inline constexpr std::string_view NO_PKEXEC_MESSAGE =
 [[nodiscard]] Result<void> pkexec_outcome(const Result<ProcessOutcome>& outcome,
                                           std::string_view what);
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -12,7 +12,7 @@
 #include "base/home_dir.hpp"
 #include "base/unique_fd.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -64,4 +64,4 @@ Result<void> write_private_file(const std::filesystem::path& directory, std::str
     return write_all(file.get(), path, text);
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

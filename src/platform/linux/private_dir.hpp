@@ -6,7 +6,7 @@
 #include "base/result.hpp"
 #include "base/text_pieces.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 // The user's private directory for the files handed to privileged copies:
 // $XDG_RUNTIME_DIR/tamsel when that variable holds an absolute path, else
@@ -28,4 +28,4 @@ std::filesystem::path private_temp_dir();
     return write_private_file(directory, name, TextPieces(&text, 1));
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

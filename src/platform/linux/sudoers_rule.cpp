@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 namespace {
 
@@ -79,4 +79,4 @@ Result<std::string> sudoers_helper_rule_line(std::string_view user,
                        NSCD_PROGRAM);
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

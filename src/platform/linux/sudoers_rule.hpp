@@ -15,7 +15,7 @@
 
 #include "base/result.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 
 // Programs named by the rule and run through it, by absolute path so that the
 // command sudo resolves is the one the rule allows.
@@ -58,4 +58,4 @@ std::string sudoers_user_name();
 [[nodiscard]] Result<std::string> sudoers_helper_rule_line(std::string_view user,
                                                            const std::filesystem::path& helper);
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -1,6 +1,6 @@
 #include "platform/sim/manual_clock.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::sim {
 
 ManualClock::ManualClock(int64_t wall_ms) : wall_ms_(wall_ms) {}
 
@@ -72,4 +72,4 @@ std::vector<std::chrono::milliseconds> ManualClock::sleeps() const
     return sleeps_;
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::sim

@@ -5,7 +5,7 @@
 
 #include "platform/clock.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::sim {
 
 // Clocks that move only when told, for tests. Nothing blocks: a sleep or a wait
 // whose deadline lies ahead records its length and moves all three clocks on to
@@ -41,4 +41,4 @@ private:
     std::vector<std::chrono::milliseconds> sleeps_;  // Guarded by mutex_.
 };
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::sim

@@ -2,7 +2,7 @@
 
 #include "base/file_read.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::sim {
 
 Result<ProcessOutcome> RecordingProcessRunner::run(const std::vector<std::string>& argv)
 {
@@ -50,4 +50,4 @@ std::vector<std::vector<std::string>> RecordingProcessRunner::calls() const
     return calls_;
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::sim

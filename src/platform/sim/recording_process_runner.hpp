@@ -5,7 +5,7 @@
 
 #include "platform/process_runner.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::sim {
 
 // Records the argument vector of every run and answers with what the test's
 // responder says (by default: started and exited with status 0). Runs nothing.
@@ -31,4 +31,4 @@ private:
     std::vector<std::string> inputs_;              // Guarded by mutex_.
 };
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::sim

@@ -4,7 +4,7 @@
 #include "base/file_rewrite.hpp"
 #include "base/try.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::sim {
 
 SimHostsAccess::SimHostsAccess(std::filesystem::path hosts_file)
     : hosts_file_(std::move(hosts_file))
@@ -137,4 +137,4 @@ void SimHostsAccess::record(std::vector<std::string> call)
     recent_.push_back(std::move(call));
 }
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::sim

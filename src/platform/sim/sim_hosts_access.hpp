@@ -11,7 +11,7 @@
 
 #include "platform/hosts_access.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::sim {
 
 // A hosts file at a path the test chooses, written without privileges the way
 // the privileged path writes the real one: a temporary file beside it, flushed
@@ -78,4 +78,4 @@ private:
     std::map<std::string, size_t, std::less<>> counts_;    // Guarded by mutex_.
 };
 
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::sim

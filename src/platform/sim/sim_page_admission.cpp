@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/percent_encode.hpp"
 #include "platform/sim/loopback_peer.hpp"
 #include "platform/sim/page_files.hpp"
 #include "platform/sim/sim_page_server_impl.hpp"
@@ -15,23 +16,6 @@
 namespace tamsel::platform::sim {
 
 namespace {
-
-std::string percent_encode(std::string_view text, std::string_view keep = "")
-{
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' ||
-            keep.find(static_cast<char>(c)) != std::string_view::npos) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 15]);
-        }
-    }
-    return out;
-}
 
 // The address the browser goes back to after the token: the path alone, on
 // this server. A path that begins with two slashes would name another host

@@ -247,14 +247,20 @@ def parse_ppm(data):
 class RealDesktop:
     """The desktop's parts, each started here and stopped by `stop`."""
 
-    def __init__(self, root, tray="top", compositor=False):
+    def __init__(self, root, tray="top", compositor=False, icon_in_middle=False):
+        """`icon_in_middle`: the status tray halfway along a top or bottom strip,
+        between two empty stretches, instead of at its start."""
         self.root = root
         self.tray = tray
+        self.icon_in_middle = icon_in_middle
         self.processes = []
         self.logs = []
         self.env = session_env(root)
-        write_panel_config(self.env, panel_config(PANEL_POSITIONS[tray], [SYSTRAY, STRETCH],
-                                                  PANEL_PLUGINS.get(tray, [1]), mode=PANEL_MODES.get(tray, 0)))
+        plugins, order = [SYSTRAY, STRETCH], PANEL_PLUGINS.get(tray, [1])
+        if icon_in_middle:
+            plugins, order = [SYSTRAY, STRETCH, STRETCH], [2, 1, 3]
+        write_panel_config(self.env, panel_config(PANEL_POSITIONS[tray], plugins, order,
+                                                  mode=PANEL_MODES.get(tray, 0)))
         # Services the bus starts (the panel's settings store) get the test's
         # own home and settings, not the real ones.
         subprocess.run(["dbus-update-activation-environment", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
@@ -315,14 +321,15 @@ class RealDesktop:
 
     def icon_point(self, shot=None, timeout=60):
         """Where the tray shows the program's icon: the middle of what differs
-        from the panel's own background in the half of the panel's strip that
+        from the panel's own background in the part of the panel's strip that
         holds the status tray."""
         def find():
             s = shot or Shot()
             left, top, right, bottom = self.strip()
             if self.tray in ("top", "bottom"):
                 background = s.at(s.width - 2, (top + bottom) // 2)
-                right = s.width // 2
+                if not self.icon_in_middle:
+                    right = s.width // 2
             else:
                 background = s.at((left + right) // 2, 2)
                 top = s.height // 2

@@ -55,7 +55,7 @@ protected:
     }
     std::optional<HostsPlan> newest_plan()
     {
-        platform::ManualClock waits;
+        platform::sim::ManualClock waits;
         return receiver_->receive_newest(waits, waits.monotonic_now()).plan;
     }
     // One tick followed by its sleep, as the thread does.
@@ -66,7 +66,7 @@ protected:
     platform::sim::RecordingEvents events_;
     platform::sim::RecordingNotifier notifier_;
     platform::sim::RecordingTray tray_;
-    platform::ManualClock clock_{START_WALL_MS};
+    platform::sim::ManualClock clock_{START_WALL_MS};
     std::unique_ptr<state::AppState> app_;
     std::optional<HostsPlanReceiver> receiver_;
     std::unique_ptr<Engine> engine_;

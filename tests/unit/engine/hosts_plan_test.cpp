@@ -41,7 +41,7 @@ TEST(HostsPlan, DiffersFromNoPlanAndFromAnyChange)
 
 TEST(HostsPlanChannel, NewestPlanWinsAndClosedOnlyWhenEmpty)
 {
-    platform::ManualClock clock;
+    platform::sim::ManualClock clock;
     auto [sender, receiver, wake] = make_hosts_plan_channel();
     const auto deadline = clock.monotonic_now() + std::chrono::seconds(1);
 
@@ -67,7 +67,7 @@ TEST(HostsPlanChannel, NewestPlanWinsAndClosedOnlyWhenEmpty)
 
 TEST(HostsPlanChannel, DroppingTheSenderWakesAWaitingReceiver)
 {
-    auto clock = platform::make_linux_clock();
+    auto clock = platform::linux_desktop::make_linux_clock();
     auto channel = make_hosts_plan_channel();
     std::optional<HostsPlanSender> sender(std::move(channel.sender));
     std::thread engine([&] {

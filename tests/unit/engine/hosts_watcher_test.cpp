@@ -48,7 +48,7 @@ protected:
     HostsWatcherDirectory()
         : hosts_(dir_.path() / "hosts"),
           flag_(std::make_shared<std::atomic<bool>>(false)),
-          watcher_(platform::make_inotify_watcher(HOSTS_WATCHER_THREAD))
+          watcher_(platform::linux_desktop::make_inotify_watcher(HOSTS_WATCHER_THREAD))
     {
         testing::write_file(hosts_, "127.0.0.1 localhost\n");
         const HostsEventHandler handler = make_hosts_event_handler(hosts_, flag_);
@@ -120,7 +120,7 @@ TEST(HostsWatcherRun, WarnsAndAnswersNoWatchWhenTheDirectoryCannotBeWatched)
 {
     testing::TempDir dir;
     testing::start_log_capture();
-    auto watcher = platform::make_inotify_watcher(HOSTS_WATCHER_THREAD);
+    auto watcher = platform::linux_desktop::make_inotify_watcher(HOSTS_WATCHER_THREAD);
     auto watch = watch_hosts_file(*watcher, dir.path() / "missing" / "hosts",
                                   std::make_shared<std::atomic<bool>>(false));
     EXPECT_EQ(watch, nullptr);
@@ -144,7 +144,7 @@ std::vector<std::string> thread_names()
 TEST(HostsWatcherRun, TheNoticesComeOnTheHostsWatchersThread)
 {
     testing::TempDir dir;
-    auto watcher = platform::make_inotify_watcher(HOSTS_WATCHER_THREAD);
+    auto watcher = platform::linux_desktop::make_inotify_watcher(HOSTS_WATCHER_THREAD);
     auto watch = watch_hosts_file(*watcher, dir.path() / "hosts",
                                   std::make_shared<std::atomic<bool>>(false));
     ASSERT_NE(watch, nullptr);
@@ -160,7 +160,7 @@ TEST(HostsWatcherRun, WatchesWhileTheWatchLives)
 {
     testing::TempDir dir;
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    auto watcher = platform::make_inotify_watcher(HOSTS_WATCHER_THREAD);
+    auto watcher = platform::linux_desktop::make_inotify_watcher(HOSTS_WATCHER_THREAD);
     auto watch = watch_hosts_file(*watcher, dir.path() / "hosts", flag);
     ASSERT_NE(watch, nullptr);
     testing::write_file(dir.path() / "hosts", "x\n");

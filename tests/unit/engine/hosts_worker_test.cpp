@@ -62,8 +62,8 @@ protected:
 
     testing::TempDir dir_;
     std::filesystem::path hosts_path_;
-    platform::SimHostsAccess access_;
-    platform::ManualClock clock_;
+    platform::sim::SimHostsAccess access_;
+    platform::sim::ManualClock clock_;
     HostsPlanChannel channel_;
     bool dry_run_ = false;
     std::atomic<bool> hosts_dirty_{true};
@@ -335,8 +335,8 @@ TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)
     } cases[] = {{true, 60}, {false, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backoff_seconds);
-        platform::SimHostsAccess access(dir_.path() /
-                                        ("hosts" + std::to_string(c.backoff_seconds)));
+        platform::sim::SimHostsAccess access(dir_.path() /
+                                             ("hosts" + std::to_string(c.backoff_seconds)));
         access.set_rule_installed(c.rule_installed);
         access.set_write_failure("sudo cp failed: permission denied");
         auto channel = make_hosts_plan_channel();
@@ -369,7 +369,7 @@ TEST_F(HostsWorkerTest, BacksOffAfterAFailedWriteEvenWhileNewPlansArrive)
 // append lands between the worker's read and its replacement.
 class AppendingAccess final : public platform::HostsAccess {
 public:
-    AppendingAccess(platform::SimHostsAccess& inner, std::filesystem::path file, int appends)
+    AppendingAccess(platform::sim::SimHostsAccess& inner, std::filesystem::path file, int appends)
         : inner_(inner), file_(std::move(file)), appends_(appends)
     {
     }
@@ -394,7 +394,7 @@ public:
     const std::vector<std::string>& appended() const { return appended_; }
 
 private:
-    platform::SimHostsAccess& inner_;
+    platform::sim::SimHostsAccess& inner_;
     const std::filesystem::path file_;
     const int appends_;
     std::vector<std::string> appended_;
@@ -408,7 +408,7 @@ TEST_F(HostsWorkerTest, LinesAppendedDuringARewriteAreKept)
         SCOPED_TRACE(appends);
         const auto path = dir_.path() / ("hosts" + std::to_string(appends));
         testing::write_file(path, USER_LINES);
-        platform::SimHostsAccess inner(path);
+        platform::sim::SimHostsAccess inner(path);
         AppendingAccess access(inner, path, appends);
         auto channel = make_hosts_plan_channel();
         std::atomic<bool> dirty{false}, ok{false};
@@ -442,7 +442,7 @@ TEST_F(HostsWorkerTest, ALinkedHostsFileStaysALinkAndKeepsModeAndOwner)
     const auto link = dir_.path() / "linked_hosts";
     std::filesystem::create_symlink("real_hosts", link);
 
-    platform::SimHostsAccess access(link);
+    platform::sim::SimHostsAccess access(link);
     auto channel = make_hosts_plan_channel();
     std::atomic<bool> dirty{false}, ok{false};
     HostsWorker worker({false, &dirty, &ok, [] { return true; }, {}}, access, clock_,
@@ -475,7 +475,7 @@ TEST_F(HostsWorkerTest, AHostsPathThatIsNoRegularFileIsRefusedWithoutWaiting)
         SCOPED_TRACE(c.name);
         const auto path = dir_.path() / c.name;
         c.make(path);
-        platform::SimHostsAccess access(path);
+        platform::sim::SimHostsAccess access(path);
         access.set_rule_installed(true);
         auto channel = make_hosts_plan_channel();
         std::atomic<bool> dirty{false}, ok{true};
@@ -581,7 +581,7 @@ TEST_F(HostsWorkerTest, APromptNobodyCouldShowIsNoRefusal)
         plan_of({}, {HostsSection{"block", {"news.site"}, "2026-01-05T18:00:00.000Z"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::SimHostsAccess access(hosts_path_);
+        platform::sim::SimHostsAccess access(hosts_path_);
         access.set_write_error(c.error);
         std::vector<std::string> notices;
         std::atomic<bool> dirty{false}, ok{true};
@@ -647,7 +647,7 @@ TEST_F(HostsWorkerTest, TwoUsersKeepTheirBlocksInOneHostsFile)
         }
         uint32_t uid;
         HostsPlan plan;
-        platform::SimHostsAccess access;
+        platform::sim::SimHostsAccess access;
         HostsPlanChannel channel = make_hosts_plan_channel();
         std::atomic<bool> dirty{true};
         std::atomic<bool> ok{false};

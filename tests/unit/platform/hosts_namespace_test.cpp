@@ -18,7 +18,7 @@
 #include "support/private_namespace.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -244,4 +244,4 @@ TEST_F(HostsNamespace, OnlyTheHelperAtTheRootOwnedTrustedPathIsUsed)
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

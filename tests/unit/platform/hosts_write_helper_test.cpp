@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ProcessOutcome;
-using platform::RecordingProcessRunner;
+using platform::sim::RecordingProcessRunner;
 
 constexpr uid_t NOBODY = 65534;
 const std::string USER_LINES = "127.0.0.1\tlocalhost\n::1 ip6-localhost\n";
@@ -305,7 +305,8 @@ TEST_F(WriteHelperTest, InstallsTheCallersOwnRuleOnlyWhenVisudoPassesIt)
     const uid_t me = geteuid();
     const passwd* entry = getpwuid(me);
     ASSERT_NE(entry, nullptr);
-    auto expected = platform::sudoers_helper_rule_line(entry->pw_name, targets_.helper);
+    auto expected =
+        platform::linux_desktop::sudoers_helper_rule_line(entry->pw_name, targets_.helper);
     ASSERT_OK(expected);
     const fs::path rule = targets_.rule_dir / ("tamsel-" + std::to_string(me));
     // A link planted at the name the rule is staged under is not followed.
@@ -313,7 +314,7 @@ TEST_F(WriteHelperTest, InstallsTheCallersOwnRuleOnlyWhenVisudoPassesIt)
     testing::write_file(elsewhere, "untouched\n");
     fs::create_symlink(elsewhere, targets_.rule_dir / (".tamsel-" + std::to_string(me) + ".new"));
 
-    auto real = platform::make_linux_process_runner();
+    auto real = platform::linux_desktop::make_linux_process_runner();
     ASSERT_EQ(run_hosts_write_helper(*real, {"install-rule"}, me, -1, targets_), HELPER_DONE);
     EXPECT_EQ(testing::read_file(rule), *expected);
     EXPECT_EQ(mode_of(rule), 0440u);

@@ -17,11 +17,12 @@
 #include "support/hosts_read.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 namespace {
 
 namespace fs = std::filesystem;
 using Argv = std::vector<std::string>;
+using sim::RecordingProcessRunner;
 
 const std::string HELPER = "/usr/libexec/tamsel/tamsel-hosts-write";
 const Argv SUDO_WRITE{"/usr/bin/sudo", "-n", HELPER, "write-hosts"};
@@ -515,4 +516,4 @@ TEST_F(LinuxHostsAccessTest, ReadsTheHostsFileAndTellsWhetherTheRuleExists)
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

@@ -2,7 +2,7 @@
 
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 namespace {
 
 TEST(LinuxProcessRunner, PassesArgumentsVerbatimAndReportsExitAndStandardError)
@@ -56,4 +56,4 @@ TEST(LinuxProcessRunner, GivesAFileAsStandardInputButNeverALink)
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

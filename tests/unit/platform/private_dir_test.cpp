@@ -4,7 +4,7 @@
 
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,4 +75,4 @@ TEST(PrivateDir, LivesInTheRuntimeDirectoryElseTheCacheDirectory)
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

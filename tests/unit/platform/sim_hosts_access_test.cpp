@@ -5,7 +5,7 @@
 #include "support/hosts_read.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::sim {
 namespace {
 
 TEST(SimHostsAccess, CountsEveryCallAndKeepsOnlyTheLatest)
@@ -33,4 +33,4 @@ TEST(SimHostsAccess, CountsEveryCallAndKeepsOnlyTheLatest)
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::sim

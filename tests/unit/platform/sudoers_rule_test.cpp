@@ -5,7 +5,7 @@
 #include "platform/linux/linux_process_runner.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::platform {
+namespace tamsel::platform::linux_desktop {
 namespace {
 
 const std::filesystem::path HELPER = "/usr/libexec/tamsel/tamsel-hosts-write";
@@ -93,4 +93,4 @@ TEST(SudoersRule, EachUserHasAFileOfTheirOwnThatRemovalRecognises)
 }
 
 }  // namespace
-}  // namespace tamsel::platform
+}  // namespace tamsel::platform::linux_desktop

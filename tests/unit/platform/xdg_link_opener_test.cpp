@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Argv = std::vector<std::string>;
+using sim::RecordingProcessRunner;
 
 // The opener runs the program on a thread of its own: wait for the runs to arrive.
 std::vector<Argv> wait_for_calls(const RecordingProcessRunner& runner, size_t count)

@@ -34,12 +34,17 @@ TEST(PanelPlacement, UnderTheMouse)
     };
     const Case cases[] = {
         {"centred under the mouse", {700, 890}, {primary}, MousePlacement{380, 25, 320}},
-        {"10 points from the left edge: 6 inside, the arrow at the mouse",
-         {10, 890},
-         {primary},
-         MousePlacement{6, 25, 4}},
-        {"icon near the right corner", {1430, 890}, {primary}, MousePlacement{794, 25, 636}},
-        {"edges count as inside", {1440, 900}, {primary}, MousePlacement{794, 25, 646}},
+        // Near a corner the panel keeps 6 inside the edge and the arrow keeps
+        // clear of the panel's rounded corner: it is drawn only where it
+        // reaches the mouse.
+        {"10 points from the left edge: 6 inside, no arrow", {10, 890}, {primary},
+         MousePlacement{6, 25, std::nullopt}},
+        {"the arrow's least reach from the left", {34, 890}, {primary}, MousePlacement{6, 25, 28}},
+        {"a point short of it", {33, 890}, {primary}, MousePlacement{6, 25, std::nullopt}},
+        {"the arrow's least reach from the right", {1406, 890}, {primary}, MousePlacement{794, 25, 612}},
+        {"a point past it", {1407, 890}, {primary}, MousePlacement{794, 25, std::nullopt}},
+        {"icon near the right corner", {1430, 890}, {primary}, MousePlacement{794, 25, std::nullopt}},
+        {"edges count as inside", {1440, 900}, {primary}, MousePlacement{794, 25, std::nullopt}},
         // y: 900 - (0 + 476) + 1, the visible frame's top in the primary's top-left terms.
         {"a screen narrower than the panel: its left bound",
          {1700, 450},

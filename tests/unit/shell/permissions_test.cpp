@@ -36,7 +36,7 @@ public:
 class PermissionsTest : public ::testing::Test {
 protected:
     tamsel::testing::TempDir dir_;
-    platform::SimHostsAccess hosts_{dir_.path() / "hosts"};
+    platform::sim::SimHostsAccess hosts_{dir_.path() / "hosts"};
     TableGrants grants_;
     platform::sim::SimFrontApp scripts_;
     int holds_ = 0;

@@ -74,7 +74,7 @@ protected:
     platform::sim::SimTray tray_;
     platform::sim::SimScreens screens_;
     FakeMainThread main_;
-    platform::ManualClock clock_;
+    platform::sim::ManualClock clock_;
     platform::sim::SimLaunchAtLogin launch_;
     std::optional<int> exit_status_;
     // Last: destroyed first, so its helpers stop before the ports go.

@@ -262,7 +262,7 @@ TEST_F(SyncPass, AWaitForARunningPassIsPacedByTheProgramsClock)
 {
     Device a(server_.base_url());
     ASSERT_OK(sign_in(a));
-    platform::ManualClock clock;
+    platform::sim::ManualClock clock;
     state::install_clock(&clock);
     a.app.sync_running.store(true);  // a pass that never ends
     auto synced = sync_once(a.context);

@@ -150,7 +150,7 @@ describe("panel frame", () => {
     expect(await litTab(app.page)).toBe("Blocker");
   });
 
-  it("draws the arrow under the tray icon, kept inside the corners, and shows the running block on Quit", async () => {
+  it("draws the arrow under the tray icon where it reaches it, and shows the running block on Quit", async () => {
     const app = await startWithoutPlanner();
     await app.open();
     await waitForRoute(app.page, "today");
@@ -189,10 +189,16 @@ describe("panel frame", () => {
     // A click in the middle of the menu bar: the panel is centred under the mouse.
     await showWithClickAt(700);
     await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(`${700 - (await panel()).x}px`);
-    // Near the right edge the panel stops at the screen's margin; the arrow stays inside its corner.
+    // Near the right edge the panel stops at the screen's margin, and an arrow kept inside its
+    // corner could not point at the icon: none is drawn.
     await hide();
     await showWithClickAt(1435);
     expect(1435 - (await panel()).x).toBeGreaterThan(612);
+    await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe(null);
+    // As far into the corner as the arrow reaches, it is drawn at the mouse.
+    await hide();
+    await showWithClickAt(1406);
+    expect(1406 - (await panel()).x).toBe(612);
     await expect.poll(arrowAt, { timeout: DEADLINE_MS }).toBe("612px");
     // Opened from the tray menu the panel has no arrow.
     await hide();
