@@ -8,7 +8,10 @@ measured in the same windows of time:
               opened-hidden  the panel shown once, then hidden
               shown          the panel shown on Today (the mascot blinks and bobs)
               shown-reduced  the same with the desktop asking for reduced motion
-              block-hidden   a quick block running, the panel never shown
+              block-hidden   a quick block running (3 h left), the panel never shown
+              block-hidden-last-hour
+                             the same with 30 min left: the tray's label
+                             counts down each second
               shown-composited, shown-reduced-composited
                              the two shown states on a display with a
                              compositor (xcompmgr), where the pages are
@@ -300,6 +303,11 @@ class Pixels:
         return lit
 
 
+# The quick blocks running in the block states: with more than an hour left
+# the tray's label shows hours and minutes, with less it counts each second.
+BLOCK_LEFT = datetime.timedelta(hours=3)
+BLOCK_LEFT_LAST_HOUR = datetime.timedelta(minutes=30)
+
 # The panel sits at the top right of the 1280-pixel screen; its card fills the
 # upper part of it.
 PANEL_AREA = (1280 - 640 - 12, 6, 640, 200)
@@ -312,6 +320,7 @@ def iso(moment):
 
 
 def write_state(data_dir, block):
+    """`block`: how long the quick block running has left (a timedelta), or None."""
     os.makedirs(data_dir, exist_ok=True)
     today = {"date": time.strftime("%Y-%m-%d"), "skipped": True}
     state = {"onboarding_done": True, "day_plans": [today]}
@@ -319,13 +328,13 @@ def write_state(data_dir, block):
         now = datetime.datetime.now(datetime.timezone.utc)
         state["locks"] = [{"id": "bench-block", "kind": "quick",
                            "starts_at": iso(now - datetime.timedelta(minutes=1)),
-                           "ends_at": iso(now + datetime.timedelta(hours=3)),
+                           "ends_at": iso(now + block),
                            "updated_at": iso(now)}]
     with open(os.path.join(data_dir, "state.json"), "w") as f:
         json.dump(state, f)
 
 
-def program_env(session, root, block=False, reduced_motion=False):
+def program_env(session, root, block=None, reduced_motion=False):
     data = os.path.join(root, "data")
     write_state(data, block)
     config = os.path.join(root, "config")
@@ -349,7 +358,7 @@ class Subject:
         return [(sum(ms for ms, _ in w.values()), sum(k for _, k in w.values())) for w in self.windows]
 
 
-def start_tamsel(label, program, workdir, block=False, reduced_motion=False, compositor=False):
+def start_tamsel(label, program, workdir, block=None, reduced_motion=False, compositor=False):
     session = Session(workdir, compositor)
     session.start_tray()
     root = os.path.join(workdir, label)
@@ -415,7 +424,7 @@ def start_sim(sim, workdir):
     with open(hosts, "w") as f:
         f.write("127.0.0.1 localhost\n")
     data = os.path.join(root, "data")
-    write_state(data, False)
+    write_state(data, None)
     env = dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
                HOME=root)
     env.pop("DISPLAY", None)
@@ -493,10 +502,12 @@ def main():
         for prefix, program in programs:
             made = {}
             for state, block, reduced, composited in (
-                    ("never-opened", False, False, False), ("opened-hidden", False, False, False),
-                    ("shown", False, False, False), ("shown-reduced", False, True, False),
-                    ("block-hidden", True, False, False), ("shown-composited", False, False, True),
-                    ("shown-reduced-composited", False, True, True)):
+                    ("never-opened", None, False, False), ("opened-hidden", None, False, False),
+                    ("shown", None, False, False), ("shown-reduced", None, True, False),
+                    ("block-hidden", BLOCK_LEFT, False, False),
+                    ("block-hidden-last-hour", BLOCK_LEFT_LAST_HOUR, False, False),
+                    ("shown-composited", None, False, True),
+                    ("shown-reduced-composited", None, True, True)):
                 subject, registered, (gdbus, version) = start_tamsel(prefix + state, program, workdir, block,
                                                                      reduced, composited)
                 registrations.setdefault(prefix, []).append((registered, gdbus, version))
@@ -557,10 +568,11 @@ def main():
     allowance = medians["static WebKitGTK window"] + medians["tamsel-sim"] + 0.5
     print(f"goal hidden: total <= static window + tamsel-sim + 0.5 = {allowance:.2f} ms/s")
     for prefix, _ in programs:
-        for state in ("never-opened", "opened-hidden", "block-hidden"):
+        for state in ("never-opened", "opened-hidden", "block-hidden", "block-hidden-last-hour"):
             name = prefix + state
+            note = " (the label's countdown each second allowed)" if state.endswith("last-hour") else ""
             print(f"  {name:28} {medians[name]:6.2f} ms/s {'met' if medians[name] <= allowance else 'NOT met'}; "
-                  f"{wakes[name]:.1f} wake-ups/s")
+                  f"{wakes[name]:.1f} wake-ups/s{note}")
         shown, reduced = medians[prefix + "shown"], medians[prefix + "shown-reduced"]
         print(f"goal shown on Today <= 15 ms/s: {prefix}shown {shown:.2f} ({'met' if shown <= 15 else 'NOT met'}), "
               f"with reduced motion {reduced:.2f}; the motion costs {shown - reduced:+.2f} ms/s and "

@@ -29,6 +29,7 @@
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
+#include "platform/linux/removal_watch.hpp"
 #include "shell/setup.hpp"
 #include "shell/startup.hpp"
 
@@ -103,6 +104,13 @@ int no_display()
     return 1;
 }
 
+// Any thread.
+void end_as_removed(platform::MainLoop& loop)
+{
+    log::warn("tamsel_desktop_lib", "Tamsel is being removed from this machine; ending");
+    loop.stop(0);
+}
+
 Result<int> run(const Options& options)
 {
     // A second start hands over before anything else: it must end quickly.
@@ -126,18 +134,27 @@ Result<int> run(const Options& options)
             },
             main_loop.get());
 
-    // When the package is being removed, a running copy ends within seconds, so
-    // that it neither puts its sections back nor keeps saying it cannot block.
-    g_timeout_add_seconds(
-        2,
-        [](gpointer loop) {
-            if (!platform::linux_desktop::program_being_removed())
-                return gboolean(G_SOURCE_CONTINUE);
-            log::warn("tamsel_desktop_lib", "Tamsel is being removed from this machine; ending");
-            static_cast<platform::MainLoop*>(loop)->stop(0);
-            return gboolean(G_SOURCE_REMOVE);
-        },
-        main_loop.get());
+    // When the package is being removed, a running copy ends at once, so that it
+    // neither puts its sections back nor keeps saying it cannot block. It learns
+    // it from the installed directories' changes; where those cannot be watched,
+    // it looks every 2 seconds.
+    auto removal_watcher = platform::linux_desktop::make_inotify_watcher("tamsel-removal");
+    auto removal = platform::linux_desktop::watch_program_removal(
+        *removal_watcher, platform::linux_desktop::removal_places(),
+        [loop = main_loop.get()] { end_as_removed(*loop); });
+    if (!removal) {
+        log::warn("tamsel_desktop_lib", "can't watch for the program's removal: {}",
+                  removal.error().text());
+        g_timeout_add_seconds(
+            2,
+            [](gpointer loop) {
+                if (!platform::linux_desktop::program_being_removed())
+                    return gboolean(G_SOURCE_CONTINUE);
+                end_as_removed(*static_cast<platform::MainLoop*>(loop));
+                return gboolean(G_SOURCE_REMOVE);
+            },
+            main_loop.get());
+    }
 
     app::StartupConfig config = TAMSEL_TRY(shell::startup_config_from_environment());
     config.hosts_path = options.hosts.value_or("/etc/hosts");
@@ -237,6 +254,11 @@ int main(int argc, char** argv)
     // second while the mascot moved). Set before any thread starts; the web
     // processes inherit it. A user's own setting is kept.
     setenv("LP_NUM_THREADS", "0", 0);
+    // WebKit's watch of the whole machine's memory reads /proc/meminfo a byte at
+    // a time every few seconds for as long as the program runs, to tell pages
+    // that hold a few megabytes of caches to drop them. Each web process still
+    // measures its own memory (page_context.hpp). A user's own setting is kept.
+    setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
     log::install_stderr_logger();
     auto options = parse_options(argc, argv);
     if (!options) {

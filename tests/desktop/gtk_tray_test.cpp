@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -168,6 +171,107 @@ TEST_F(GtkTrayTest, AHostThatRunsIsToldOfTheItemAtCreationAndOnlyOnce)
     auto answer = host->ask({{"cmd", "wait_item"}});
     ASSERT_EQ(answer["ok"], true) << answer.dump();
     EXPECT_EQ(answer["registrations"], 1) << answer.dump();
+}
+
+// Keeps GIO's worker threads busy while it lives, as a loaded machine does: the
+// work a library hands them (a bus look-up, say) is answered late.
+class BusyWorkerThreads {
+public:
+    explicit BusyWorkerThreads(int count) : count_(count)
+    {
+        for (int i = 0; i < count; ++i) {
+            GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+            g_task_set_task_data(task, this, nullptr);
+            g_task_run_in_thread(
+                task, +[](GTask* task, gpointer, gpointer self, GCancellable*) {
+                    static_cast<BusyWorkerThreads*>(self)->hold();
+                    g_task_return_boolean(task, TRUE);
+                });
+            g_object_unref(task);
+        }
+    }
+    ~BusyWorkerThreads()
+    {
+        std::unique_lock lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+        // Threads that have not started yet start once the ones before return.
+        changed_.wait(lock, [this] { return ended_ == count_; });
+    }
+    BusyWorkerThreads(const BusyWorkerThreads&) = delete;
+    BusyWorkerThreads& operator=(const BusyWorkerThreads&) = delete;
+
+private:
+    void hold()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return released_; });
+        ++ended_;
+        changed_.notify_all();
+    }
+
+    const int count_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    int ended_ = 0;
+};
+
+// The interfaces an object of this process serves on the session bus, as
+// another client sees them (answered by GDBus's own thread).
+std::string introspected(GDBusConnection* bus, const std::string& path)
+{
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, g_dbus_connection_get_unique_name(bus), path.c_str(),
+        "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, G_VARIANT_TYPE("(s)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!reply) return {};
+    const gchar* xml = nullptr;
+    g_variant_get(reply, "(&s)", &xml);
+    std::string out = xml;
+    g_variant_unref(reply);
+    return out;
+}
+
+TEST_F(GtkTrayTest, TheItemNamesItsMenuOnlyOnceTheMenuIsOnTheBus)
+{
+    // A host hears of the item at once, reads where its menu is and then the
+    // menu there. The menu server has GIO's worker threads look the bus up
+    // before it puts the menu on it; here they are busy and answer late.
+    BusyWorkerThreads busy(16);
+    ASSERT_OK(tray->create(options()));
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    struct Read {
+        GDBusConnection* bus;
+        std::optional<std::string> path;
+        std::string menu;
+    } read{bus, {}, {}};
+    g_dbus_connection_call(
+        bus, g_dbus_connection_get_unique_name(bus), "/StatusNotifierItem",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* read = static_cast<Read*>(data);
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+            if (!reply) {
+                read->path = "";
+                return;
+            }
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            read->path = g_variant_get_string(value, nullptr);
+            // Looked at as the answer arrives, as a host's next call would.
+            read->menu = introspected(read->bus, *read->path);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+        },
+        &read);
+    ASSERT_TRUE(pump_until([&] { return read.path.has_value(); }));
+    g_object_unref(bus);
+    EXPECT_EQ(*read.path, "/MenuBar");
+    EXPECT_NE(read.menu.find("com.canonical.dbusmenu"), std::string::npos) << read.menu;
 }
 
 TEST_F(GtkTrayTest, MenuShowsItsEntriesAndChoosingOneReachesTheHandler)
@@ -335,7 +439,8 @@ TEST_F(GtkTrayTest, FlashStepsBlankTheIconForEveryHost)
         EXPECT_EQ(property("IconName"), blank ? "" : "com.tamsel.desktop-symbolic") << step;
         const json pixmap = property("IconPixmap")[0];
         const auto argb = decoded(pixmap["argb"]);
-        const bool all_clear = std::all_of(argb.begin(), argb.end(), [](uint8_t b) { return b == 0; });
+        const bool all_clear =
+            std::all_of(argb.begin(), argb.end(), [](uint8_t b) { return b == 0; });
         EXPECT_EQ(pixmap["width"], 44) << step;
         EXPECT_EQ(all_clear, blank) << step;
     }

@@ -31,6 +31,13 @@ constexpr const char* ITEM_ID = "tamsel";
 constexpr const char* STATUS_ACTIVE = "Active";
 constexpr const char* STATUS_ATTENTION = "NeedsAttention";
 constexpr int BUS_CALL_TIMEOUT_MS = 2000;
+constexpr const char* PROPERTIES_INTERFACE = "org.freedesktop.DBus.Properties";
+constexpr const char* MENU_INTERFACE_XML =
+    "<node><interface name='com.canonical.dbusmenu'/></node>";
+// How often a held property call looks whether the menu is on the bus, and how
+// long it waits for it at most: the menu server fails only with the bus itself.
+constexpr guint MENU_LOOK_MS = 10;
+constexpr gint64 MENU_WAIT_US = 10'000'000;
 // The bus's RequestName flag: fail at once instead of waiting in a queue.
 constexpr guint32 NAME_DO_NOT_QUEUE = 4;
 constexpr guint32 NAME_PRIMARY_OWNER = 1;
@@ -166,14 +173,15 @@ private:
     void emit(const char* signal, GVariant* params = nullptr);
     GVariant* property(const char* name);
     void method(const char* name, GVariant* params, GDBusMethodInvocation* invocation);
+    void properties_call(GDBusMethodInvocation* invocation);
+    void answer_properties(GDBusMethodInvocation* invocation);
+    static gboolean on_menu_look(gpointer self);
     void clicked(int x, int y);
     void pop_up_menu(int x, int y);
 
     static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                           const gchar* name, GVariant* params, GDBusMethodInvocation* invocation,
                           gpointer self);
-    static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                            const gchar* name, GError**, gpointer self);
     void host_changed(bool shown);
     void register_with(const std::string& owner);
     std::string tooltip_title() const;  // mutex_ held.
@@ -189,9 +197,9 @@ private:
     guint host_watch_ = 0;
     GCancellable* cancel_ = g_cancellable_new();
     DbusmenuServer* menu_server_ = nullptr;
-    TrayDesktop* desktop_ = nullptr;  // Main thread only.
-    std::vector<HeldCall> held_;      // Main thread only: calls before create().
-    guint held_source_ = 0;           // Main thread only: the hand-over, when due.
+    TrayDesktop* desktop_ = nullptr;    // Main thread only.
+    std::vector<HeldCall> held_calls_;  // Main thread only: calls before create().
+    guint held_source_ = 0;             // Main thread only: the hand-over, when due.
     std::string bus_name_;        // Ours when the bus gave it; else empty.
     // The icon by name for hosts that recolour it to suit their bar, from the
     // theme directory installed with the program; empty when none was found.
@@ -202,6 +210,13 @@ private:
     // The menu exported now is the last; one it replaced stays, as the bus's
     // items of it may still be in use. Main thread only.
     std::list<TrayMenu> menus_;
+    // Main thread only: whether property calls wait for the menu (until it is on
+    // the bus, or waiting gave up), those held, the source that looks for the
+    // menu, and since when it looks.
+    bool properties_wait_ = true;
+    std::vector<GDBusMethodInvocation*> held_;
+    guint menu_look_ = 0;
+    gint64 menu_look_since_ = 0;
 
     mutable std::mutex mutex_;
     std::optional<TrayOptions> options_;  // Guarded by mutex_: the look, announced or created.
@@ -219,6 +234,10 @@ Tray::~Tray()
 {
     g_cancellable_cancel(cancel_);
     if (held_source_) g_source_remove(held_source_);
+    if (menu_look_) g_source_remove(menu_look_);
+    for (GDBusMethodInvocation* invocation : held_)
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                   "the tray icon is gone");
     if (host_watch_) g_bus_unwatch_name(host_watch_);
     if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
     if (!bus_name_.empty())
@@ -285,7 +304,7 @@ Result<void> Tray::create(TrayOptions options)
     if (new_menu && menu_server_) export_menu(menu);
     // After the main loop's present task: the program that took the icon over
     // is set up by the time its handlers run.
-    if (!held_.empty() && !held_source_) held_source_ = g_idle_add(on_held_calls, this);
+    if (!held_calls_.empty() && !held_source_) held_source_ = g_idle_add(on_held_calls, this);
     return {};
 }
 
@@ -305,7 +324,7 @@ gboolean Tray::on_held_calls(gpointer self)
 
 void Tray::hand_over_held_calls()
 {
-    for (const HeldCall& call : std::exchange(held_, {})) {
+    for (const HeldCall& call : std::exchange(held_calls_, {})) {
         if (call.method == "Activate")
             clicked(call.x, call.y);
         else if (call.method == "ContextMenu")
@@ -344,7 +363,8 @@ Result<void> Tray::export_item()
     GError* error = nullptr;
     node_ = g_dbus_node_info_new_for_xml(ITEM_XML, &error);
     if (!node_) return fail(glib_error(error, "tray item description"));
-    static const GDBusInterfaceVTable vtable{on_method, on_get, nullptr, {}};
+    // Without a getter, the property calls come to on_method, which can hold them.
+    static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
     object_id_ = g_dbus_connection_register_object(bus_, ITEM_PATH, node_->interfaces[0], &vtable,
                                                    this, nullptr, &error);
     if (!object_id_) return fail(glib_error(error, "tray item on the bus"));
@@ -566,7 +586,7 @@ void Tray::chose(const std::string& id)
     {
         std::lock_guard lock(mutex_);
         if (!created_) {
-            held_.push_back(HeldCall{"chose", 0, 0, id});
+            held_calls_.push_back(HeldCall{"chose", 0, 0, id});
             return;
         }
         handler = options_->on_menu;
@@ -621,7 +641,7 @@ void Tray::method(const char* name, GVariant* params, GDBusMethodInvocation* inv
         // Answered first: a handler may end the process.
         g_dbus_method_invocation_return_value(invocation, nullptr);
         if (!created()) {
-            held_.push_back(HeldCall{method, x, y, {}});
+            held_calls_.push_back(HeldCall{method, x, y, {}});
             return;
         }
         if (method == "Activate")
@@ -669,16 +689,93 @@ std::string Tray::tooltip_title() const
     return label_.empty() ? options_->tooltip : options_->tooltip + " " + label_;
 }
 
-void Tray::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
-                     GVariant* params, GDBusMethodInvocation* invocation, gpointer self)
+void Tray::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                     const gchar* name, GVariant* params, GDBusMethodInvocation* invocation,
+                     gpointer self)
 {
-    static_cast<Tray*>(self)->method(name, params, invocation);
+    auto* tray = static_cast<Tray*>(self);
+    if (g_strcmp0(interface, PROPERTIES_INTERFACE) == 0)
+        tray->properties_call(invocation);
+    else
+        tray->method(name, params, invocation);
 }
 
-GVariant* Tray::on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                       const gchar* name, GError**, gpointer self)
+// Whether the menu's object serves its interface on the connection: registering
+// a second one there fails exactly then. The stand-in is gone again at once.
+bool menu_on_bus(GDBusConnection* bus)
 {
-    return static_cast<Tray*>(self)->property(name);
+    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(MENU_INTERFACE_XML, nullptr);
+    static const GDBusInterfaceVTable no_calls{};
+    GError* error = nullptr;
+    const guint id = g_dbus_connection_register_object(bus, MENU_PATH, node->interfaces[0],
+                                                       &no_calls, nullptr, nullptr, &error);
+    if (id) {
+        g_dbus_connection_unregister_object(bus, id);
+        return false;
+    }
+    const bool taken = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_EXISTS);
+    g_error_free(error);
+    return taken;
+}
+
+void Tray::properties_call(GDBusMethodInvocation* invocation)
+{
+    // The host is told of the item at once, and reads the Menu property and then
+    // the menu at that path. The menu server puts the menu on the bus only once
+    // GIO's worker thread has looked the bus up for it and the main context has
+    // handled the answer, which on a busy machine comes after the host's call:
+    // the properties wait for the menu, so a host never finds a path without one.
+    if (properties_wait_ && menu_on_bus(bus_)) properties_wait_ = false;
+    if (!properties_wait_) {
+        answer_properties(invocation);
+        return;
+    }
+    held_.push_back(invocation);
+    if (!menu_look_) {
+        menu_look_since_ = g_get_monotonic_time();
+        menu_look_ = g_timeout_add(MENU_LOOK_MS, on_menu_look, this);
+    }
+}
+
+gboolean Tray::on_menu_look(gpointer self)
+{
+    auto* tray = static_cast<Tray*>(self);
+    if (!menu_on_bus(tray->bus_)) {
+        if (g_get_monotonic_time() - tray->menu_look_since_ < MENU_WAIT_US)
+            return G_SOURCE_CONTINUE;
+        log::warn(log::TARGET_SHELL,
+                  "the tray menu is not on the session bus: the icon goes without");
+    }
+    tray->properties_wait_ = false;
+    tray->menu_look_ = 0;
+    std::vector<GDBusMethodInvocation*> held;
+    held.swap(tray->held_);
+    for (GDBusMethodInvocation* invocation : held) tray->answer_properties(invocation);
+    return G_SOURCE_REMOVE;
+}
+
+void Tray::answer_properties(GDBusMethodInvocation* invocation)
+{
+    const std::string method = g_dbus_method_invocation_get_method_name(invocation);
+    GVariant* params = g_dbus_method_invocation_get_parameters(invocation);
+    if (method == "Get") {
+        const gchar* name = nullptr;
+        g_variant_get(params, "(&s&s)", nullptr, &name);
+        if (GVariant* value = property(name)) {
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+            return;
+        }
+    } else if (method == "GetAll") {
+        GVariantBuilder all;
+        g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+        for (GDBusPropertyInfo** info = node_->interfaces[0]->properties; *info; ++info)
+            if (GVariant* value = property((*info)->name))
+                g_variant_builder_add(&all, "{sv}", (*info)->name, value);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
+        return;
+    }
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs",
+                                               "no such property, or it cannot be set");
 }
 
 }  // namespace

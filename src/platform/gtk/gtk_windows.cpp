@@ -11,6 +11,7 @@
 #include "platform/gtk/main_call.hpp"
 #include "platform/gtk/native_window.hpp"
 #include "platform/gtk/page_bridge.hpp"
+#include "platform/gtk/page_context.hpp"
 #include "platform/gtk/page_events.hpp"
 #include "platform/gtk/page_policy.hpp"
 #include "platform/gtk/page_scheme.hpp"
@@ -37,12 +38,7 @@ public:
     GtkWindowsImpl(MainThread& main, GtkWindowsOptions options)
         : main_(main), options_(options), bridge_(std::make_shared<PageBridge>(main))
     {
-        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-        context_ = webkit_web_context_new_with_website_data_manager(data);
-        g_object_unref(data);
-        // The pages come from memory and are never navigated away from: no
-        // page cache and the smallest memory caches.
-        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        context_ = make_page_context();
         settings_ = page_settings();
         register_page_scheme(context_, options_.pages);
         // A view that no longer shows one of the program's pages (a load that

@@ -53,17 +53,42 @@ std::filesystem::path removal_flag_path()
     return built_write_helper_path().parent_path() / "removing";
 }
 
-bool program_being_removed()
+RemovalPlaces removal_places()
 {
     std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return false;
-    const std::filesystem::path installed = TAMSEL_INSTALLED_PROGRAM_PATH;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) self.clear();
+    return RemovalPlaces{std::move(self), TAMSEL_INSTALLED_PROGRAM_PATH, removal_flag_path()};
+}
+
+namespace {
+
+std::filesystem::path deleted_name(const std::filesystem::path& path)
+{
+    return path.string() + " (deleted)";
+}
+
+}  // namespace
+
+bool runs_installed(const RemovalPlaces& places)
+{
+    return !places.self.empty() &&
+           (places.self == places.installed || places.self == deleted_name(places.installed));
+}
+
+bool program_being_removed(const RemovalPlaces& places)
+{
+    std::error_code error;
     // An upgrade puts a new file at the path; a removal leaves none.
-    if (self == installed.string() + " (deleted)")
-        return !std::filesystem::exists(installed, error);
-    if (self != installed) return false;
-    return std::filesystem::exists(removal_flag_path(), error);
+    if (places.self == deleted_name(places.installed))
+        return !std::filesystem::exists(places.installed, error);
+    if (places.self.empty() || places.self != places.installed) return false;
+    return std::filesystem::exists(places.flag, error);
+}
+
+bool program_being_removed()
+{
+    return program_being_removed(removal_places());
 }
 
 }  // namespace tamsel::platform::linux_desktop

@@ -39,10 +39,29 @@ std::filesystem::path trusted_write_helper();
 // removal creates this file before it takes the program's sections out.
 std::filesystem::path removal_flag_path();
 
+// Where a running program learns whether its package is being removed.
+struct RemovalPlaces {
+    // The file this process runs, as /proc/self/exe names it (a deleted file's
+    // name ends in " (deleted)"); empty when it cannot be read.
+    std::filesystem::path self;
+    // Where the package installs the program.
+    std::filesystem::path installed;
+    // removal_flag_path()
+    std::filesystem::path flag;
+};
+
+// This process's places.
+RemovalPlaces removal_places();
+
+// Whether the program runs from the installed path, or from the file that was
+// there before it was deleted. Only such a program is ever being removed.
+bool runs_installed(const RemovalPlaces& places);
+
 // Whether the package of the running program is being removed: the program
 // runs from its installed path and the removal flag is there, or the installed
 // file it runs from was deleted and none took its place (an upgrade puts one
 // there). A program run from elsewhere is never being removed.
+bool program_being_removed(const RemovalPlaces& places);
 bool program_being_removed();
 
 }  // namespace tamsel::platform::linux_desktop

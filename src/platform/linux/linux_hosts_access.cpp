@@ -263,7 +263,7 @@ LinuxHostsPaths default_linux_hosts_paths()
     LinuxHostsPaths paths;
     paths.temp_dir = private_temp_dir();
     paths.write_helper = trusted_write_helper();
-    paths.stop_writing = program_being_removed;
+    paths.stop_writing = [] { return program_being_removed(); };
     return paths;
 }
 
