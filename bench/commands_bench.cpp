@@ -40,7 +40,6 @@ namespace {
 class NullEvents final : public platform::EventSink {
 public:
     void emit(std::string_view, std::string_view) override {}
-    void emit_to(std::string_view, std::string_view, std::string_view) override {}
 };
 
 // A command context on a state of its own in a fresh temporary directory.

@@ -32,7 +32,6 @@ class NullShell final : public platform::EventSink,
                         public platform::TrayTitle {
 public:
     void emit(std::string_view, std::string_view) override {}
-    void emit_to(std::string_view, std::string_view, std::string_view) override {}
     void notify(const std::string&, const std::string&, const std::optional<std::string>&) override
     {
     }

@@ -11,11 +11,8 @@ namespace tamsel::platform {
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    // To every page and listener.
+    // To every page and listener. (The pages of one window: Windows::emit_to.)
     virtual void emit(std::string_view event, std::string_view payload_json) = 0;
-    // To the pages of one window only (its label: "panel", "banner", ...).
-    virtual void emit_to(std::string_view window, std::string_view event,
-                         std::string_view payload_json) = 0;
 };
 
 }  // namespace tamsel::platform

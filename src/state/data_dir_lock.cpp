@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "base/file_replace.hpp"
 #include "base/text_case.hpp"
@@ -47,12 +48,7 @@ Result<std::unique_ptr<DataDirLock>> DataDirLock::take(const std::filesystem::pa
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) != 0 || !write_all(fd, path.string(), pid))
         return fail(error_from_errno(path.string(), errno));
-    return std::unique_ptr<DataDirLock>(new DataDirLock(file.release()));
-}
-
-DataDirLock::~DataDirLock()
-{
-    ::close(fd_);
+    return std::unique_ptr<DataDirLock>(new DataDirLock(std::move(file)));
 }
 
 }  // namespace tamsel::state

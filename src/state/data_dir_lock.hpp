@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "base/result.hpp"
+#include "base/unique_fd.hpp"
 
 namespace tamsel::state {
 
@@ -27,13 +29,14 @@ public:
     [[nodiscard]] static Result<std::unique_ptr<DataDirLock>> take(
         const std::filesystem::path& dir);
 
-    ~DataDirLock();
+    ~DataDirLock() = default;
     DataDirLock(const DataDirLock&) = delete;
     DataDirLock& operator=(const DataDirLock&) = delete;
 
 private:
-    explicit DataDirLock(int fd) : fd_(fd) {}
-    const int fd_;
+    explicit DataDirLock(UniqueFd fd) : fd_(std::move(fd)) {}
+    // The locked lock file; closing it lets the lock go.
+    const UniqueFd fd_;
 };
 
 }  // namespace tamsel::state

@@ -171,7 +171,16 @@ class Panel(RealDesktopCase):
 
 class Ghosts(RealDesktopCase):
     def test_a_screen_shown_again_looks_as_it_did_fresh(self):
-        self.start(tray="top")
+        self.shown_again_looks_fresh(compositor=True)
+
+    def test_a_screen_shown_again_without_a_compositor_looks_as_it_did_fresh(self):
+        """Without a compositor each frame redraws only what changed, over what
+        the window kept: nothing of the other screen may stay."""
+        self.shown_again_looks_fresh(compositor=False)
+
+    def shown_again_looks_fresh(self, compositor):
+        self.start(tray="top", compositor=compositor)
+        self.assertEqual(self.desktop.composited(), compositor)
         self.open_from_icon()
         session = self.session()
         self.past_the_planner(session)
@@ -246,6 +255,39 @@ class WithoutCompositor(RealDesktopCase):
             eventually(banner_clear, 30, "the window below to show through the empty banner")
         finally:
             self.shot("banner")
+
+
+    def test_what_a_page_draws_later_beyond_its_last_shape_shows(self):
+        """The empty banner is cut to (almost) nothing; a card its page draws
+        afterwards, with the window's size unchanged, shows in full, and the
+        window is cut to it: the backdrop still shows beside it."""
+        self.start(tray="top", compositor=False)
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+        self.hide_from_icon()
+        session.script("webkit.messageHandlers.tamsel.postMessage("
+                       "{cmd: 'plugin:window|show', args: {label: 'banner'}}); return true")
+        bx, by, bw, bh = eventually(lambda: window_viewable("Tamsel nudge") and window_geometry("Tamsel nudge"),
+                                    30, "the banner")
+        eventually(lambda: all(distance(p, BACKDROP) <= 8 for p in Shot().region(bx + 100, by + 60, 200, 100)),
+                   30, "the empty banner to show nothing")
+        session.switch_to_title("Tamsel nudge")
+        session.script("const card = document.createElement('div');"
+                       "card.style.cssText = 'position:fixed;left:100px;top:60px;width:200px;height:100px;"
+                       "background:rgb(250,120,40);z-index:99';"
+                       "document.body.appendChild(card); return true")
+
+        def card_shows():
+            shot = Shot()
+            inside = shot.region(bx + 104, by + 64, 192, 92)
+            return all(distance(p, (250, 120, 40)) <= 8 for p in inside) and shot
+        try:
+            shot = eventually(card_shows, 30, "the card drawn into the banner")
+        finally:
+            self.shot("banner-with-card")
+        beside = shot.region(bx + 320, by + 60, 100, 100)
+        self.assertTrue(all(distance(p, BACKDROP) <= 8 for p in beside), "the banner is not cut to its card")
 
 
 class BottomTray(RealDesktopCase):

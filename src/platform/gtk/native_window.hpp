@@ -25,6 +25,11 @@ struct NativeWindow {
     // Without a compositor: the part of the window the page drew, which is all
     // the window shows and all that takes clicks. None while composited.
     cairo_region_t* shape = nullptr;
+    // Without a compositor: the page as last drawn, which each frame redraws
+    // only where it changed, while the window is mapped; and the X window that
+    // was cut to `shape`.
+    cairo_surface_t* page = nullptr;
+    unsigned long shaped_xid = 0;
     // The bottom-left corner (GDK's coordinates) the window keeps as its height
     // changes, when it was placed by it.
     std::optional<GdkPoint> bottom_left;

@@ -44,8 +44,7 @@ public:
     // To every page.
     void emit(std::string_view event, std::string_view payload_json) override;
     // To the page of `window`; a window that is not there when it runs misses it.
-    void emit_to(std::string_view window, std::string_view event,
-                 std::string_view payload_json) override;
+    void emit_to(std::string_view window, std::string_view event, std::string_view payload_json);
 
     // A window was shown or hidden: whether any is shown now. Main thread.
     void note_shown(bool any_shown) { any_shown_.store(any_shown); }

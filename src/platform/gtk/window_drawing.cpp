@@ -1,34 +1,100 @@
 #include "platform/gtk/window_drawing.hpp"
 
+#include <gdk/gdkx.h>
+#include <X11/extensions/shape.h>
+
+#include <vector>
+
 namespace tamsel::platform::gtk {
 namespace {
+
+// Cuts the X window to `region`, or puts it whole again with none. Set on the X
+// window itself and not through GDK: GDK would clip every later redraw to its
+// record of the shape, and a page growing past its last shape would never be
+// drawn there. The bounding shape also bounds where the window takes clicks.
+void set_x_shape(NativeWindow& w, const cairo_region_t* region)
+{
+    GdkWindow* window = gtk_widget_get_window(w.window);
+    if (!window || !GDK_IS_X11_WINDOW(window)) return;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    const Window xid = GDK_WINDOW_XID(window);
+    if (!region) {
+        XShapeCombineMask(display, xid, ShapeBounding, 0, 0, None, ShapeSet);
+        w.shaped_xid = 0;
+        return;
+    }
+    std::vector<XRectangle> rectangles(std::size_t(cairo_region_num_rectangles(region)));
+    for (int i = 0; i < int(rectangles.size()); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        rectangles[std::size_t(i)] = XRectangle{short(r.x), short(r.y), static_cast<unsigned short>(r.width),
+                                                static_cast<unsigned short>(r.height)};
+    }
+    XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rectangles.data(), int(rectangles.size()),
+                            ShapeSet, YXBanded);
+    w.shaped_xid = xid;
+}
 
 // Without a compositor a transparent pixel shows black. The page is drawn
 // aside, the window takes the shape of what it drew (more than half opaque),
 // and that is painted over an opaque white, so the window is its cards and
 // nothing else: no black around them, and clicks beside them reach the
-// window below.
+// window below. The page drawn aside is kept, and each frame draws again
+// and looks again for the shape only where the page changed (a pose of a
+// mascot is a small part of the window).
 void draw_shaped(NativeWindow& w, cairo_t* cr)
 {
     const int width = gtk_widget_get_allocated_width(w.window);
     const int height = gtk_widget_get_allocated_height(w.window);
-    cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* page_cr = cairo_create(page);
+    const cairo_rectangle_int_t whole{0, 0, width, height};
+    cairo_rectangle_int_t changed = whole;
+    if (w.page && cairo_image_surface_get_width(w.page) == width &&
+        cairo_image_surface_get_height(w.page) == height) {
+        GdkRectangle clip;
+        if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return;
+        gdk_rectangle_intersect(&clip, &whole, &changed);
+    } else {
+        if (w.page) cairo_surface_destroy(w.page);
+        w.page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    if (changed.width <= 0 || changed.height <= 0) return;
+
+    cairo_t* page_cr = cairo_create(w.page);
+    gdk_cairo_rectangle(page_cr, &changed);
+    cairo_clip(page_cr);
+    cairo_set_operator(page_cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(page_cr);
+    cairo_set_operator(page_cr, CAIRO_OPERATOR_OVER);
     gtk_container_propagate_draw(GTK_CONTAINER(w.window), GTK_WIDGET(w.view), page_cr);
     cairo_destroy(page_cr);
-    cairo_surface_flush(page);
+    cairo_surface_flush(w.page);
 
-    cairo_region_t* drawn = gdk_cairo_region_create_from_surface(page);
-    // A window cut to nothing counts as hidden, and the page stops drawing
-    // into it: one pixel of it stays.
-    if (cairo_region_is_empty(drawn)) {
-        const cairo_rectangle_int_t pixel{0, 0, 1, 1};
-        cairo_region_union_rectangle(drawn, &pixel);
-    }
-    if (w.shape && cairo_region_equal(w.shape, drawn)) {
+    cairo_surface_t* part =
+        cairo_surface_create_for_rectangle(w.page, changed.x, changed.y, changed.width, changed.height);
+    cairo_region_t* drawn_there = gdk_cairo_region_create_from_surface(part);
+    cairo_surface_destroy(part);
+    cairo_region_translate(drawn_there, changed.x, changed.y);
+    cairo_region_t* drawn = w.shape ? cairo_region_copy(w.shape) : cairo_region_create();
+    cairo_region_subtract_rectangle(drawn, &changed);
+    cairo_region_union(drawn, drawn_there);
+    cairo_region_intersect_rectangle(drawn, &whole);
+    cairo_region_destroy(drawn_there);
+
+    GdkWindow* window = gtk_widget_get_window(w.window);
+    const unsigned long xid = window && GDK_IS_X11_WINDOW(window) ? GDK_WINDOW_XID(window) : 0;
+    if (w.shape && cairo_region_equal(w.shape, drawn) && w.shaped_xid == xid) {
         cairo_region_destroy(drawn);
     } else {
-        gtk_widget_shape_combine_region(w.window, drawn);
+        // A window cut to nothing counts as hidden, and the page stops drawing
+        // into it: one pixel of it stays.
+        if (cairo_region_is_empty(drawn)) {
+            const cairo_rectangle_int_t first{0, 0, 1, 1};
+            cairo_region_t* pixel = cairo_region_create_rectangle(&first);
+            set_x_shape(w, pixel);
+            cairo_region_destroy(pixel);
+        } else {
+            set_x_shape(w, drawn);
+        }
         if (w.shape) cairo_region_destroy(w.shape);
         w.shape = drawn;
     }
@@ -38,10 +104,18 @@ void draw_shaped(NativeWindow& w, cairo_t* cr)
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source_surface(cr, page, 0, 0);
+    cairo_set_source_surface(cr, w.page, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(page);
+}
+
+// The page drawn aside is not kept while the window is not on screen: it is
+// drawn whole again when it is.
+void on_unmap(GtkWidget*, gpointer data)
+{
+    auto& w = *static_cast<NativeWindow*>(data);
+    if (w.page) cairo_surface_destroy(w.page);
+    w.page = nullptr;
 }
 
 // The window's surface keeps the last frame, and the page draws translucent
@@ -98,15 +172,17 @@ void draw_window(NativeWindow& w)
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(w.view, &clear);
     g_signal_connect(w.window, "draw", G_CALLBACK(on_draw), &w);
+    g_signal_connect(w.window, "unmap", G_CALLBACK(on_unmap), &w);
 }
 
 void drop_shape(NativeWindow& w)
 {
     if (w.shape) {
-        gtk_widget_shape_combine_region(w.window, nullptr);
+        set_x_shape(w, nullptr);
         cairo_region_destroy(w.shape);
         w.shape = nullptr;
     }
+    on_unmap(w.window, &w);
     gtk_widget_queue_draw(w.window);
 }
 
@@ -114,6 +190,7 @@ void free_shape(NativeWindow& w)
 {
     if (w.shape) cairo_region_destroy(w.shape);
     w.shape = nullptr;
+    on_unmap(w.window, &w);
 }
 
 }  // namespace tamsel::platform::gtk

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.hpp"
+#include "platform/sim/page_event_sink.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray_title.hpp"
 
@@ -29,7 +29,7 @@ struct RecordedNotification {
     std::optional<std::string> sound;  // none when absent or empty
 };
 
-class RecordingEvents final : public EventSink {
+class RecordingEvents final : public PageEventSink {
 public:
     void emit(std::string_view event, std::string_view payload_json) override;
     void emit_to(std::string_view window, std::string_view event,

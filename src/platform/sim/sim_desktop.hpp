@@ -15,7 +15,6 @@
 //
 // Points, top-left origin of the primary screen.
 
-#include "platform/events.hpp"
 #include "platform/sim/control_routes.hpp"
 #include "platform/sim/sim_launch_at_login.hpp"
 #include "platform/sim/sim_main_loop.hpp"
@@ -27,7 +26,7 @@ namespace tamsel::platform::sim {
 
 struct SimDesktop {
     // `events` carries what is emitted to a window to its pages.
-    explicit SimDesktop(EventSink& events) : windows(events) {}
+    explicit SimDesktop(PageEventSink& events) : windows(events) {}
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/events.hpp"
+#include "platform/sim/page_event_sink.hpp"
 #include "platform/shown_nudges.hpp"
 
 namespace tamsel::platform::sim {
@@ -76,7 +76,7 @@ private:
 // line, then a blank line.
 std::string format_event_frame(std::string_view event, std::string_view payload_json);
 
-class SimEventStreams final : public EventSink {
+class SimEventStreams final : public PageEventSink {
 public:
     static constexpr size_t DEFAULT_CAPACITY = 256;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.hpp"
+#include "platform/sim/page_event_sink.hpp"
 #include "platform/windows.hpp"
 
 namespace tamsel::platform::sim {
@@ -44,7 +44,7 @@ struct SimWindowInfo {
 class SimWindows final : public Windows {
 public:
     // `events` carries what is emitted to a window to that window's pages.
-    explicit SimWindows(EventSink& events) : events_(events) {}
+    explicit SimWindows(PageEventSink& events) : events_(events) {}
 
     Result<void> create(const WindowOptions& options) override;
     bool exists(std::string_view label) override;
@@ -90,7 +90,7 @@ private:
     template <typename Change>
     Result<void> with_window(std::string_view label, Change change);
 
-    EventSink& events_;
+    PageEventSink& events_;
     std::mutex mutex_;
     std::map<std::string, Window, std::less<>> windows_;  // Guarded by mutex_.
     uint64_t next_order_ = 0;                             // Guarded by mutex_.
