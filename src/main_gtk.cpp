@@ -1,8 +1,11 @@
 // tamsel: the whole program on a Linux desktop. GTK 3 windows on X11 with
 // WebKitGTK pages, one instance per user session, the hosts file at /etc/hosts.
+//
+// The executable itself stands on GLib and the session bus only: it claims the
+// session, takes the data directory and puts the tray icon on the bus, then
+// loads its GTK half (desktop_module.hpp) for the windows and the rest.
 
 #include <glib-unix.h>
-#include <gtk/gtk.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -17,19 +20,17 @@
 #include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
+#include "desktop_module.hpp"
 #include "engine/hosts_watcher.hpp"
-#include "linux_session_ports.hpp"
 #include "platform/gtk/gtk_main_loop.hpp"
-#include "platform/gtk/gtk_screens.hpp"
 #include "platform/gtk/gtk_tray.hpp"
-#include "platform/gtk/gtk_windows.hpp"
 #include "platform/gtk/single_instance.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/inotify_watcher.hpp"
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
 #include "platform/linux/removal_watch.hpp"
-#include "platform/linux/xdg_link_opener.hpp"
+#include "shell/setup.hpp"
 #include "shell/startup.hpp"
 
 namespace {
@@ -95,6 +96,14 @@ bool env_is_on(const char* name)
     return value && std::string_view(value) == "1";
 }
 
+int no_display()
+{
+    std::fprintf(stderr,
+                 "tamsel: no X11 display to open (is DISPLAY set?); tamsel-sim runs the "
+                 "program on a simulated desktop\n");
+    return 1;
+}
+
 // Any thread.
 void end_as_removed(platform::MainLoop& loop)
 {
@@ -108,16 +117,9 @@ Result<int> run(const Options& options)
     auto instance = platform::gtk::make_single_instance();
     auto role = instance->claim(options.link);
     if (role && *role == platform::gtk::InstanceRole::Forwarded) return 0;
-
-    // Windows are placed at screen coordinates and kept above others, which
-    // only X11 lets a program do; a Wayland session runs it through XWayland.
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr,
-                     "tamsel: no X11 display to open (is DISPLAY set?); tamsel-sim runs the "
-                     "program on a simulated desktop\n");
-        return 1;
-    }
+    // The display is opened later, with GTK; without its name there is none to
+    // open, and no icon should show for a program that ends at once.
+    if (const char* display = std::getenv("DISPLAY"); !display || !*display) return no_display();
     // Without a session bus the program runs alone, unreachable to later starts.
     if (!role) log::warn("tamsel_desktop_lib", "{}", role.error().text());
 
@@ -158,27 +160,40 @@ Result<int> run(const Options& options)
     config.hosts_path = options.hosts.value_or("/etc/hosts");
 
     auto clock = platform::linux_desktop::make_linux_clock();
-    auto screens = platform::gtk::make_gtk_screens(*main_loop);
+    // A second copy on another session (or without a bus) leaves here, before
+    // anything of it shows.
+    auto state = TAMSEL_TRY(app::Program::load_state(*clock, config));
+
+    // The icon goes on the bus now, before the windows and the pages are made;
+    // what the host asks of it meanwhile is answered, and a click waits for the
+    // program (setup takes the icon over).
     auto tray = platform::gtk::make_status_notifier_tray();
-    auto session = TAMSEL_TRY(
-        make_linux_session_ports(LinuxSessionOptions{config.hosts_path, options.no_rule}));
-    auto browser = platform::linux_desktop::make_xdg_link_opener(*session.runner);
-    // A web link clicked in a page opens in the user's browser, never in the page's window.
-    auto windows = platform::gtk::make_gtk_windows(
-        *main_loop, platform::gtk::GtkWindowsOptions{
-                        app::Program::pages(), env_is_on("TAMSEL_AUTOMATION"),
-                        [&browser](const std::string& url) {
-                            if (auto opened = browser->open_link(url); !opened)
-                                log::warn(log::TARGET_SHELL, "can't open a link: {}",
-                                          opened.error().text());
-                        }});
+    if (auto look = shell::main_tray_look(); !look) {
+        log::warn(log::TARGET_SHELL, "can't show the tray icon early: {}", look.error().text());
+    } else if (auto announced = tray->announce(std::move(*look)); !announced) {
+        log::warn(log::TARGET_SHELL, "can't show the tray icon early: {}",
+                  announced.error().text());
+    }
+
+    auto make_desktop_ports = TAMSEL_TRY(load_desktop_module(desktop_module_path()));
+    Result<DesktopModulePorts> made = fail("desktop_module", "the module made no ports");
+    make_desktop_ports(*main_loop,
+                       DesktopModuleOptions{{config.hosts_path, options.no_rule},
+                                            app::Program::pages(),
+                                            env_is_on("TAMSEL_AUTOMATION")},
+                       made);
+    if (!made && made.error().code == NO_DISPLAY) return no_display();
+    DesktopModulePorts desktop = TAMSEL_TRY(std::move(made));
+    tray->use_desktop(*desktop.tray);
+    auto& session = desktop.session;
+    auto& windows = desktop.windows;
     std::unique_ptr<platform::DirectoryWatcher> watcher =
         platform::linux_desktop::make_inotify_watcher(engine::HOSTS_WATCHER_THREAD);
 
     auto program = TAMSEL_TRY(app::Program::create(
         app::DesktopPorts{.windows = *windows,
                           .tray = *tray,
-                          .screens = *screens,
+                          .screens = *desktop.screens,
                           .main_thread = *main_loop,
                           .launch_at_login = *session.launch_at_login,
                           .clock = *clock,
@@ -194,9 +209,9 @@ Result<int> run(const Options& options)
                           .shortcuts = *session.shortcuts,
                           .links = *instance,
                           .activation = *session.desktop,
-                          .browser = *browser,
+                          .browser = *desktop.browser,
                           .exit = [&main_loop](int status) { main_loop->stop(status); }},
-        std::move(config)));
+        std::move(config), std::move(state)));
 
     windows->set_page_handler(program->page_handler());
 

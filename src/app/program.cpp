@@ -94,11 +94,12 @@ struct Program::Parts {
     bool stopped = false;
 };
 
-Result<std::unique_ptr<Program>> Program::create(DesktopPorts ports, StartupConfig config)
+Result<std::unique_ptr<state::AppState>> Program::load_state(platform::Clock& clock,
+                                                             const StartupConfig& config)
 {
     if (config.hosts_path.empty()) return fail("invalid", "the program needs a hosts file");
     // Loading stamps repairs with the time: the clock comes first.
-    state::install_clock(&ports.clock);
+    state::install_clock(&clock);
     // The zone database is read on first use, a directory of files that takes
     // milliseconds, and the engine's first tick needs it before it hands the
     // hosts file its plan: it is read while the state loads. A failure here is
@@ -109,7 +110,19 @@ Result<std::unique_ptr<Program>> Program::create(DesktopPorts ports, StartupConf
         } catch (const std::exception&) {
         }
     });
-    auto loaded = TAMSEL_TRY(shell::load_app_state(config));
+    return shell::load_app_state(config);
+}
+
+Result<std::unique_ptr<Program>> Program::create(DesktopPorts ports, StartupConfig config)
+{
+    auto loaded = TAMSEL_TRY(load_state(ports.clock, config));
+    return create(std::move(ports), std::move(config), std::move(loaded));
+}
+
+Result<std::unique_ptr<Program>> Program::create(DesktopPorts ports, StartupConfig config,
+                                                 std::unique_ptr<state::AppState> loaded)
+{
+    if (config.hosts_path.empty()) return fail("invalid", "the program needs a hosts file");
     auto parts = std::make_unique<Parts>(std::move(ports), std::move(config), std::move(loaded));
     if (auto complete = parts->dispatcher.complete(); !complete) return fail(complete.error());
     return std::unique_ptr<Program>(new Program(std::move(parts)));

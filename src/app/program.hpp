@@ -39,6 +39,16 @@ public:
     // function. Requires: no other thread of the program runs yet.
     [[nodiscard]] static Result<std::unique_ptr<Program>> create(DesktopPorts ports,
                                                                  StartupConfig config);
+    // The first half of `create`, for a desktop that shows something before it
+    // has every port: installs `clock` as the process's clock, takes the data
+    // directory and loads the state. Requires: no other thread of the program
+    // runs yet.
+    [[nodiscard]] static Result<std::unique_ptr<state::AppState>> load_state(
+        platform::Clock& clock, const StartupConfig& config);
+    // The second half: builds every part on the state `load_state` loaded with
+    // the ports' clock.
+    [[nodiscard]] static Result<std::unique_ptr<Program>> create(
+        DesktopPorts ports, StartupConfig config, std::unique_ptr<state::AppState> loaded);
     // Stops, then lets the task runtime finish the commands it is running.
     ~Program();
     Program(const Program&) = delete;

@@ -12,15 +12,9 @@ namespace {
 
 Result<void> create_tray(Shell& shell)
 {
-    platform::TrayOptions options;
-    options.id = MAIN_TRAY;
-    auto icon = tray_icon_image();
-    if (!icon) return fail(icon.error());
-    options.icon = std::move(*icon);
-    options.icon_is_template = true;
-    options.tooltip = "Tamsel";
-    options.menu = {{"open", "Open Tamsel"}, {std::nullopt, std::nullopt}, {"quit", "Quit Tamsel"}};
-    options.menu_on_left_click = false;
+    auto look = main_tray_look();
+    if (!look) return fail(look.error());
+    platform::TrayOptions options = std::move(*look);
     options.on_menu = [&shell](const std::string& id) { on_tray_menu_event(shell, id); };
     options.on_click = [&shell](const platform::TrayClick& click) {
         on_tray_icon_event(shell, click);
@@ -77,6 +71,20 @@ void create_onboarding(Shell& shell)
 }
 
 }  // namespace
+
+Result<platform::TrayOptions> main_tray_look()
+{
+    platform::TrayOptions options;
+    options.id = MAIN_TRAY;
+    auto icon = tray_icon_image();
+    if (!icon) return fail(icon.error());
+    options.icon = std::move(*icon);
+    options.icon_is_template = true;
+    options.tooltip = "Tamsel";
+    options.menu = {{"open", "Open Tamsel"}, {std::nullopt, std::nullopt}, {"quit", "Quit Tamsel"}};
+    options.menu_on_left_click = false;
+    return options;
+}
 
 void ensure_launch_at_login(platform::LaunchAtLogin& launch_at_login)
 {

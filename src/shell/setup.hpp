@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "base/result.hpp"
+#include "platform/tray_icon.hpp"
 #include "shell/shell.hpp"
 #include "shell/threads.hpp"
 
@@ -25,6 +26,11 @@ struct LaterSteps {
     // The listener for tamsel:// links.
     std::function<void()> listen_for_links;
 };
+
+// The tray icon as setup makes it (its id, image, tooltip and menu), without
+// its handlers: what a desktop that can show the icon before the program is
+// built shows. Fails when the image cannot be drawn.
+[[nodiscard]] Result<platform::TrayOptions> main_tray_look();
 
 // The tray, the windows, the steps of `later` and launch at login, in this order.
 // Fails when the tray icon, panel, banner or marquee cannot be created, the

@@ -3,6 +3,7 @@
 // xvfb-run and dbus-run-session.
 
 #include "platform/gtk/gtk_tray.hpp"
+#include "platform/gtk/tray_popup.hpp"
 
 #include <gtk/gtk.h>
 
@@ -76,7 +77,12 @@ protected:
     std::vector<std::string> chosen;
     std::vector<TrayClick> clicks;
     std::unique_ptr<TrayHostClient> host;
-    std::unique_ptr<StatusNotifierTray> tray = make_status_notifier_tray();
+    std::unique_ptr<TrayDesktop> desktop = make_gtk_tray_desktop();
+    std::unique_ptr<StatusNotifierTray> tray = [this] {
+        auto made = make_status_notifier_tray();
+        made->use_desktop(*desktop);
+        return made;
+    }();
 };
 
 TEST_F(GtkTrayTest, HostReadsTheItemsProperties)
@@ -513,6 +519,77 @@ TEST_F(GtkTrayTest, ContextMenuPopsUpTheSameEntries)
 
     gtk_menu_item_activate(GTK_MENU_ITEM(open));
     EXPECT_EQ(chosen, std::vector<std::string>{"open"});
+}
+
+// The program puts its icon on the bus before it makes its windows, and takes
+// it over once they are made.
+TEST_F(GtkTrayTest, AnAnnouncedIconIsDrawnAtOnceAndWhatIsDoneWithItWaitsForTheProgram)
+{
+    host = std::make_unique<TrayHostClient>();
+    TrayOptions look = options();
+    bool look_handler_ran = false;
+    look.on_click = [&](const TrayClick&) { look_handler_ran = true; };
+    look.on_menu = [&](const std::string&) { look_handler_ran = true; };
+    ASSERT_OK(tray->announce(std::move(look)));
+    ASSERT_EQ(host->ask({{"cmd", "wait_item"}})["ok"], true);
+    EXPECT_TRUE(tray->shown_by_host());
+    // The host reads all it draws.
+    EXPECT_EQ(property("Title"), "Tamsel");
+    EXPECT_EQ(property("IconPixmap").size(), 1u);
+    EXPECT_EQ(property("IconName"), "com.tamsel.desktop-symbolic");
+    EXPECT_EQ(host->ask({{"cmd", "menu"}})["items"].size(), 3u);
+    // It is not the program's icon yet.
+    EXPECT_FALSE(tray->exists("main"));
+    EXPECT_FALSE(tray->set_title("1:00").has_value());
+
+    ASSERT_EQ(host->ask({{"cmd", "activate"}, {"x", 1210}, {"y", 12}})["ok"], true);
+    ASSERT_EQ(host->ask({{"cmd", "click"}, {"label", "Quit Tamsel"}})["ok"], true);
+    // The host's next call is answered after the choice above was taken.
+    EXPECT_EQ(property("Status"), "Active");
+    EXPECT_FALSE(look_handler_ran);
+
+    ASSERT_OK(tray->create(options()));
+    EXPECT_TRUE(tray->exists("main"));
+    // Handed over when the main loop runs next, not within create(): the
+    // program's setup that called it has more to make first.
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_TRUE(chosen.empty());
+    ASSERT_TRUE(pump_until([&] { return clicks.size() == 1 && chosen.size() == 1; }));
+    EXPECT_EQ(clicks[0].icon_rect, (Rect{1210, 12, 0, 0}));
+    EXPECT_EQ(chosen, std::vector<std::string>{"quit"});
+    // Each once, and the host was told of the item once.
+    pump_until([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(host->ask({{"cmd", "wait_item"}})["registrations"], 1);
+    EXPECT_FALSE(look_handler_ran);
+}
+
+TEST_F(GtkTrayTest, TheProgramsOptionsReplaceTheAnnouncedLookAndTheHostHearsWhatChanged)
+{
+    host = std::make_unique<TrayHostClient>();
+    TrayOptions look = options();
+    look.tooltip = "Starting";
+    look.menu = {{"open", "Open Tamsel"}};
+    ASSERT_OK(tray->announce(std::move(look)));
+    ASSERT_EQ(host->ask({{"cmd", "wait_item"}})["ok"], true);
+    EXPECT_EQ(property("Title"), "Starting");
+    host->ask({{"cmd", "signals"}});  // forget any so far
+
+    ASSERT_OK(tray->create(options()));
+    EXPECT_EQ(property("Title"), "Tamsel");
+    EXPECT_EQ(property("ToolTip")["title"], "Tamsel");
+    auto menu = host->ask({{"cmd", "menu"}});
+    ASSERT_EQ(menu["items"].size(), 3u) << menu.dump();
+    EXPECT_EQ(menu["items"][2]["label"], "Quit Tamsel");
+    // The signals came before the answers above; the icon itself is the same.
+    const json signals = host->ask({{"cmd", "signals"}});
+    std::vector<std::string> names;
+    for (const json& signal : signals["signals"]) names.push_back(signal["name"]);
+    SCOPED_TRACE(signals.dump());
+    EXPECT_NE(std::find(names.begin(), names.end(), "NewTitle"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "NewToolTip"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "NewIcon"), names.end());
 }
 
 TEST_F(GtkTrayTest, OnlyOneIconAndNothingBeforeIt)

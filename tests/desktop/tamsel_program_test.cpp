@@ -2,14 +2,20 @@
 // from outside as a user and a window manager would: its windows by title, its
 // exit statuses, and a second start handing over to the first.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/program_process.hpp"
 #include "support/testing.hpp"
 #include "support/x11_probe.hpp"
+
+// A function of libX11, which the test links (through its X11 probe).
+extern "C" void* XOpenDisplay(const char* name);
 
 namespace tamsel::testing {
 namespace {
@@ -70,6 +76,49 @@ TEST_F(TamselProgram, WithoutADisplayItSaysSoOnOneLineNamingTheSimulatedDesktop)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("display"), std::string::npos) << err;
     EXPECT_NE(err.find("tamsel-sim"), std::string::npos) << err;
+}
+
+// The program's windows come from its desktop module beside it. A copy of the
+// program without a usable module says which file and why, and ends.
+TEST_F(TamselProgram, WithoutItsDesktopModuleItNamesTheFileAndEnds)
+{
+    Dl_info x11{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&XOpenDisplay), &x11), 0);
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& module)> place;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::filesystem::path&) {}, "can't load"},
+        {"not an object", [](const std::filesystem::path& m) { write_file(m, "not a module\n"); },
+         "can't load"},
+        // A shared object, but not this program's module.
+        {"another object",
+         [&](const std::filesystem::path& m) { std::filesystem::copy_file(x11.dli_fname, m); },
+         "tamsel_make_desktop_ports"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto copy_dir = dir_.path() / c.name;
+        std::filesystem::create_directories(copy_dir);
+        const auto copy = copy_dir / "tamsel";
+        std::error_code linked;
+        std::filesystem::create_hard_link(tamsel_program(), copy, linked);
+        if (linked) std::filesystem::copy_file(tamsel_program(), copy);
+        const auto module = copy_dir / "tamsel-desktop.so";
+        c.place(module);
+
+        auto options = program({}, c.name);
+        options.argv[0] = copy.string();
+        ChildProcess child(options);
+        ASSERT_EQ(child.wait_exit(60s), 1) << child.err();
+        const std::string err = child.err();
+        EXPECT_NE(err.find(module.string()), std::string::npos) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        // Nothing of the program ran: no window was made.
+        EXPECT_FALSE(x_.find_by_title("Welcome to Tamsel").has_value());
+    }
 }
 
 TEST_F(TamselProgram, VersionAndHelpAnswerWithoutStarting)

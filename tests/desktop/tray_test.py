@@ -26,6 +26,18 @@ PANEL_WIDTH = 640
 PANEL_HEIGHT = 460
 
 
+def move_pointer(x, y):
+    """Moves the pointer and waits until the display has it there: a fresh
+    display drops the moves made before a client first opened its input
+    devices, and the program may not have opened the display yet when its icon
+    is already on the bus."""
+    def moved():
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        at = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout
+        return at.startswith(f"x:{x} y:{y} ")
+    eventually(moved, DEADLINE, f"the pointer at {x}, {y}")
+
+
 class TrayHost:
     def __init__(self):
         self.process = subprocess.Popen(["/usr/bin/python3", FAKE_TRAY], stdin=subprocess.PIPE,
@@ -64,7 +76,7 @@ class Tray(unittest.TestCase):
         program, tray = self.start()
         # A host that knows no point: the click was at the pointer, here on a
         # tray at the left edge, so the panel opens beside it, centred on it.
-        subprocess.run(["xdotool", "mousemove", "0", "400"], check=True)
+        move_pointer(0, 400)
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
         eventually(lambda: window_geometry("Tamsel")[:2] == (1, 400 - PANEL_HEIGHT // 2), DEADLINE,
@@ -73,7 +85,7 @@ class Tray(unittest.TestCase):
         eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide")
         # A host that gives the click's point, where the pointer is: the panel
         # hangs below it, centred on it.
-        subprocess.run(["xdotool", "mousemove", "900", "0"], check=True)
+        move_pointer(900, 0)
         tray.ask(cmd="activate", x=900, y=0)
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
         eventually(lambda: window_geometry("Tamsel")[:2] == (900 - PANEL_WIDTH // 2, 1), DEADLINE,

@@ -1,10 +1,11 @@
 #include "platform/gtk/gtk_tray.hpp"
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -119,25 +120,36 @@ GVariant* pixmap_array(const std::optional<Pixmap>& pixmap)
     return g_variant_builder_end(&builder);
 }
 
-// Where the pointer is on the default display's root window; none without a
-// display or a pointer. Main thread.
-std::optional<std::pair<int, int>> pointer_position()
+bool same_entries(const std::vector<TrayMenuItem>& a, const std::vector<TrayMenuItem>& b)
 {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return std::nullopt;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TrayMenuItem& x, const TrayMenuItem& y) {
+                          return x.id == y.id && x.text == y.text;
+                      });
+}
+
+Result<void> check_icon(const Image& icon)
+{
+    if (icon.rgba.size() != size_t{icon.width} * icon.height * 4)
+        return fail("tray", "the icon's pixels do not match its size");
+    return {};
+}
+
+// A host's call or a menu entry chosen before the program took the icon over.
+struct HeldCall {
+    std::string method;  // "Activate", "ContextMenu", or "chose" for a menu entry
     int x = 0;
     int y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    return std::pair{x, y};
-}
+    std::string id;
+};
 
 class Tray final : public StatusNotifierTray {
 public:
     Tray() = default;
     ~Tray() override;
 
+    Result<void> announce(TrayOptions look) override;
+    void use_desktop(TrayDesktop& desktop) override;
     Result<void> create(TrayOptions options) override;
     bool exists(const std::string& id) override;
     Result<void> set_title(const std::string& title) override;
@@ -151,8 +163,12 @@ public:
     void chose(const std::string& id);
 
 private:
+    Result<void> go_on_bus();
     Result<void> export_item();
-    void export_menu();
+    void export_menu(const std::vector<TrayMenuItem>& items);
+    bool created() const;
+    void hand_over_held_calls();
+    static gboolean on_held_calls(gpointer self);
     void watch_for_host();
     void emit(const char* signal, GVariant* params = nullptr);
     GVariant* property(const char* name);
@@ -181,7 +197,9 @@ private:
     guint host_watch_ = 0;
     GCancellable* cancel_ = g_cancellable_new();
     DbusmenuServer* menu_server_ = nullptr;
-    GtkWidget* popup_ = nullptr;  // Main thread only.
+    TrayDesktop* desktop_ = nullptr;    // Main thread only.
+    std::vector<HeldCall> held_calls_;  // Main thread only: calls before create().
+    guint held_source_ = 0;             // Main thread only: the hand-over, when due.
     std::string bus_name_;        // Ours when the bus gave it; else empty.
     // The icon by name for hosts that recolour it to suit their bar, from the
     // theme directory installed with the program; empty when none was found.
@@ -189,7 +207,9 @@ private:
     std::string icon_theme_path_;
     std::function<void(bool)> on_host_change_;  // Main thread only.
     std::string registered_with_;  // Main thread only: the host's unique name, or empty.
-    std::optional<TrayMenu> menu_;  // Made by create() on the main thread.
+    // The menu exported now is the last; one it replaced stays, as the bus's
+    // items of it may still be in use. Main thread only.
+    std::list<TrayMenu> menus_;
     // Main thread only: whether property calls wait for the menu (until it is on
     // the bus, or waiting gave up), those held, the source that looks for the
     // menu, and since when it looks.
@@ -199,7 +219,8 @@ private:
     gint64 menu_look_since_ = 0;
 
     mutable std::mutex mutex_;
-    std::optional<TrayOptions> options_;  // Guarded by mutex_.
+    std::optional<TrayOptions> options_;  // Guarded by mutex_: the look, announced or created.
+    bool created_ = false;                // Guarded by mutex_.
     std::optional<Pixmap> icon_;          // Guarded by mutex_.
     std::optional<Pixmap> attention_;     // Guarded by mutex_.
     std::string status_ = STATUS_ACTIVE;  // Guarded by mutex_.
@@ -212,6 +233,7 @@ private:
 Tray::~Tray()
 {
     g_cancellable_cancel(cancel_);
+    if (held_source_) g_source_remove(held_source_);
     if (menu_look_) g_source_remove(menu_look_);
     for (GDBusMethodInvocation* invocation : held_)
         g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
@@ -223,26 +245,97 @@ Tray::~Tray()
                                "org.freedesktop.DBus", "ReleaseName",
                                g_variant_new("(s)", bus_name_.c_str()), nullptr,
                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    if (popup_) {
-        gtk_widget_destroy(popup_);
-        g_object_unref(popup_);
-    }
     if (menu_server_) g_object_unref(menu_server_);
     if (node_) g_dbus_node_info_unref(node_);
     if (bus_) g_object_unref(bus_);
     g_object_unref(cancel_);
 }
 
-Result<void> Tray::create(TrayOptions options)
+Result<void> Tray::announce(TrayOptions look)
 {
+    TAMSEL_TRY(check_icon(look.icon));
     {
         std::lock_guard lock(mutex_);
         if (options_) return fail("tray", "the tray icon exists already");
-        if (options.icon.rgba.size() != size_t{options.icon.width} * options.icon.height * 4)
-            return fail("tray", "the icon's pixels do not match its size");
+        icon_ = to_pixmap(look.icon);
+        look.on_menu = nullptr;
+        look.on_click = nullptr;
+        options_ = std::move(look);
+    }
+    return go_on_bus();
+}
+
+void Tray::use_desktop(TrayDesktop& desktop)
+{
+    desktop_ = &desktop;
+}
+
+Result<void> Tray::create(TrayOptions options)
+{
+    TAMSEL_TRY(check_icon(options.icon));
+    bool announced = false;
+    bool new_icon = false;
+    bool new_title = false;
+    bool new_menu = false;
+    std::vector<TrayMenuItem> menu;
+    {
+        std::lock_guard lock(mutex_);
+        if (created_) return fail("tray", "the tray icon exists already");
+        announced = options_.has_value();
+        if (announced) {
+            new_icon = options_->icon.width != options.icon.width ||
+                       options_->icon.height != options.icon.height ||
+                       options_->icon.rgba != options.icon.rgba;
+            new_title = options_->tooltip != options.tooltip;
+            new_menu = !same_entries(options_->menu, options.menu);
+        }
+        menu = options.menu;
         icon_ = to_pixmap(options.icon);
         options_ = std::move(options);
+        created_ = true;
     }
+    if (!announced) return go_on_bus();
+    // The host drew the announced look; it reads again what changed.
+    if (new_icon) emit("NewIcon");
+    if (new_title) {
+        emit("NewTitle");
+        emit("NewToolTip");
+    }
+    if (new_menu && menu_server_) export_menu(menu);
+    // After the main loop's present task: the program that took the icon over
+    // is set up by the time its handlers run.
+    if (!held_calls_.empty() && !held_source_) held_source_ = g_idle_add(on_held_calls, this);
+    return {};
+}
+
+bool Tray::created() const
+{
+    std::lock_guard lock(mutex_);
+    return created_;
+}
+
+gboolean Tray::on_held_calls(gpointer self)
+{
+    auto* tray = static_cast<Tray*>(self);
+    tray->held_source_ = 0;
+    tray->hand_over_held_calls();
+    return G_SOURCE_REMOVE;
+}
+
+void Tray::hand_over_held_calls()
+{
+    for (const HeldCall& call : std::exchange(held_calls_, {})) {
+        if (call.method == "Activate")
+            clicked(call.x, call.y);
+        else if (call.method == "ContextMenu")
+            pop_up_menu(call.x, call.y);
+        else
+            chose(call.id);
+    }
+}
+
+Result<void> Tray::go_on_bus()
+{
     GError* error = nullptr;
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus_) {
@@ -255,7 +348,12 @@ Result<void> Tray::create(TrayOptions options)
         icon_theme_path_ = themes->string();
     }
     TAMSEL_TRY(export_item());
-    export_menu();
+    std::vector<TrayMenuItem> menu;
+    {
+        std::lock_guard lock(mutex_);
+        menu = options_->menu;
+    }
+    export_menu(menu);
     watch_for_host();
     return {};
 }
@@ -289,16 +387,11 @@ Result<void> Tray::export_item()
     return {};
 }
 
-void Tray::export_menu()
+void Tray::export_menu(const std::vector<TrayMenuItem>& items)
 {
-    std::vector<TrayMenuItem> items;
-    {
-        std::lock_guard lock(mutex_);
-        items = options_->menu;
-    }
-    menu_.emplace(items, [this](const std::string& id) { chose(id); });
-    DbusmenuMenuitem* root = menu_->dbusmenu_root();
-    menu_server_ = dbusmenu_server_new(MENU_PATH);
+    TrayMenu& menu = menus_.emplace_back(items, [this](const std::string& id) { chose(id); });
+    DbusmenuMenuitem* root = menu.dbusmenu_root();
+    if (!menu_server_) menu_server_ = dbusmenu_server_new(MENU_PATH);
     dbusmenu_server_set_root(menu_server_, root);
     g_object_unref(root);
 }
@@ -399,7 +492,7 @@ void Tray::on_host_change(std::function<void(bool shown)> handler)
 bool Tray::exists(const std::string& id)
 {
     std::lock_guard lock(mutex_);
-    return options_ && options_->id == id;
+    return created_ && options_->id == id;
 }
 
 bool Tray::shown_by_host() const
@@ -423,7 +516,7 @@ Result<void> Tray::set_title(const std::string& title)
 {
     {
         std::lock_guard lock(mutex_);
-        if (!options_) return tl::unexpected(no_icon());
+        if (!created_) return tl::unexpected(no_icon());
         label_ = title;
     }
     // The guide (the widest label to expect) is the label itself: the countdown
@@ -437,11 +530,10 @@ Result<void> Tray::set_title(const std::string& title)
 
 Result<void> Tray::set_icon(const Image& image)
 {
-    if (image.rgba.size() != size_t{image.width} * image.height * 4)
-        return fail("tray", "the icon's pixels do not match its size");
+    TAMSEL_TRY(check_icon(image));
     {
         std::lock_guard lock(mutex_);
-        if (!options_) return tl::unexpected(no_icon());
+        if (!created_) return tl::unexpected(no_icon());
         icon_ = to_pixmap(image);
     }
     emit("NewIcon");
@@ -456,7 +548,7 @@ Result<void> Tray::set_attention(bool attention)
     bool status_changed = false;
     {
         std::lock_guard lock(mutex_);
-        if (!options_) return tl::unexpected(no_icon());
+        if (!created_) return tl::unexpected(no_icon());
         if (attention && icon_)
             attention_ = Pixmap{icon_->width, icon_->height,
                                 std::vector<uint8_t>(icon_->argb.size(), 0)};
@@ -476,14 +568,14 @@ Result<void> Tray::set_icon_as_template(bool)
 {
     // Hosts draw the pixels as given; there is no tinted mode to switch.
     std::lock_guard lock(mutex_);
-    if (!options_) return tl::unexpected(no_icon());
+    if (!created_) return tl::unexpected(no_icon());
     return {};
 }
 
 Result<Rect> Tray::rect()
 {
     std::lock_guard lock(mutex_);
-    if (!options_) return tl::unexpected(no_icon());
+    if (!created_) return tl::unexpected(no_icon());
     if (!host_point_) return fail("tray", "the desktop has not told where the tray icon is");
     return *host_point_;
 }
@@ -493,6 +585,10 @@ void Tray::chose(const std::string& id)
     std::function<void(const std::string&)> handler;
     {
         std::lock_guard lock(mutex_);
+        if (!created_) {
+            held_calls_.push_back(HeldCall{"chose", 0, 0, id});
+            return;
+        }
         handler = options_->on_menu;
     }
     if (handler) handler(id);
@@ -513,8 +609,8 @@ void Tray::clicked(int x, int y)
     }
     // Without the host's point the click was where the pointer is: the panel is
     // placed by it as by any click, beside whichever edge's tray holds it.
-    if (!click.icon_rect) {
-        if (auto at = pointer_position())
+    if (!click.icon_rect && desktop_) {
+        if (auto at = desktop_->pointer_position())
             click.icon_rect = Rect{double(at->first), double(at->second), 0, 0};
     }
     if (handler) handler(click);
@@ -522,18 +618,17 @@ void Tray::clicked(int x, int y)
 
 void Tray::pop_up_menu(int x, int y)
 {
-    if (!gdk_display_get_default()) return;
-    if (!popup_) popup_ = menu_->gtk_menu();
-    // No event of ours led here (the click was the host's), so the menu opens
-    // at the host's point on the root window, or at the pointer without one.
-    GdkDisplay* display = gdk_display_get_default();
+    if (!desktop_) return;
+    // The menu opens at the host's point, or at the pointer without one.
     if (x == 0 && y == 0) {
-        if (auto at = pointer_position()) std::tie(x, y) = *at;
+        if (auto at = desktop_->pointer_position()) std::tie(x, y) = *at;
     }
-    const GdkRectangle at{x, y, 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(popup_),
-                           gdk_screen_get_root_window(gdk_display_get_default_screen(display)), &at,
-                           GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    std::vector<TrayMenuItem> entries;
+    {
+        std::lock_guard lock(mutex_);
+        entries = options_->menu;
+    }
+    desktop_->pop_up_menu(entries, x, y, [this](const std::string& id) { chose(id); });
 }
 
 void Tray::method(const char* name, GVariant* params, GDBusMethodInvocation* invocation)
@@ -545,6 +640,10 @@ void Tray::method(const char* name, GVariant* params, GDBusMethodInvocation* inv
         g_variant_get(params, "(ii)", &x, &y);
         // Answered first: a handler may end the process.
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (!created()) {
+            held_calls_.push_back(HeldCall{method, x, y, {}});
+            return;
+        }
         if (method == "Activate")
             clicked(x, y);
         else

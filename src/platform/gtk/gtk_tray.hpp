@@ -16,17 +16,50 @@
 // rectangle is the pointer's position (the click was there), and rect() keeps
 // the last point a host gave.
 //
-// create() runs on the main thread, whose GLib main context serves the bus.
+// The item needs GLib and the session bus only, no GTK: the program puts it on
+// the bus before it loads its windows (announce), and the windowing side that
+// comes later answers where the pointer is and pops up the menu (use_desktop).
+//
+// announce() and create() run on the main thread, whose GLib main context
+// serves the bus.
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/tray_icon.hpp"
 
 namespace tamsel::platform::gtk {
 
+// What the tray asks of the windowing side. Main thread.
+class TrayDesktop {
+public:
+    virtual ~TrayDesktop() = default;
+    // Where the pointer is on the root window; none without a display or a pointer.
+    virtual std::optional<std::pair<int, int>> pointer_position() = 0;
+    // Pops up a menu of these entries at the point (x, y) of the root window;
+    // the entry chosen reaches `chose` with its id.
+    virtual void pop_up_menu(const std::vector<TrayMenuItem>& entries, int x, int y,
+                             std::function<void(const std::string& id)> chose) = 0;
+};
+
 class StatusNotifierTray : public TrayIcon {
 public:
+    // Puts the item on the bus at once with the look it will have (`look`'s id,
+    // icon, tooltip and menu; its handlers are not used), so that the host
+    // draws the icon while the rest of the program is made. create() takes it
+    // over later: its options replace the look (a host is told of what
+    // differs), and a click or a menu entry chosen before is handed to its
+    // handlers once the main loop runs again. Until then the icon does not
+    // exist for the port's other calls. Fails only when the item cannot be
+    // described on the bus; without a session bus it warns and does nothing.
+    [[nodiscard]] virtual Result<void> announce(TrayOptions look) = 0;
+    // The windowing side, which outlives the tray. Without it a click without
+    // the host's point has no rectangle and ContextMenu pops up nothing.
+    virtual void use_desktop(TrayDesktop& desktop) = 0;
     // Whether a tray host shows the icon now. False: nobody shows it (a warning
     // was logged), so the program must show its panel as an ordinary window to
     // stay usable.

@@ -33,30 +33,7 @@ DbusmenuMenuitem* TrayMenu::dbusmenu_root()
     return root;
 }
 
-GtkWidget* TrayMenu::gtk_menu()
-{
-    GtkWidget* menu = gtk_menu_new();
-    g_object_ref_sink(menu);
-    for (Entry& entry : entries_) {
-        if (entry.separator) {
-            gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-            continue;
-        }
-        GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
-        g_signal_connect(item, "activate", G_CALLBACK(on_gtk_activated), &entry);
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    }
-    gtk_widget_show_all(menu);
-    return menu;
-}
-
 void TrayMenu::on_dbusmenu_activated(DbusmenuMenuitem*, guint, gpointer data)
-{
-    const auto* entry = static_cast<Entry*>(data);
-    if (entry->menu->chose_) entry->menu->chose_(entry->id);
-}
-
-void TrayMenu::on_gtk_activated(GtkMenuItem*, gpointer data)
 {
     const auto* entry = static_cast<Entry*>(data);
     if (entry->menu->chose_) entry->menu->chose_(entry->id);

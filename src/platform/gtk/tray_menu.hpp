@@ -1,12 +1,10 @@
 #pragma once
 
-// The tray icon's menu, made once from the options' entries and walked by both
-// menus that show it: the one exported over com.canonical.dbusmenu for hosts
-// that draw menus themselves, and the GtkMenu popped up for a host that asks
-// the item to (ContextMenu). An entry chosen in either reaches `chose` with its
-// id; a separator has neither id nor text.
+// The tray icon's menu, made once from the options' entries, as exported over
+// com.canonical.dbusmenu for hosts that draw menus themselves. An entry chosen
+// reaches `chose` with its id; a separator has neither id nor text. (A host
+// that asks the item to pop its menu up gets the GtkMenu of tray_popup.hpp.)
 
-#include <gtk/gtk.h>
 #include <libdbusmenu-glib/menuitem.h>
 
 #include <functional>
@@ -28,9 +26,6 @@ public:
     // The menu's root for a dbusmenu server; the caller owns the reference. The
     // menu outlives it.
     DbusmenuMenuitem* dbusmenu_root();
-    // The menu as a GtkMenu, shown; the caller owns the reference. The menu
-    // outlives it.
-    GtkWidget* gtk_menu();
 
 private:
     struct Entry {
@@ -41,7 +36,6 @@ private:
     };
 
     static void on_dbusmenu_activated(DbusmenuMenuitem*, guint, gpointer entry);
-    static void on_gtk_activated(GtkMenuItem*, gpointer entry);
 
     // Made once; the toolkit callbacks hold their addresses.
     std::vector<Entry> entries_;
