@@ -180,11 +180,17 @@ TEST_F(SyncPass, OfflineKeepsTheQueueAndMarksTheServerUnreachable)
 
 TEST_F(SyncPass, AHungServerEndsThePassByTheTimeoutAndTheNextPassRuns)
 {
-    Device a(server_.base_url(), ApiTimeouts{1000ms, 500ms});
+    Device a(server_.base_url());
     ASSERT_OK(sign_in(a));
     a.put_task("t1", "Write", "2026-03-01T10:00:00.000Z");
     server_.hang("/v1/sync");
-    auto synced = sync_once(a.context);
+    // Short limits for the pass that meets the hung server only: the sign-in and
+    // the pass after it talk to a server that answers, however slowly a loaded
+    // machine lets it.
+    ApiClient impatient(server_.base_url(), ApiTimeouts{1000ms, 500ms});
+    SyncContext hung{a.app, impatient, a.events, a.notifier,
+                     [] { return std::string("Test Mac"); }};
+    auto synced = sync_once(hung);
     ASSERT_FALSE(synced);
     EXPECT_EQ(synced.error().code, "offline");
     EXPECT_EQ(a.data().pending.size(), 1u);
