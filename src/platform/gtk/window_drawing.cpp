@@ -135,11 +135,30 @@ gboolean on_draw(GtkWidget* window, cairo_t* cr, gpointer data)
     return TRUE;
 }
 
+// A page's scrolling box is scrolled by the web process, which draws what
+// scrolls into view, and not by its compositor as a layer of its own. Such a
+// layer inside the panel's rounded corners is clipped to them on every frame
+// the page composites, over the whole box: without a GPU that clip costs Mesa
+// five times what the rest of the frame costs, and a mascot's pose makes a few
+// frames. The panel scrolls rarely and little. A WebKit without the feature
+// scrolls as it does.
+void scroll_in_the_page(WebKitSettings* settings)
+{
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), "AsyncOverflowScrolling") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 WebKitSettings* page_settings()
 {
     WebKitSettings* settings = webkit_settings_new();
+    scroll_in_the_page(settings);
     follow_compositing(settings);
     return settings;
 }
