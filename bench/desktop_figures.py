@@ -57,6 +57,8 @@ import sys
 import tempfile
 import time
 
+from display_session import DisplayAndBus
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FAKE_TRAY = os.path.join(ROOT, "tests", "desktop", "fakes", "fake_tray_host.py")
 PYTHON = "/usr/bin/python3"
@@ -191,27 +193,12 @@ def memory_kib(pid):
 
 # --- displays, buses and the tray ----------------------------------------------
 
-class Session:
+class Session(DisplayAndBus):
     """An X display and a session bus of their own, and what runs on them."""
 
     def __init__(self, workdir, compositor=False):
         self.processes = []
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
-                                      "-nolisten", "tcp"], pass_fds=(write,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = f":{number}"
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.bus.stdout.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address,
-                        NO_AT_BRIDGE="1")
-        self.env.pop("WAYLAND_DISPLAY", None)
+        super().__init__()
         self.workdir = workdir
         self.tray = None
         if compositor:
@@ -262,9 +249,7 @@ class Session:
         if self.tray:
             self.tray.terminate()
             self.tray.wait()
-        for process in (self.bus, self.xvfb):
-            process.terminate()
-            process.wait()
+        super().stop()
 
 
 class Pixels:

@@ -30,29 +30,18 @@ import sys
 import tempfile
 import time
 
+from display_session import DisplayAndBus
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FAKE_TRAY = os.path.join(ROOT, "tests", "desktop", "fakes", "fake_tray_host.py")
 PYTHON = "/usr/bin/python3"
 
 
-class Session:
+class Session(DisplayAndBus):
     """An X display, a session bus and a fake tray host of their own."""
 
     def __init__(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
-                                      "-nolisten", "tcp"], pass_fds=(write,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.env = dict(os.environ, DISPLAY=f":{number}",
-                        DBUS_SESSION_BUS_ADDRESS=self.bus.stdout.readline().strip(), NO_AT_BRIDGE="1")
-        self.env.pop("WAYLAND_DISPLAY", None)
+        super().__init__()
         self.tray = subprocess.Popen([PYTHON, FAKE_TRAY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, env=self.env)
         if not json.loads(self.tray.stdout.readline()).get("ready"):
@@ -69,9 +58,7 @@ class Session:
     def stop(self):
         self.tray.terminate()
         self.tray.wait()
-        for process in (self.bus, self.xvfb):
-            process.terminate()
-            process.wait()
+        super().stop()
 
 
 def start_once(program, workdir):

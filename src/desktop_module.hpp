@@ -10,8 +10,9 @@
 // hosts file's privileged path, the shortcuts, the browser).
 //
 // The program and its module are built together: the module is found beside
-// the program, or for the installed program where it was installed, and the two
-// share the program's own objects (the program exports them).
+// the program, or for the installed program where it was installed. The module
+// has its own copies of the program's objects it uses, kept to itself: only its
+// entry point is exported (src/app/CMakeLists.txt).
 
 #include <filesystem>
 #include <memory>

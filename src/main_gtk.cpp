@@ -17,7 +17,6 @@
 
 #include "app/app_config.hpp"
 #include "app/program.hpp"
-#include "app/program_removal.hpp"
 #include "base/log.hpp"
 #include "base/try.hpp"
 #include "desktop_module.hpp"
@@ -30,6 +29,7 @@
 #include "platform/linux/linux_clock.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
 #include "platform/linux/removal_watch.hpp"
+#include "program_removal.hpp"
 #include "shell/setup.hpp"
 #include "shell/startup.hpp"
 
@@ -175,6 +175,12 @@ Result<int> run(const Options& options)
                   announced.error().text());
     }
 
+    // The process ends right after the main loop, without waiting for GDBus's
+    // thread: the answers still queued on the session bus (the host's click on
+    // "Quit Tamsel" among them) go out first, or the host gets none. The item,
+    // its menu and the hand-over from later starts answer on that connection.
+    main_loop->before_end([&tray] { tray->flush(); });
+
     auto make_desktop_ports = TAMSEL_TRY(load_desktop_module(desktop_module_path()));
     Result<DesktopModulePorts> made = fail("desktop_module", "the module made no ports");
     make_desktop_ports(*main_loop,
@@ -274,8 +280,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options->remove_sections) {
-        return app::run_removal_command({options->hosts.value_or("/etc/hosts"),
-                                         std::string(platform::linux_desktop::RULE_DIR)});
+        return run_removal_command({options->hosts.value_or("/etc/hosts"),
+                                    std::string(platform::linux_desktop::RULE_DIR)});
     }
     auto result = run(*options);
     if (result) return *result;

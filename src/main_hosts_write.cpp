@@ -1,6 +1,6 @@
 // tamsel-hosts-write: the privileged half of Tamsel's hosts writes, started by
 // pkexec at the administrator's prompt, or by sudo through the user's rule (see
-// platform/linux/hosts_write_helper.hpp and app/hosts_write_command.hpp).
+// platform/linux/hosts_write_helper.hpp and hosts_write_command.hpp).
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/hosts_write_command.hpp"
+#include "hosts_write_command.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/linux_process_runner.hpp"
 
@@ -29,16 +29,16 @@ int main(int argc, char** argv)
                              "nobody else%s%s\n",
                      helper.c_str(), trusted ? "" : ": ",
                      trusted ? "" : trusted.error().text().c_str());
-        return tamsel::app::HELPER_REFUSED;
+        return tamsel::HELPER_REFUSED;
     }
-    const auto caller = tamsel::app::helper_caller(std::getenv("SUDO_UID"), std::getenv("PKEXEC_UID"));
+    const auto caller = tamsel::helper_caller(std::getenv("SUDO_UID"), std::getenv("PKEXEC_UID"));
     if (!caller) {
         std::fprintf(stderr, "tamsel-hosts-write: run it through pkexec or sudo\n");
-        return tamsel::app::HELPER_USAGE;
+        return tamsel::HELPER_USAGE;
     }
-    tamsel::app::WriteHelperTargets targets;
+    tamsel::WriteHelperTargets targets;
     targets.helper = helper;
     auto runner = platform::linux_desktop::make_linux_process_runner();
-    return tamsel::app::run_hosts_write_helper(
+    return tamsel::run_hosts_write_helper(
         *runner, std::vector<std::string>(argv + 1, argv + argc), *caller, STDIN_FILENO, targets);
 }

@@ -27,6 +27,8 @@ from real_desktop import BACKDROP, RealDesktop, Shot, click, distance, work_area
 from webdriver import Driver, button  # noqa: E402
 
 PANEL = "Tamsel"
+# The titles of the windows a case shows by script, by their labels.
+TITLES = {"banner": "Tamsel nudge", "marquee": "Tamsel read with me"}
 MAX_PANEL_HEIGHT = 460
 # The page's record of the heights it asks its window for.
 RECORD_SIZES = (
@@ -118,6 +120,25 @@ class RealDesktopCase(unittest.TestCase):
                        check=True)
         # A click within 300 ms of the panel hiding does not open it again.
         time.sleep(0.5)
+
+    def show_by_script(self, session, label):
+        """Shows the window `label` as its page would, and answers its geometry
+        once it is on screen."""
+        session.script("webkit.messageHandlers.tamsel.postMessage("
+                       f"{{cmd: 'plugin:window|show', args: {{label: '{label}'}}}}); return true")
+        title = TITLES[label]
+        return eventually(lambda: window_viewable(title) and window_geometry(title), 30, f"the window {label!r}")
+
+    def show_window_alone(self, label):
+        """The window `label` shown by script with nothing else of the program on
+        screen: the panel, opened from the icon for its page, goes past the
+        planner and hides again. Answers that page's session and the window's
+        geometry."""
+        self.open_from_icon()
+        session = self.session()
+        self.past_the_planner(session)
+        self.hide_from_icon()
+        return session, self.show_by_script(session, label)
 
     def past_the_planner(self, session):
         session.switch_to_title(PANEL)
@@ -243,10 +264,7 @@ class WithoutCompositor(RealDesktopCase):
         # The banner with no nudge in it: nothing but the window below shows
         # (below the tray's panel, which it may overlap where it is put).
         self.hide_from_icon()
-        session.script("webkit.messageHandlers.tamsel.postMessage("
-                       "{cmd: 'plugin:window|show', args: {label: 'banner'}}); return true")
-        bx, by, bw, bh = eventually(lambda: window_viewable("Tamsel nudge") and window_geometry("Tamsel nudge"),
-                                    30, "the banner")
+        bx, by, bw, bh = self.show_by_script(session, "banner")
         top = max(by, work_area()[1])
 
         def banner_clear():
@@ -262,14 +280,7 @@ class WithoutCompositor(RealDesktopCase):
         afterwards, with the window's size unchanged, shows in full, and the
         window is cut to it: the backdrop still shows beside it."""
         self.start(tray="top", compositor=False)
-        self.open_from_icon()
-        session = self.session()
-        self.past_the_planner(session)
-        self.hide_from_icon()
-        session.script("webkit.messageHandlers.tamsel.postMessage("
-                       "{cmd: 'plugin:window|show', args: {label: 'banner'}}); return true")
-        bx, by, bw, bh = eventually(lambda: window_viewable("Tamsel nudge") and window_geometry("Tamsel nudge"),
-                                    30, "the banner")
+        session, (bx, by, bw, bh) = self.show_window_alone("banner")
         eventually(lambda: all(distance(p, BACKDROP) <= 8 for p in Shot().region(bx + 100, by + 60, 200, 100)),
                    30, "the empty banner to show nothing")
         session.switch_to_title("Tamsel nudge")
@@ -408,15 +419,7 @@ class Onboarding(RealDesktopCase):
 class Strip(RealDesktopCase):
     def test_a_click_on_the_strip_reaches_the_window_below(self):
         self.start(tray="top", compositor=False)
-        self.open_from_icon()
-        session = self.session()
-        self.past_the_planner(session)
-        self.hide_from_icon()
-        session.script("webkit.messageHandlers.tamsel.postMessage("
-                       "{cmd: 'plugin:window|show', args: {label: 'marquee'}}); return true")
-        x, y, width, height = eventually(
-            lambda: window_viewable("Tamsel read with me") and window_geometry("Tamsel read with me"), 30,
-            "the strip")
+        _, (x, y, width, height) = self.show_window_alone("marquee")
         settle()
         while self.desktop.clicks(0.2):
             pass

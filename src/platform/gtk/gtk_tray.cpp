@@ -159,6 +159,7 @@ public:
     Result<Rect> rect() override;
     bool shown_by_host() const override;
     void on_host_change(std::function<void(bool shown)> handler) override;
+    void flush() override;
 
     void chose(const std::string& id);
 
@@ -487,6 +488,11 @@ void Tray::host_changed(bool shown)
 void Tray::on_host_change(std::function<void(bool shown)> handler)
 {
     on_host_change_ = std::move(handler);
+}
+
+void Tray::flush()
+{
+    if (bus_) g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
 }
 
 bool Tray::exists(const std::string& id)

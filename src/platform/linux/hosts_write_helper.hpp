@@ -10,7 +10,7 @@
 //                  in them holds only marker lines and blocked names
 //   install-rule   installs the calling user's rule (sudoers_rule.hpp), built
 //                  by the helper itself and checked with visudo
-// The command itself is app/hosts_write_command.hpp.
+// The command itself is hosts_write_command.hpp.
 
 #include <filesystem>
 #include <string_view>

@@ -21,7 +21,7 @@ constexpr const char* HOSTS_TEMP_NAME = "tamsel_hosts_tmp";
 
 constexpr const char* SUDO = "/usr/bin/sudo";
 // The helper's status when the file's lines outside the sections changed since
-// they were read (app/hosts_write_command.hpp).
+// they were read (hosts_write_command.hpp).
 constexpr int HELPER_HOSTS_CHANGED = 3;
 
 Error write_error(std::string message)

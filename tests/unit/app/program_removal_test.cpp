@@ -1,4 +1,4 @@
-#include "app/program_removal.hpp"
+#include "program_removal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "engine/hosts_markers.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,4 +67,4 @@ TEST(ProgramRemoval, TakesBackTheSectionsAndTheRuleAndNothingElse)
 }
 
 }  // namespace
-}  // namespace tamsel::app
+}  // namespace tamsel

@@ -1,4 +1,4 @@
-#include "app/hosts_write_command.hpp"
+#include "hosts_write_command.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include "platform/sim/recording_process_runner.hpp"
 #include "support/testing.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -374,4 +374,4 @@ TEST(WriteHelperCaller, SudosUserFirstThenPkexecsAndOnlyPlainNumbers)
 }
 
 }  // namespace
-}  // namespace tamsel::app
+}  // namespace tamsel

@@ -16,7 +16,7 @@
 
 #include "platform/process_runner.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 
 // The largest hosts text the helper reads: far above a file of a million
 // blocked names (about 30 MB).
@@ -58,4 +58,4 @@ std::optional<uid_t> helper_caller(const char* sudo_uid, const char* pkexec_uid)
 int run_hosts_write_helper(platform::ProcessRunner& runner, const std::vector<std::string>& args,
                            uid_t caller, int input_fd, const WriteHelperTargets& targets);
 
-}  // namespace tamsel::app
+}  // namespace tamsel

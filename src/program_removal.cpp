@@ -1,4 +1,4 @@
-#include "app/program_removal.hpp"
+#include "program_removal.hpp"
 
 #include <cstdio>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include "engine/hosts_removal.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 
 Result<RemovalOutcome> remove_program_traces(const RemovalPaths& paths)
 {
@@ -35,8 +35,7 @@ Result<RemovalOutcome> remove_program_traces(const RemovalPaths& paths)
         }
     }
     if (!sections && sections.error().code != FILE_NOT_FOUND) return fail(sections.error());
-    if (removal_error)
-        return fail(error_from_errno(failed_rule.string(), removal_error.value()));
+    if (removal_error) return fail(error_from_errno(failed_rule.string(), removal_error.value()));
     outcome.sections_removed = sections.value_or(false);
     return outcome;
 }
@@ -56,4 +55,4 @@ int run_removal_command(const RemovalPaths& paths)
     return 0;
 }
 
-}  // namespace tamsel::app
+}  // namespace tamsel

@@ -1,4 +1,4 @@
-#include "app/hosts_write_command.hpp"
+#include "hosts_write_command.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -20,7 +20,7 @@
 #include "platform/linux/hosts_write_helper.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 
 namespace {
 
@@ -195,4 +195,4 @@ int run_hosts_write_helper(platform::ProcessRunner& runner, const std::vector<st
     return HELPER_DONE;
 }
 
-}  // namespace tamsel::app
+}  // namespace tamsel

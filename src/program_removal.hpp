@@ -12,7 +12,7 @@
 
 #include "base/result.hpp"
 
-namespace tamsel::app {
+namespace tamsel {
 
 struct RemovalPaths {
     std::filesystem::path hosts_file;
@@ -35,4 +35,4 @@ struct RemovalOutcome {
 // the exit status (0, or 1 when something could not be taken back).
 int run_removal_command(const RemovalPaths& paths);
 
-}  // namespace tamsel::app
+}  // namespace tamsel

@@ -1,0 +1,34 @@
+"""An X display and a session bus of their own, on which a desktop benchmark
+starts the programs it measures: Xvfb takes a free display number itself and
+says it on a pipe (-displayfd), and the bus says its address on its output, so
+that benchmarks run side by side never meet."""
+
+import os
+import subprocess
+
+
+class DisplayAndBus:
+    """Xvfb and a session bus; `env` is the environment that reaches them."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address,
+                        NO_AT_BRIDGE="1")
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def stop(self):
+        for process in (self.bus, self.xvfb):
+            process.terminate()
+            process.wait()
