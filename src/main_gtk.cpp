@@ -175,6 +175,12 @@ Result<int> run(const Options& options)
                   announced.error().text());
     }
 
+    // The process ends right after the main loop, without waiting for GDBus's
+    // thread: the answers still queued on the session bus (the host's click on
+    // "Quit Tamsel" among them) go out first, or the host gets none. The item,
+    // its menu and the hand-over from later starts answer on that connection.
+    main_loop->before_end([&tray] { tray->flush(); });
+
     auto make_desktop_ports = TAMSEL_TRY(load_desktop_module(desktop_module_path()));
     Result<DesktopModulePorts> made = fail("desktop_module", "the module made no ports");
     make_desktop_ports(*main_loop,

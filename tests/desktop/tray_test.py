@@ -101,6 +101,24 @@ class Tray(unittest.TestCase):
         tray.ask(cmd="click", label="Quit Tamsel")
         self.assertEqual(program.process.wait(DEADLINE), 0)
 
+    def test_quit_from_the_menu_is_answered_though_the_bus_writes_late(self):
+        # The host's click on "Quit Tamsel" is answered before the program
+        # ends, also when the bus connection's writer thread comes to the
+        # answer only after the main loop has ended (here it is held back a
+        # second). A host that gets no answer takes the item for broken.
+        env = {"LD_PRELOAD": os.environ["TAMSEL_LATE_BUS_ANSWERS"], "TAMSEL_LATE_ANSWER_MS": "1000"}
+        # An address-sanitized program wants its runtime loaded first; the
+        # preloaded library needs none.
+        if "ASAN_OPTIONS" in os.environ:
+            env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+        program, tray = self.start(env=env)
+        # A click before the program is set up waits for it: the panel shows
+        # once it is.
+        tray.ask(cmd="click", label="Open Tamsel")
+        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        tray.ask(cmd="click", label="Quit Tamsel")
+        self.assertEqual(program.process.wait(DEADLINE), 0)
+
     def test_during_a_block_quit_shows_the_blocked_panel_and_the_label_counts_down(self):
         # The engine runs the block as a real one would; only the hosts file is spared.
         program, tray = self.start(env={"TAMSEL_DRY_RUN": "1", "TAMSEL_AUTOMATION": "1"})

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace tamsel::platform::gtk {
 namespace {
@@ -29,7 +30,7 @@ void free_posted(gpointer data)
     delete static_cast<Posted*>(data);
 }
 
-class DefaultContextLoop final : public MainLoop {
+class DefaultContextLoop final : public GtkMainLoop {
 public:
     DefaultContextLoop() : main_id_(std::this_thread::get_id()) {}
     ~DefaultContextLoop() override { ended_->store(true); }
@@ -55,9 +56,12 @@ public:
         // between the check and the iteration is not lost.
         while (!stopping_.load()) g_main_context_iteration(context, TRUE);
         ended_->store(true);
+        if (last_) std::exchange(last_, nullptr)();
         std::lock_guard lock(mutex_);
         return stop_status_.value_or(0);
     }
+
+    void before_end(std::function<void()> last) override { last_ = std::move(last); }
 
     void stop(int status) override
     {
@@ -75,11 +79,12 @@ private:
     std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
     std::mutex mutex_;
     std::optional<int> stop_status_;  // Guarded by mutex_.
+    std::function<void()> last_;      // Main thread only.
 };
 
 }  // namespace
 
-std::unique_ptr<MainLoop> make_gtk_main_loop()
+std::unique_ptr<GtkMainLoop> make_gtk_main_loop()
 {
     return std::make_unique<DefaultContextLoop>();
 }

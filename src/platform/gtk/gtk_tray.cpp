@@ -159,6 +159,11 @@ void TrayItem::export_menu(const std::vector<TrayMenuItem>& items)
     g_object_unref(root);
 }
 
+void TrayItem::flush()
+{
+    if (bus_) g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+}
+
 bool TrayItem::exists(const std::string& id)
 {
     std::lock_guard lock(mutex_);

@@ -68,6 +68,12 @@ public:
     // starts after the program (at login, or a panel restarting) took the icon,
     // or the host went away.
     virtual void on_host_change(std::function<void(bool shown)> handler) = 0;
+    // Writes out what waits to go on the item's bus connection (the answer to
+    // the host's last call among it) and comes back once it is out: the
+    // process may end right after, and GDBus's own thread writes the answers,
+    // at times after the main thread went on. Main thread; without a bus it
+    // does nothing.
+    virtual void flush() = 0;
 };
 
 std::unique_ptr<StatusNotifierTray> make_status_notifier_tray();

@@ -64,6 +64,7 @@ public:
     Result<Rect> rect() override;
     bool shown_by_host() const override;
     void on_host_change(std::function<void(bool shown)> handler) override;
+    void flush() override;
 
     void chose(const std::string& id);
 
