@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +15,6 @@
 #include <thread>
 
 #include "base/json_parse.hpp"
-
-extern char** environ;
 
 namespace tamsel::testing {
 
@@ -30,18 +28,26 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The server dies with the test: a test process that ends without its
+        // destructors (a crash, a sanitizer stopping it) must not leave it
+        // running, holding the standard error ctest reads till its time limit.
+        // The signal follows the forking thread, and the tests make their
+        // servers on the thread that runs them.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(fds[1], STDOUT_FILENO) < 0) _exit(127);
+        if (in != STDIN_FILENO) close(in);
+        execv(args[0], args.data());
+        _exit(127);
+    }
     close(fds[1]);
-    if (error != 0) {
+    if (pid < 0) {
         close(fds[0]);
         return;
     }

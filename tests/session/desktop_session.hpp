@@ -22,7 +22,8 @@ namespace tamsel::testing {
 class ChildProcess {
 public:
     // Starts `argv` (argv[0] an absolute path) with standard output on a pipe
-    // that read_line reads and standard error inherited.
+    // that read_line reads and standard error inherited. It gets SIGTERM when
+    // the thread that made it ends, so make it on the thread of the test.
     explicit ChildProcess(const std::vector<std::string>& argv);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
