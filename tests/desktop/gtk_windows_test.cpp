@@ -367,6 +367,43 @@ TEST_F(GtkWindowsTest, TicksWakeTheMainLoopOnlyForAShownWindowAndAWindowShowingG
     EXPECT_EQ(ticks.back(), R"({"now":"9"})");
 }
 
+// Kilobytes in memory of this process's mappings of the WebKit library's code.
+size_t webkit_code_kb()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool webkit_code = false;
+    size_t kb = 0;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            if (webkit_code) kb += std::stoul(line.substr(4));
+        } else if (line.find(" r-xp ") != std::string::npos) {
+            webkit_code = line.find("libwebkit2gtk") != std::string::npos;
+        } else if (line.find(':') > line.find(' ')) {
+            webkit_code = false;  // another mapping's header
+        }
+    }
+    return kb;
+}
+
+TEST_F(GtkWindowsTest, WindowsHiddenAWhileLeaveTheCodeThatDrewThemUnmapped)
+{
+    int ready = 0;
+    windows_->set_page_handler([&](PageCall request, PageAnswerFn answer) {
+        if (request.cmd == "ready") ++ready;
+        answer(PageAnswer{true, "null"});
+    });
+    ASSERT_TRUE(windows_->create(probe_window("banner")));
+    ASSERT_TRUE(pump_until([&] { return ready == 1; }));
+    ASSERT_TRUE(windows_->show("banner"));
+    const size_t drawn_kb = webkit_code_kb();
+    ASSERT_GT(drawn_kb, 0u);
+    ASSERT_TRUE(windows_->hide("banner"));
+    // The code the loop runs meanwhile comes back; most of it stays out.
+    EXPECT_TRUE(pump_until([&] { return webkit_code_kb() < drawn_kb / 4; }))
+        << webkit_code_kb() << " of " << drawn_kb << " KiB still mapped";
+}
+
 // A nudge sent while its window's page is not yet listening (the window shows
 // as the page still loads) is handed to the page as it starts to listen, once;
 // a nudge hidden before that is not.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/log.hpp"
 #include "platform/gtk/main_call.hpp"
 #include "platform/gtk/native_window.hpp"
 #include "platform/gtk/page_bridge.hpp"
@@ -19,6 +20,7 @@
 #include "platform/gtk/window_drawing.hpp"
 #include "platform/gtk/window_events.hpp"
 #include "platform/gtk/window_placement.hpp"
+#include "platform/linux/file_pages.hpp"
 
 namespace tamsel::platform::gtk {
 namespace {
@@ -32,6 +34,10 @@ Error loop_ended()
 {
     return Error{"window", "the desktop's main loop has ended"};
 }
+
+// How long every window stays hidden before the program drops its mappings of
+// the library pages that drawing them used (see file_pages.hpp).
+constexpr guint DROP_PAGES_AFTER_S = 10;
 
 class GtkWindowsImpl final : public GtkWindows, private PageViews {
 public:
@@ -62,6 +68,7 @@ public:
 
     ~GtkWindowsImpl() override
     {
+        if (drop_pages_source_) g_source_remove(drop_pages_source_);
         if (screen_) g_signal_handler_disconnect(screen_, composited_changed_);
         // Their handlers would look at windows already destroyed.
         for (auto& [label, native] : windows_)
@@ -94,6 +101,7 @@ public:
             if (windows_.count(options.label))
                 return fail("window", fmt::format("window {} already exists", options.label));
             windows_.emplace(options.label, build(options));
+            note_shown();
             std::lock_guard lock(labels_mutex_);
             labels_.insert(options.label);
             return {};
@@ -400,6 +408,30 @@ private:
         for (const auto& [name, native] : windows_)
             any = any || gtk_widget_get_visible(native->window);
         events_.note_shown(any);
+        if (!any && !drop_pages_source_) {
+            drop_pages_source_ = g_timeout_add_seconds(DROP_PAGES_AFTER_S, on_hidden_a_while, this);
+        } else if (any && drop_pages_source_) {
+            g_source_remove(drop_pages_source_);
+            drop_pages_source_ = 0;
+        }
+    }
+
+    // Every window has stayed hidden: the pages that drawing them mapped go
+    // until they are drawn again. A page still loading looks again later.
+    static gboolean on_hidden_a_while(gpointer data)
+    {
+        auto* self = static_cast<GtkWindowsImpl*>(data);
+        for (const auto& [name, native] : self->windows_)
+            if (webkit_web_view_is_loading(native->view)) return G_SOURCE_CONTINUE;
+        self->drop_pages_source_ = 0;
+        const auto dropped = linux_desktop::drop_file_pages();
+        if (!dropped)
+            log::warn(log::TARGET_WINDOW, "can't drop the windows' file pages: {}",
+                      dropped.error().message);
+        else
+            log::debug(log::TARGET_WINDOW, "dropped {} KiB of file pages in {} mappings",
+                       dropped->resident_kb, dropped->mappings);
+        return G_SOURCE_REMOVE;
     }
 
     // Every way a window is shown or hidden (a close hides it too) ends here.
@@ -471,6 +503,8 @@ private:
     WebKitSettings* settings_ = nullptr;
     GdkScreen* screen_ = nullptr;
     gulong composited_changed_ = 0;
+    // Drops the file pages once every window has been hidden a while; main thread.
+    guint drop_pages_source_ = 0;
     // Main thread only.
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::mutex labels_mutex_;

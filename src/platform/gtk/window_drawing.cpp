@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <X11/extensions/shape.h>
 
+#include <cmath>
 #include <vector>
 
 namespace tamsel::platform::gtk {
@@ -47,20 +48,22 @@ void draw_shaped(NativeWindow& w, cairo_t* cr)
     const int width = gtk_widget_get_allocated_width(w.window);
     const int height = gtk_widget_get_allocated_height(w.window);
     const cairo_rectangle_int_t whole{0, 0, width, height};
-    cairo_rectangle_int_t changed = whole;
+    cairo_region_t* changed = nullptr;
     if (w.page && cairo_image_surface_get_width(w.page) == width &&
         cairo_image_surface_get_height(w.page) == height) {
-        GdkRectangle clip;
-        if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return;
-        gdk_rectangle_intersect(&clip, &whole, &changed);
+        changed = changed_region(cr, whole);
     } else {
         if (w.page) cairo_surface_destroy(w.page);
         w.page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        changed = cairo_region_create_rectangle(&whole);
     }
-    if (changed.width <= 0 || changed.height <= 0) return;
+    if (cairo_region_is_empty(changed)) {
+        cairo_region_destroy(changed);
+        return;
+    }
 
     cairo_t* page_cr = cairo_create(w.page);
-    gdk_cairo_rectangle(page_cr, &changed);
+    gdk_cairo_region(page_cr, changed);
     cairo_clip(page_cr);
     cairo_set_operator(page_cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(page_cr);
@@ -69,16 +72,20 @@ void draw_shaped(NativeWindow& w, cairo_t* cr)
     cairo_destroy(page_cr);
     cairo_surface_flush(w.page);
 
-    cairo_surface_t* part =
-        cairo_surface_create_for_rectangle(w.page, changed.x, changed.y, changed.width, changed.height);
-    cairo_region_t* drawn_there = gdk_cairo_region_create_from_surface(part);
-    cairo_surface_destroy(part);
-    cairo_region_translate(drawn_there, changed.x, changed.y);
     cairo_region_t* drawn = w.shape ? cairo_region_copy(w.shape) : cairo_region_create();
-    cairo_region_subtract_rectangle(drawn, &changed);
-    cairo_region_union(drawn, drawn_there);
+    cairo_region_subtract(drawn, changed);
+    for (int i = 0; i < cairo_region_num_rectangles(changed); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(changed, i, &r);
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(w.page, r.x, r.y, r.width, r.height);
+        cairo_region_t* drawn_there = gdk_cairo_region_create_from_surface(part);
+        cairo_surface_destroy(part);
+        cairo_region_translate(drawn_there, r.x, r.y);
+        cairo_region_union(drawn, drawn_there);
+        cairo_region_destroy(drawn_there);
+    }
     cairo_region_intersect_rectangle(drawn, &whole);
-    cairo_region_destroy(drawn_there);
+    cairo_region_destroy(changed);
 
     GdkWindow* window = gtk_widget_get_window(w.window);
     const unsigned long xid = window && GDK_IS_X11_WINDOW(window) ? GDK_WINDOW_XID(window) : 0;
@@ -135,11 +142,52 @@ gboolean on_draw(GtkWidget* window, cairo_t* cr, gpointer data)
     return TRUE;
 }
 
+// A page's scrolling box is scrolled by the web process, which draws what
+// scrolls into view, and not by its compositor as a layer of its own. Such a
+// layer inside the panel's rounded corners is clipped to them on every frame
+// the page composites, over the whole box: without a GPU that clip costs Mesa
+// five times what the rest of the frame costs, and a mascot's pose makes a few
+// frames. The panel scrolls rarely and little. A WebKit without the feature
+// scrolls as it does.
+void scroll_in_the_page(WebKitSettings* settings)
+{
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), "AsyncOverflowScrolling") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 }  // namespace
+
+cairo_region_t* changed_region(cairo_t* cr, const cairo_rectangle_int_t& whole)
+{
+    cairo_region_t* changed = cairo_region_create();
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            const int x = int(std::floor(r.x));
+            const int y = int(std::floor(r.y));
+            const cairo_rectangle_int_t cell{x, y, int(std::ceil(r.x + r.width)) - x,
+                                             int(std::ceil(r.y + r.height)) - y};
+            cairo_region_union_rectangle(changed, &cell);
+        }
+    } else {
+        GdkRectangle clip;
+        if (gdk_cairo_get_clip_rectangle(cr, &clip)) cairo_region_union_rectangle(changed, &clip);
+    }
+    cairo_rectangle_list_destroy(list);
+    cairo_region_intersect_rectangle(changed, &whole);
+    return changed;
+}
 
 WebKitSettings* page_settings()
 {
     WebKitSettings* settings = webkit_settings_new();
+    scroll_in_the_page(settings);
     follow_compositing(settings);
     return settings;
 }

@@ -30,6 +30,12 @@ void draw_window(NativeWindow& w);
 // cuts it again if it must.
 void drop_shape(NativeWindow& w);
 
+// Where a window must be drawn again: the rectangles of `cr`'s clip, which
+// its page changed (a pose of two mascots far apart is two small rectangles,
+// whose bounds would be most of the window), each grown to whole pixels, or
+// the clip's bounds where it is no list of rectangles; within `whole`.
+cairo_region_t* changed_region(cairo_t* cr, const cairo_rectangle_int_t& whole);
+
 // Frees the shape; the window goes with it.
 void free_shape(NativeWindow& w);
 
