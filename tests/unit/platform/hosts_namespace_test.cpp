@@ -107,6 +107,12 @@ protected:
         const fs::path helper = built_write_helper_path();
         if (!cover_keeping_entries(helper.parent_path().parent_path(), dir_.path() / "kept"))
             return 3;
+        // An installed package's directory came in with the others, bound to
+        // the machine's: the built helper goes into a fresh one over it, never
+        // into the package's (which dpkg may also be changing meanwhile).
+        if (fs::exists(helper.parent_path()) &&
+            mount("tmpfs", helper.parent_path().c_str(), "tmpfs", 0, "mode=0755") != 0)
+            return 5;
         fs::create_directory(helper.parent_path());
         if (!install_file(TAMSEL_HELPER_BINARY, helper, 0755)) return 4;
         return 0;
