@@ -18,6 +18,7 @@
 #include "base/unique_fd.hpp"
 #include "engine/hosts_change_check.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
+#include "platform/linux/hosts_write_lock.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
 namespace tamsel {
@@ -101,6 +102,14 @@ int write_hosts(uid_t caller, int input_fd, const WriteHelperTargets& targets)
         std::fprintf(stderr, "tamsel-hosts-write: %s\n", proposed.error().text().c_str());
         return HELPER_REFUSED;
     }
+    // From here to the rename no other run reads or writes the file, nor the
+    // new file staged beside it under its one name.
+    auto lock = platform::linux_desktop::lock_hosts_writes(targets.lock_file, targets.lock_deadline);
+    if (!lock) {
+        std::fprintf(stderr, "tamsel-hosts-write: nothing was written: %s\n",
+                     lock.error().text().c_str());
+        return HELPER_REFUSED;
+    }
     FileStamp stamp;
     auto current = read_current_hosts(targets.hosts_file, stamp);
     if (!current) {
@@ -138,6 +147,9 @@ Result<void> install_rule(platform::ProcessRunner& runner, uid_t caller,
 {
     auto user = user_name_of(caller);
     if (!user) return fail(user.error());
+    // Two runs for one user would share the staged name.
+    auto lock = platform::linux_desktop::lock_hosts_writes(targets.lock_file, targets.lock_deadline);
+    if (!lock) return fail(lock.error());
     auto line = platform::linux_desktop::sudoers_helper_rule_line(*user, targets.helper);
     if (!line) return fail(line.error());
     const auto rule_file = platform::linux_desktop::user_rule_file(targets.rule_dir, caller);

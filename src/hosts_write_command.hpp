@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/hosts_write_lock.hpp"
 #include "platform/process_runner.hpp"
 
 namespace tamsel {
@@ -36,8 +37,12 @@ struct WriteHelperTargets {
     std::filesystem::path hosts_file = "/etc/hosts";
     std::filesystem::path rule_dir = "/etc/sudoers.d";
     std::filesystem::path helper;
+    // The lock that lets one run at a time write (platform/linux/hosts_write_lock.hpp).
+    std::filesystem::path lock_file = platform::linux_desktop::HOSTS_WRITE_LOCK_FILE;
     // How long a pipe at standard input may take to bring the whole text.
     std::chrono::milliseconds input_deadline{30000};
+    // How long a run waits for the lock before it gives up, writing nothing.
+    std::chrono::milliseconds lock_deadline{5000};
 };
 
 // The user who ran the helper, from the environment: sudo's SUDO_UID when sudo
@@ -54,7 +59,10 @@ std::optional<uid_t> helper_caller(const char* sudo_uid, const char* pkexec_uid)
 // outside lines and the new managed lines, by the one rewrite that keeps a link,
 // the mode and the owner (base/file_rewrite.hpp). install-rule writes
 // <rule_dir>/tamsel-<caller> after visudo passed it under a name sudo skips.
-// Says what failed on stderr and answers one of the exit statuses above.
+// Both hold the lock at `lock_file` while they read and replace the files (not
+// while the text arrives), and a run that cannot have it within the lock
+// deadline writes nothing and is refused. Says what failed on stderr and
+// answers one of the exit statuses above.
 int run_hosts_write_helper(platform::ProcessRunner& runner, const std::vector<std::string>& args,
                            uid_t caller, int input_fd, const WriteHelperTargets& targets);
 

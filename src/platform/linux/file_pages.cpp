@@ -1,6 +1,9 @@
 #include "platform/linux/file_pages.hpp"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -97,6 +100,58 @@ bool droppable(const Mapping& m)
            !has_flag(m.flags, "io") && !has_flag(m.flags, "pf") && !has_flag(m.flags, "ht");
 }
 
+struct Segment {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+};
+
+struct LoadedObject {
+    std::string name;
+    std::vector<Segment> segments;
+};
+
+int note_object(dl_phdr_info* info, size_t, void* data)
+{
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    LoadedObject object{info->dlpi_name ? info->dlpi_name : "", {}};
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_LOAD) continue;
+        const uintptr_t start = info->dlpi_addr + header.p_vaddr;
+        object.segments.push_back(
+            {start & ~(page - 1), (start + header.p_memsz + page - 1) & ~(page - 1)});
+    }
+    static_cast<std::vector<LoadedObject>*>(data)->push_back(std::move(object));
+    return 0;
+}
+
+// The segments of the program and of every library loaded now, each library
+// pinned so that it is never unloaded: its mappings stay where they are for the
+// rest of the process. A library whose load is still under way is waited for
+// by dlopen; one whose load failed meanwhile is left out.
+std::vector<Segment> pinned_object_segments()
+{
+    std::vector<LoadedObject> objects;
+    dl_iterate_phdr(note_object, &objects);
+    std::vector<Segment> segments;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        // The first is the program itself, which has no name to open.
+        const bool pinned = i == 0 || (!objects[i].name.empty() &&
+                                       dlopen(objects[i].name.c_str(),
+                                              RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr);
+        if (pinned)
+            segments.insert(segments.end(), objects[i].segments.begin(), objects[i].segments.end());
+    }
+    return segments;
+}
+
+bool inside_any(const MappedRange& range, const std::vector<Segment>& segments)
+{
+    return std::any_of(segments.begin(), segments.end(), [&](const Segment& s) {
+        return range.start >= s.start && range.end <= s.end;
+    });
+}
+
 }  // namespace
 
 std::vector<MappedRange> droppable_file_mappings(std::string_view smaps)
@@ -139,6 +194,9 @@ std::vector<MappedRange> droppable_file_mappings(std::string_view smaps)
 
 Result<DroppedPages> drop_file_pages()
 {
+    // Pinned before smaps is read: every range found inside a pinned object is
+    // then the same mapping when madvise reaches it.
+    const std::vector<Segment> segments = pinned_object_segments();
     std::ifstream file("/proc/self/smaps");
     if (!file.is_open()) return fail("file_pages", "can't read /proc/self/smaps");
     std::ostringstream text;
@@ -146,6 +204,7 @@ Result<DroppedPages> drop_file_pages()
     const std::string smaps = text.str();
     DroppedPages dropped;
     for (const MappedRange& range : droppable_file_mappings(smaps)) {
+        if (!inside_any(range, segments)) continue;
         if (madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_DONTNEED) !=
             0)
             continue;

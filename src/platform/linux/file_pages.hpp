@@ -38,8 +38,12 @@ struct DroppedPages {
 };
 
 // Drops this process's mappings droppable_file_mappings() finds in
-// /proc/self/smaps. Fails only when smaps cannot be read; a mapping that
-// cannot be dropped (it changed meanwhile) is left as it is.
+// /proc/self/smaps that lie in the segments of the program and its loaded
+// libraries; each such library is pinned first, so it is never unloaded. Other
+// mappings of files (caches, fonts, data) are left alone: their owner may unmap
+// one between the reading of smaps and the drop, and new memory placed at its
+// addresses would be zeroed by the drop. Fails only when smaps cannot be read;
+// a mapping that cannot be dropped is left as it is.
 Result<DroppedPages> drop_file_pages();
 
 }  // namespace tamsel::platform::linux_desktop

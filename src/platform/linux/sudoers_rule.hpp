@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/linux/hosts_write_helper.hpp"
 
 namespace tamsel::platform::linux_desktop {
 
@@ -23,7 +24,7 @@ inline constexpr std::string_view RESOLVECTL_PROGRAM = "/usr/bin/resolvectl";
 inline constexpr std::string_view NSCD_PROGRAM = "/usr/sbin/nscd";
 
 // The helper's only command the rule allows.
-inline constexpr std::string_view WRITE_HOSTS_VERB = "write-hosts";
+inline constexpr std::string_view WRITE_HOSTS_VERB = WRITE_HELPER_WRITE_HOSTS;
 
 // The rules' directory, a user's rule file in it ("tamsel-<uid>": a name
 // without a dot, which sudo would skip), and the one file an earlier version

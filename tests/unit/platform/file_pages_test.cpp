@@ -1,9 +1,11 @@
 #include "platform/linux/file_pages.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,8 +93,35 @@ size_t resident_kb(const void* at)
     return 0;
 }
 
-TEST(FilePages, DroppedPagesComeBackFromTheFileAndChangedCopiesStay)
+// The mapping of /proc/self/maps that holds `address`.
+std::pair<char*, size_t> mapping_of(const void* address)
 {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::string line;
+    while (std::getline(maps, line)) {
+        uintptr_t start = 0;
+        uintptr_t end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &start, &end) == 2 && start <= at && at < end)
+            return {reinterpret_cast<char*>(start), end - start};
+    }
+    ADD_FAILURE() << "no mapping holds " << address;
+    return {nullptr, 0};
+}
+
+TEST(FilePages, LibraryPagesAreDroppedAndComeBackWhileOtherFileMappingsAndChangedCopiesStay)
+{
+    // A library nothing else here calls: its code stays out of memory once dropped.
+    void* library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using VersionFn = const char* (*)();
+    auto version = reinterpret_cast<VersionFn>(dlsym(library, "zlibVersion"));
+    ASSERT_NE(version, nullptr);
+    const std::string version_before = version();
+    const auto [code, code_size] = mapping_of(reinterpret_cast<const void*>(version));
+    ASSERT_NE(code, nullptr);
+    const std::string code_before(code, code_size);
+
     testing::TempDir dir;
     const auto path = dir.path() / "data";
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
@@ -102,6 +131,7 @@ TEST(FilePages, DroppedPagesComeBackFromTheFileAndChangedCopiesStay)
     testing::write_file(path, content);
     const int fd = open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
+    // A plain mapping of a file: its owner may unmap it at any time, so it is left alone.
     auto* read_only = static_cast<char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0));
     // Written, then made read-only: as the loader leaves relocated data.
     auto* changed =
@@ -114,13 +144,16 @@ TEST(FilePages, DroppedPagesComeBackFromTheFileAndChangedCopiesStay)
     volatile char sum = 0;
     for (size_t i = 0; i < size; i += page) sum = char(sum + read_only[i] + changed[i]);
     ASSERT_GT(resident_kb(read_only), 0u);
+    ASSERT_GT(resident_kb(code), 0u);
 
     const auto dropped = drop_file_pages();
     ASSERT_TRUE(dropped) << dropped.error().message;
     EXPECT_GE(dropped->mappings, 1u);
-    EXPECT_GE(dropped->resident_kb, size / 1024);
 
-    EXPECT_EQ(resident_kb(read_only), 0u);
+    EXPECT_EQ(resident_kb(code), 0u);
+    EXPECT_TRUE(std::string(code, code_size) == code_before);
+    EXPECT_EQ(version(), version_before);
+    EXPECT_GT(resident_kb(read_only), 0u);
     EXPECT_EQ(std::string(read_only, size), content);
     std::string expected = content;
     expected[page + 1] = '#';

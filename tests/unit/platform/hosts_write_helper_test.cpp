@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "engine/hosts_markers.hpp"
@@ -57,6 +61,7 @@ protected:
         targets_.hosts_file = dir_.path() / "etc" / "hosts";
         targets_.rule_dir = dir_.path() / "etc" / "sudoers.d";
         targets_.helper = "/usr/libexec/tamsel/tamsel-hosts-write";
+        targets_.lock_file = dir_.path() / "hosts-write.lock";
         targets_.input_deadline = std::chrono::milliseconds(300);
         fs::create_directories(targets_.rule_dir);
         testing::write_file(targets_.hosts_file, USER_LINES);
@@ -295,6 +300,189 @@ TEST_F(WriteHelperTest, ReplacesOnlyTheBytesKeepingLinkModeAndOwner)
         EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()),
                   1);
     }
+}
+
+std::string user_section(uid_t owner, const std::string& name)
+{
+    return std::string(engine::PERMANENT_START) + engine::owner_tag(owner) + "\n0.0.0.0 " + name +
+           "\n" + std::string(engine::PERMANENT_END) + engine::owner_tag(owner) + "\n";
+}
+
+// The text with `owner`'s sections (as user_section makes them) taken out.
+std::string without_sections_of(const std::string& text, uid_t owner)
+{
+    const std::string start = std::string(engine::PERMANENT_START) + engine::owner_tag(owner);
+    const std::string end = std::string(engine::PERMANENT_END) + engine::owner_tag(owner);
+    std::istringstream lines(text);
+    std::string kept;
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == start) inside = true;
+        if (!inside) kept += line + "\n";
+        if (line == end) inside = false;
+    }
+    return kept;
+}
+
+// The user's lines, then whole sections as user_section makes them: nothing
+// cut short, nothing empty.
+bool is_whole(const std::string& text)
+{
+    if (!text.starts_with(USER_LINES) || !text.ends_with("\n")) return false;
+    std::istringstream lines(text.substr(USER_LINES.size()));
+    std::vector<std::string> rest;
+    for (std::string line; std::getline(lines, line);) rest.push_back(line);
+    if (rest.size() % 3 != 0) return false;
+    for (size_t i = 0; i < rest.size(); i += 3) {
+        const auto owner = engine::marker_owner(rest[i]);
+        if (!owner || rest[i] != std::string(engine::PERMANENT_START) + engine::owner_tag(owner) ||
+            !rest[i + 1].starts_with("0.0.0.0 ") ||
+            rest[i + 2] != std::string(engine::PERMANENT_END) + engine::owner_tag(owner))
+            return false;
+    }
+    return true;
+}
+
+// Several users' programs run the helper at the same moment (or one user
+// starts runs over one another): each run that says it wrote leaves its
+// section in the file, until that user changes it again, and the file is whole
+// whenever anyone reads it.
+TEST_F(WriteHelperTest, RunsAtOnceEachKeepTheirChangeAndNeverLeaveAShortFile)
+{
+    constexpr int USERS = 4;
+    constexpr int ROUNDS = 25;
+    constexpr int ATTEMPTS = 10000;
+    targets_.lock_deadline = std::chrono::seconds(120);  // a busy machine, not a stuck run
+    testing::write_file(targets_.hosts_file, USER_LINES);
+    std::atomic<int> done{0}, lost{0}, broken{0}, refused{0}, gave_up{0};
+    std::vector<std::string> last(USERS);
+    std::vector<std::thread> users;
+    for (int u = 0; u < USERS; ++u) {
+        users.emplace_back([&, u] {
+            const uid_t caller = static_cast<uid_t>(2001 + u);
+            for (int round = 0; round < ROUNDS; ++round) {
+                const std::string name =
+                    "r" + std::to_string(round) + "-u" + std::to_string(caller) + ".example";
+                int attempt = 0;
+                for (; attempt < ATTEMPTS; ++attempt) {
+                    const std::string current = testing::read_file(targets_.hosts_file);
+                    if (!is_whole(current)) ++broken;
+                    const std::string text =
+                        without_sections_of(current, caller) + user_section(caller, name);
+                    int ends[2];
+                    if (pipe2(ends, O_CLOEXEC) != 0) break;
+                    Fd read_end(ends[0]);
+                    (void)!write(ends[1], text.data(), text.size());  // far below a pipe's buffer
+                    close(ends[1]);
+                    RecordingProcessRunner runner;
+                    const int status = run_hosts_write_helper(runner, {"write-hosts"}, caller,
+                                                              read_end.get(), targets_);
+                    if (status == HELPER_HOSTS_CHANGED) continue;  // another user's run came first
+                    if (status != HELPER_DONE) {
+                        ++refused;
+                        continue;
+                    }
+                    ++done;
+                    last[u] = name;
+                    // Until this user writes again, every other run keeps the section.
+                    if (testing::read_file(targets_.hosts_file).find("0.0.0.0 " + name + "\n") ==
+                        std::string::npos)
+                        ++lost;
+                    break;
+                }
+                if (attempt == ATTEMPTS) ++gave_up;
+            }
+        });
+    }
+    for (auto& user : users) user.join();
+
+    EXPECT_EQ(lost.load(), 0) << "of " << done.load() << " runs that said they wrote";
+    EXPECT_EQ(broken.load(), 0) << "reads of an empty or cut file";
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(gave_up.load(), 0);
+    const std::string final_text = testing::read_file(targets_.hosts_file);
+    EXPECT_TRUE(is_whole(final_text)) << final_text;
+    for (int u = 0; u < USERS; ++u) {
+        EXPECT_EQ(last[u], "r" + std::to_string(ROUNDS - 1) + "-u" + std::to_string(2001 + u) +
+                               ".example");
+        EXPECT_NE(final_text.find(user_section(static_cast<uid_t>(2001 + u), last[u])),
+                  std::string::npos)
+            << last[u];
+    }
+    expect_nothing_beside_hosts();
+}
+
+// The lock is the helper's own: a run waits for another one only until its
+// deadline, then writes nothing; and whatever sits at the lock's name that
+// someone else could open, hold or point elsewhere makes it refuse at once.
+TEST_F(WriteHelperTest, WritesOnlyUnderItsOwnLockAndGivesUpWhenItStaysTaken)
+{
+    enum class Kind { Held, Link, Fifo, OpenToOthers, OthersFile, HardLink };
+    struct Case {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {"another run holds the lock", Kind::Held},
+        {"a link at the lock's name", Kind::Link},
+        {"a FIFO at the lock's name", Kind::Fifo},
+        {"a lock file others may open", Kind::OpenToOthers},
+        {"another user's lock file", Kind::OthersFile},
+        {"a second name of a file elsewhere", Kind::HardLink},
+    };
+    const fs::path elsewhere = dir_.path() / "elsewhere";
+    targets_.lock_deadline = std::chrono::milliseconds(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == Kind::OthersFile && geteuid() != 0) continue;  // only root gives files away
+        testing::write_file(targets_.hosts_file, USER_LINES);
+        testing::write_file(elsewhere, "untouched\n");
+        ASSERT_EQ(chmod(elsewhere.c_str(), 0600), 0);
+        fs::remove(targets_.lock_file);
+        std::optional<Fd> holder;
+        switch (c.kind) {
+        case Kind::Held:
+            holder.emplace(open(targets_.lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+            ASSERT_EQ(flock(holder->get(), LOCK_EX | LOCK_NB), 0);
+            break;
+        case Kind::Link:
+            fs::create_symlink(elsewhere, targets_.lock_file);
+            break;
+        case Kind::Fifo:
+            ASSERT_EQ(mkfifo(targets_.lock_file.c_str(), 0600), 0);
+            break;
+        case Kind::OpenToOthers:
+            testing::write_file(targets_.lock_file, "");
+            ASSERT_EQ(chmod(targets_.lock_file.c_str(), 0644), 0);
+            break;
+        case Kind::OthersFile:
+            testing::write_file(targets_.lock_file, "");
+            ASSERT_EQ(chmod(targets_.lock_file.c_str(), 0600), 0);
+            ASSERT_EQ(chown(targets_.lock_file.c_str(), NOBODY, NOBODY), 0);
+            break;
+        case Kind::HardLink:
+            fs::create_hard_link(elsewhere, targets_.lock_file);
+            break;
+        }
+        Fd fd = input(USER_LINES + BLOCKED);
+
+        EXPECT_EQ(write_hosts(fd.get()), HELPER_REFUSED);
+        RecordingProcessRunner runner;
+        EXPECT_EQ(run_hosts_write_helper(runner, {"install-rule"}, geteuid(), -1, targets_),
+                  HELPER_REFUSED);
+
+        EXPECT_TRUE(runner.calls().empty());
+        EXPECT_TRUE(fs::is_empty(targets_.rule_dir));
+        EXPECT_EQ(testing::read_file(targets_.hosts_file), USER_LINES);
+        EXPECT_EQ(testing::read_file(elsewhere), "untouched\n");
+        EXPECT_EQ(mode_of(elsewhere), 0600u);
+        expect_nothing_beside_hosts();
+    }
+    // Once the lock is free the next run writes.
+    fs::remove(targets_.lock_file);
+    Fd fd = input(USER_LINES + BLOCKED);
+    EXPECT_EQ(write_hosts(fd.get()), HELPER_DONE);
+    EXPECT_EQ(testing::read_file(targets_.hosts_file), USER_LINES + BLOCKED);
+    EXPECT_EQ(mode_of(targets_.lock_file), 0600u);
 }
 
 // The rule is the helper's own for the caller, in the caller's own file, and
