@@ -42,7 +42,7 @@ struct WriteHelperTargets {
     // How long a pipe at standard input may take to bring the whole text.
     std::chrono::milliseconds input_deadline{30000};
     // How long a run waits for the lock before it gives up, writing nothing.
-    std::chrono::milliseconds lock_deadline{5000};
+    std::chrono::milliseconds lock_deadline = platform::linux_desktop::HOSTS_WRITE_LOCK_WAIT;
 };
 
 // The user who ran the helper, from the environment: sudo's SUDO_UID when sudo

@@ -147,6 +147,15 @@ private:
     // The program writes the file itself as root, or as a user whose file it is.
     Result<void> write_itself(TextPieces text, const FileStamp& read)
     {
+        // As root it stages the new file where the helper's runs stage theirs,
+        // under the same name: it waits for them as they wait for each other.
+        UniqueFd lock;
+        if (privilege_ == HostsPrivilege::Root) {
+            auto locked = lock_hosts_writes(paths_.write_lock, HOSTS_WRITE_LOCK_WAIT);
+            if (!locked)
+                return fail(write_error("Writing the hosts file failed: " + locked.error().text()));
+            lock = std::move(*locked);
+        }
         auto replaced = rewrite_file(paths_.hosts_file, text, &read);
         if (!replaced && replaced.error().code == HOSTS_CHANGED) return replaced;
         if (!replaced)

@@ -9,6 +9,7 @@
 
 #include "platform/hosts_access.hpp"
 #include "platform/process_runner.hpp"
+#include "platform/linux/hosts_write_lock.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 
 namespace tamsel::platform::linux_desktop {
@@ -23,6 +24,9 @@ struct LinuxHostsPaths {
     std::filesystem::path hosts_file = SYSTEM_HOSTS_FILE;
     // This user's sudoers rule (sudoers_rule.hpp).
     std::filesystem::path rule_file = user_rule_file(RULE_DIR, getuid());
+    // The helper's lock (hosts_write_lock.hpp), which the program running as
+    // root holds too while it replaces the file itself.
+    std::filesystem::path write_lock = HOSTS_WRITE_LOCK_FILE;
     // Holds tamsel_hosts_tmp, the new text handed to the helper; see
     // private_temp_dir().
     std::filesystem::path temp_dir;

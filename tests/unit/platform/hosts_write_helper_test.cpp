@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "engine/hosts_markers.hpp"
+#include "base/file_stamp.hpp"
+#include "platform/hosts_access.hpp"
 #include "platform/linux/hosts_write_helper.hpp"
+#include "platform/linux/linux_hosts_access.hpp"
 #include "platform/linux/linux_process_runner.hpp"
 #include "platform/linux/sudoers_rule.hpp"
 #include "platform/sim/recording_process_runner.hpp"
@@ -344,72 +347,112 @@ bool is_whole(const std::string& text)
 }
 
 // Several users' programs run the helper at the same moment (or one user
-// starts runs over one another): each run that says it wrote leaves its
-// section in the file, until that user changes it again, and the file is whole
-// whenever anyone reads it.
-TEST_F(WriteHelperTest, RunsAtOnceEachKeepTheirChangeAndNeverLeaveAShortFile)
+// starts runs over one another), and the program running as root may write
+// the file itself meanwhile: each write that says it was made leaves its
+// section in the file, until its writer changes it again, and the file is
+// whole whenever anyone reads it.
+TEST_F(WriteHelperTest, WritesAtOnceEachKeepTheirChangeAndNeverLeaveAShortFile)
 {
-    constexpr int USERS = 4;
+    struct Case {
+        const char* name;
+        int helper_users;
+        bool root_program;
+    } cases[] = {
+        {"four users' helper runs", 4, false},
+        {"three users' helper runs and root's own program", 3, true},
+    };
     constexpr int ROUNDS = 25;
     constexpr int ATTEMPTS = 10000;
     targets_.lock_deadline = std::chrono::seconds(120);  // a busy machine, not a stuck run
-    testing::write_file(targets_.hosts_file, USER_LINES);
-    std::atomic<int> done{0}, lost{0}, broken{0}, refused{0}, gave_up{0};
-    std::vector<std::string> last(USERS);
-    std::vector<std::thread> users;
-    for (int u = 0; u < USERS; ++u) {
-        users.emplace_back([&, u] {
-            const uid_t caller = static_cast<uid_t>(2001 + u);
-            for (int round = 0; round < ROUNDS; ++round) {
-                const std::string name =
-                    "r" + std::to_string(round) + "-u" + std::to_string(caller) + ".example";
-                int attempt = 0;
-                for (; attempt < ATTEMPTS; ++attempt) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file(targets_.hosts_file, USER_LINES);
+        // Root's program, whose sections are tagged with uid 0, writes as the
+        // hosts worker does: the whole text, made from the file as it read it.
+        platform::linux_desktop::LinuxHostsPaths root_paths;
+        root_paths.hosts_file = targets_.hosts_file;
+        root_paths.write_lock = targets_.lock_file;
+        root_paths.temp_dir = dir_.path() / "private";
+        root_paths.resolved_dir = dir_.path() / "resolve";
+        root_paths.nscd_socket = dir_.path() / "nscd-socket";
+        RecordingProcessRunner root_runner;
+        auto root_program = platform::linux_desktop::make_linux_hosts_access(
+            root_runner, root_paths, "root", platform::linux_desktop::HostsPrivilege::Root);
+
+        const int writers = c.helper_users + (c.root_program ? 1 : 0);
+        std::atomic<int> done{0}, lost{0}, broken{0}, refused{0}, gave_up{0};
+        std::vector<std::string> last(static_cast<size_t>(writers));
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w) {
+            const bool is_root = w == c.helper_users;
+            const uid_t caller = is_root ? 0 : static_cast<uid_t>(2001 + w);
+            threads.emplace_back([&, w, is_root, caller] {
+                // One write of the caller's section named `name`: done, or
+                // whether to try again.
+                const auto write_once = [&](const std::string& name) -> int {
+                    const auto stamp = stamp_of_path(targets_.hosts_file);
                     const std::string current = testing::read_file(targets_.hosts_file);
                     if (!is_whole(current)) ++broken;
                     const std::string text =
                         without_sections_of(current, caller) + user_section(caller, name);
+                    if (is_root) {
+                        if (!stamp) return HELPER_REFUSED;
+                        auto written = root_program->write_hosts_file(text, *stamp);
+                        if (written) return HELPER_DONE;
+                        return written.error().code == platform::HOSTS_CHANGED
+                                   ? HELPER_HOSTS_CHANGED
+                                   : HELPER_REFUSED;
+                    }
                     int ends[2];
-                    if (pipe2(ends, O_CLOEXEC) != 0) break;
+                    if (pipe2(ends, O_CLOEXEC) != 0) return HELPER_REFUSED;
                     Fd read_end(ends[0]);
                     (void)!write(ends[1], text.data(), text.size());  // far below a pipe's buffer
                     close(ends[1]);
                     RecordingProcessRunner runner;
-                    const int status = run_hosts_write_helper(runner, {"write-hosts"}, caller,
-                                                              read_end.get(), targets_);
-                    if (status == HELPER_HOSTS_CHANGED) continue;  // another user's run came first
-                    if (status != HELPER_DONE) {
-                        ++refused;
-                        continue;
+                    return run_hosts_write_helper(runner, {"write-hosts"}, caller, read_end.get(),
+                                                  targets_);
+                };
+                for (int round = 0; round < ROUNDS; ++round) {
+                    const std::string name =
+                        "r" + std::to_string(round) + "-u" + std::to_string(caller) + ".example";
+                    int attempt = 0;
+                    for (; attempt < ATTEMPTS; ++attempt) {
+                        const int status = write_once(name);
+                        if (status == HELPER_HOSTS_CHANGED) continue;  // another came first
+                        if (status != HELPER_DONE) {
+                            ++refused;
+                            continue;
+                        }
+                        ++done;
+                        last[static_cast<size_t>(w)] = name;
+                        // Until this writer writes again, every other keeps the section.
+                        if (testing::read_file(targets_.hosts_file)
+                                .find("0.0.0.0 " + name + "\n") == std::string::npos)
+                            ++lost;
+                        break;
                     }
-                    ++done;
-                    last[u] = name;
-                    // Until this user writes again, every other run keeps the section.
-                    if (testing::read_file(targets_.hosts_file).find("0.0.0.0 " + name + "\n") ==
-                        std::string::npos)
-                        ++lost;
-                    break;
+                    if (attempt == ATTEMPTS) ++gave_up;
                 }
-                if (attempt == ATTEMPTS) ++gave_up;
-            }
-        });
-    }
-    for (auto& user : users) user.join();
+            });
+        }
+        for (auto& thread : threads) thread.join();
 
-    EXPECT_EQ(lost.load(), 0) << "of " << done.load() << " runs that said they wrote";
-    EXPECT_EQ(broken.load(), 0) << "reads of an empty or cut file";
-    EXPECT_EQ(refused.load(), 0);
-    EXPECT_EQ(gave_up.load(), 0);
-    const std::string final_text = testing::read_file(targets_.hosts_file);
-    EXPECT_TRUE(is_whole(final_text)) << final_text;
-    for (int u = 0; u < USERS; ++u) {
-        EXPECT_EQ(last[u], "r" + std::to_string(ROUNDS - 1) + "-u" + std::to_string(2001 + u) +
-                               ".example");
-        EXPECT_NE(final_text.find(user_section(static_cast<uid_t>(2001 + u), last[u])),
-                  std::string::npos)
-            << last[u];
+        EXPECT_EQ(lost.load(), 0) << "of " << done.load() << " writes that said they were made";
+        EXPECT_EQ(broken.load(), 0) << "reads of an empty or cut file";
+        EXPECT_EQ(refused.load(), 0);
+        EXPECT_EQ(gave_up.load(), 0);
+        const std::string final_text = testing::read_file(targets_.hosts_file);
+        EXPECT_TRUE(is_whole(final_text)) << final_text;
+        for (int w = 0; w < writers; ++w) {
+            const uid_t caller = w == c.helper_users ? 0 : static_cast<uid_t>(2001 + w);
+            const std::string name =
+                "r" + std::to_string(ROUNDS - 1) + "-u" + std::to_string(caller) + ".example";
+            EXPECT_EQ(last[static_cast<size_t>(w)], name);
+            EXPECT_NE(final_text.find(user_section(caller, name)), std::string::npos) << name;
+        }
+        EXPECT_TRUE(root_runner.calls().empty());
+        expect_nothing_beside_hosts();
     }
-    expect_nothing_beside_hosts();
 }
 
 // The lock is the helper's own: a run waits for another one only until its

@@ -73,6 +73,7 @@ protected:
         paths_.temp_dir = dir_.path() / "private";
         paths_.resolved_dir = dir_.path() / "resolve";
         paths_.nscd_socket = dir_.path() / "nscd-socket";
+        paths_.write_lock = dir_.path() / "write.lock";
         fs::create_directory(dir_.path() / "sudoers.d");
         testing::write_file(paths_.hosts_file, "127.0.0.1 localhost\n");
         // The system's hosts file through the trusted helper: the runner only
