@@ -240,7 +240,7 @@ class Tray(unittest.TestCase):
 
     def test_without_a_tray_host_the_panel_shows_at_start(self):
         program, _ = self.start(host=False)
-        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        program.eventually(lambda: window_viewable("Tamsel"), "the panel")
         self.assertIn("[WARN]", program.errors())
 
 

@@ -116,6 +116,15 @@ class Program:
         with open(os.path.join(self.root, "tamsel.err")) as f:
             return f.read()
 
+    def eventually(self, check, what):
+        """eventually(check), but a program that ended fails at once, with what it printed."""
+        def checked():
+            value = check()
+            if not value and not self.running():
+                raise AssertionError(f"the program ended ({self.process.returncode}) before {what}:\n{self.errors()}")
+            return value
+        return eventually(checked, DEADLINE, what)
+
 
 
 def focus_window(title):
