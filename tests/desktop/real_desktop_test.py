@@ -112,14 +112,19 @@ class RealDesktopCase(unittest.TestCase):
         self.shot(name)
         return pixels
 
-    def hide_from_icon(self):
-        click(*self.desktop.icon_point())
+    def hide_panel(self, session):
+        """Hides the panel as its page does on Escape. A click on the icon hides
+        it too, but when the press takes the focus from the panel before the
+        click reaches the program (the window manager's timing decides), the
+        panel hides for the focus loss, and a click on the icon within 300 ms of
+        that hide is taken for the one that hid it and ignored: the case would
+        have to wait that out. Hidden by its page, the panel opens on the next
+        click on the icon."""
+        session.script("webkit.messageHandlers.tamsel.postMessage({cmd: 'hide_panel', args: {}}); return true")
         eventually(lambda: not window_viewable(PANEL), 20, "the panel to hide")
         # Away from the icon, whose tooltip would cover the screen's corner.
         subprocess.run(["xdotool", "mousemove", str(self.desktop.width // 2), str(self.desktop.height // 2)],
                        check=True)
-        # A click within 300 ms of the panel hiding does not open it again.
-        time.sleep(0.5)
 
     def show_by_script(self, session, label):
         """Shows the window `label` as its page would, and answers its geometry
@@ -137,7 +142,7 @@ class RealDesktopCase(unittest.TestCase):
         self.open_from_icon()
         session = self.session()
         self.past_the_planner(session)
-        self.hide_from_icon()
+        self.hide_panel(session)
         return session, self.show_by_script(session, label)
 
     def past_the_planner(self, session):
@@ -183,7 +188,7 @@ class Panel(RealDesktopCase):
                             "both screens ask the same height: the window could not show it shrinks")
 
         for round in range(20):
-            self.hide_from_icon()
+            self.hide_panel(session)
             self.open_from_icon()
             settle()
             self.assertEqual(follows(f"after opening {round + 1}"), heights["Today"])
@@ -225,7 +230,7 @@ class Ghosts(RealDesktopCase):
         colours = []
         for showing in range(6):
             if showing:
-                self.hide_from_icon()
+                self.hide_panel(session)
                 self.open_from_icon()
                 settle()
             self.drawn(PANEL, f"showing-{showing}")
@@ -263,7 +268,7 @@ class WithoutCompositor(RealDesktopCase):
 
         # The banner with no nudge in it: nothing but the window below shows
         # (below the tray's panel, which it may overlap where it is put).
-        self.hide_from_icon()
+        self.hide_panel(session)
         bx, by, bw, bh = self.show_by_script(session, "banner")
         top = max(by, work_area()[1])
 
@@ -363,7 +368,9 @@ class Arrow(RealDesktopCase):
         # which a click right after the start may not find yet.
         self.open_from_icon()
         self.drawn(PANEL)
-        self.hide_from_icon()
+        session = self.session()
+        session.switch_to_title(PANEL)
+        self.hide_panel(session)
         self.open_from_icon()
         # Off the icon, whose tooltip would cover the arrow.
         subprocess.run(["xdotool", "mousemove", str(self.desktop.width // 2), str(self.desktop.height - 20)],
@@ -460,7 +467,7 @@ class Shortcuts(RealDesktopCase):
         for press in range(1, 9):
             self.tab(session, "Blocker")
             eventually(lambda: on("blocker"), 30, "the blocker screen")
-            self.hide_from_icon()
+            self.hide_panel(session)
             self.assertTrue(press_and_wait(30) or press_and_wait(60),
                             f"no panel after press {press}: {self.program.errors()}")
             try:
