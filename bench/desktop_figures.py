@@ -218,14 +218,6 @@ class Session(DisplayAndBus):
         if not ready.get("ready"):
             raise RuntimeError(f"fake tray host: {ready}")
 
-    def ask(self, **command):
-        self.tray.stdin.write(json.dumps(command) + "\n")
-        self.tray.stdin.flush()
-        answer = json.loads(self.tray.stdout.readline())
-        if not answer.get("ok"):
-            raise RuntimeError(f"fake tray host: {answer}")
-        return answer
-
     def run(self, args, env=None, **kwargs):
         process = subprocess.Popen(args, env=env or self.env, **kwargs)
         self.processes.append(process)
@@ -357,16 +349,7 @@ def start_tamsel(label, program, workdir, block=None, reduced_motion=False, comp
                           stdout=subprocess.DEVNULL, stderr=open(os.path.join(root, "stderr"), "w"))
     session.ask(cmd="wait_item", timeout_ms=120000)
     registered_ms = (time.monotonic() - started) * 1000
-    # The same bus, a plain client: a process start and one call.
-    started = time.monotonic()
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetId"],
-                   env=session.env, stdout=subprocess.DEVNULL, check=True)
-    gdbus_ms = (time.monotonic() - started) * 1000
-    started = time.monotonic()
-    subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, check=True)
-    version_ms = (time.monotonic() - started) * 1000
-    return Subject(label, session, process.pid), registered_ms, (gdbus_ms, version_ms)
+    return Subject(label, session, process.pid), registered_ms, session.baseline_ms(program)
 
 
 def show_panel(subject, pixels):

@@ -3,12 +3,15 @@ starts the programs it measures: Xvfb takes a free display number itself and
 says it on a pipe (-displayfd), and the bus says its address on its output, so
 that benchmarks run side by side never meet."""
 
+import json
 import os
 import subprocess
+import time
 
 
 class DisplayAndBus:
-    """Xvfb and a session bus; `env` is the environment that reaches them."""
+    """Xvfb and a session bus; `env` is the environment that reaches them. A
+    subclass that starts the fake tray host keeps it in `tray`."""
 
     def __init__(self):
         read, write = os.pipe()
@@ -32,3 +35,25 @@ class DisplayAndBus:
         for process in (self.bus, self.xvfb):
             process.terminate()
             process.wait()
+
+    def ask(self, **command):
+        """One command to the fake tray host, and its answer."""
+        self.tray.stdin.write(json.dumps(command) + "\n")
+        self.tray.stdin.flush()
+        answer = json.loads(self.tray.stdout.readline())
+        if not answer.get("ok"):
+            raise RuntimeError(f"fake tray host: {answer}")
+        return answer
+
+    def baseline_ms(self, program):
+        """What a start costs without the program's work: a plain `gdbus` call on
+        this bus (a process start and one call), and `program --version` (the
+        loading of its shared objects and little else), in milliseconds."""
+        started = time.monotonic()
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                        "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetId"],
+                       env=self.env, stdout=subprocess.DEVNULL, check=True)
+        gdbus_ms = (time.monotonic() - started) * 1000
+        started = time.monotonic()
+        subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, check=True)
+        return gdbus_ms, (time.monotonic() - started) * 1000

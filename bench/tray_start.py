@@ -47,14 +47,6 @@ class Session(DisplayAndBus):
         if not json.loads(self.tray.stdout.readline()).get("ready"):
             raise RuntimeError("the fake tray host did not start")
 
-    def ask(self, **command):
-        self.tray.stdin.write(json.dumps(command) + "\n")
-        self.tray.stdin.flush()
-        answer = json.loads(self.tray.stdout.readline())
-        if not answer.get("ok"):
-            raise RuntimeError(f"fake tray host: {answer}")
-        return answer
-
     def stop(self):
         self.tray.terminate()
         self.tray.wait()
@@ -85,14 +77,7 @@ def start_once(program, workdir):
         finally:
             process.terminate()
             process.wait()
-        started = time.monotonic()
-        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                        "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetId"],
-                       env=session.env, stdout=subprocess.DEVNULL, check=True)
-        gdbus = (time.monotonic() - started) * 1000
-        started = time.monotonic()
-        subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, check=True)
-        version = (time.monotonic() - started) * 1000
+        gdbus, version = session.baseline_ms(program)
         return {"registered": registered, "drawable": drawable, "menu": menu, "gdbus call": gdbus,
                 "--version": version}
     finally:
