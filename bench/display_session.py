@@ -15,8 +15,10 @@ class DisplayAndBus:
 
     def __init__(self):
         read, write = os.pipe()
+        # -noreset, as tests/desktop/on-display: a server that resets as its
+        # last client leaves drops the client that connects meanwhile.
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
-                                      "-nolisten", "tcp"], pass_fds=(write,),
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:

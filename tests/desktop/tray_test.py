@@ -26,16 +26,13 @@ PANEL_WIDTH = 640
 PANEL_HEIGHT = 460
 
 
-def move_pointer(x, y):
-    """Moves the pointer and waits until the display has it there: a fresh
-    display drops the moves made before a client first opened its input
-    devices, and the program may not have opened the display yet when its icon
-    is already on the bus."""
+def move_pointer(program, x, y):
+    """Moves the pointer and waits until the display has it there."""
     def moved():
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
         at = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout
         return at.startswith(f"x:{x} y:{y} ")
-    eventually(moved, DEADLINE, f"the pointer at {x}, {y}")
+    program.eventually(moved, f"the pointer at {x}, {y}")
 
 
 class TrayHost:
@@ -76,20 +73,20 @@ class Tray(unittest.TestCase):
         program, tray = self.start()
         # A host that knows no point: the click was at the pointer, here on a
         # tray at the left edge, so the panel opens beside it, centred on it.
-        move_pointer(0, 400)
+        move_pointer(program, 0, 400)
         tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
-        eventually(lambda: window_geometry("Tamsel")[:2] == (1, 400 - PANEL_HEIGHT // 2), DEADLINE,
-                   "the panel beside the pointer at the left edge")
+        program.eventually(lambda: window_viewable("Tamsel"), "the panel")
+        program.eventually(lambda: (window_geometry("Tamsel") or ())[:2] == (1, 400 - PANEL_HEIGHT // 2),
+                           "the panel beside the pointer at the left edge")
         tray.ask(cmd="activate", x=0, y=0)
-        eventually(lambda: not window_viewable("Tamsel"), DEADLINE, "the panel to hide")
+        program.eventually(lambda: not window_viewable("Tamsel"), "the panel to hide")
         # A host that gives the click's point, where the pointer is: the panel
         # hangs below it, centred on it.
-        move_pointer(900, 0)
+        move_pointer(program, 900, 0)
         tray.ask(cmd="activate", x=900, y=0)
-        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
-        eventually(lambda: window_geometry("Tamsel")[:2] == (900 - PANEL_WIDTH // 2, 1), DEADLINE,
-                   "the panel under the point")
+        program.eventually(lambda: window_viewable("Tamsel"), "the panel")
+        program.eventually(lambda: (window_geometry("Tamsel") or ())[:2] == (900 - PANEL_WIDTH // 2, 1),
+                           "the panel under the point")
         self.assertTrue(program.running())
 
     def test_the_menu_opens_the_panel_and_quits(self):
@@ -97,7 +94,7 @@ class Tray(unittest.TestCase):
         labels = [item["label"] for item in tray.ask(cmd="menu")["items"] if item.get("visible", True)]
         self.assertEqual([label for label in labels if label], ["Open Tamsel", "Quit Tamsel"])
         tray.ask(cmd="click", label="Open Tamsel")
-        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        program.eventually(lambda: window_viewable("Tamsel"), "the panel")
         tray.ask(cmd="click", label="Quit Tamsel")
         self.assertEqual(program.process.wait(DEADLINE), 0)
 
@@ -115,7 +112,7 @@ class Tray(unittest.TestCase):
         # A click before the program is set up waits for it: the panel shows
         # once it is.
         tray.ask(cmd="click", label="Open Tamsel")
-        eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
+        program.eventually(lambda: window_viewable("Tamsel"), "the panel")
         tray.ask(cmd="click", label="Quit Tamsel")
         self.assertEqual(program.process.wait(DEADLINE), 0)
 

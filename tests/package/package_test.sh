@@ -215,9 +215,15 @@ check "removed while two users' copies run: both sections stand together, the co
     nobody=$(id -u nobody)
     # nobody'"'"'s rule, as the administrator'"'"'s prompt would install it.
     PKEXEC_UID=$nobody "$helper" install-rule
-    display=:$((200 + RANDOM % 500))
-    Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
+    # The X server picks a free display and says it once it takes clients;
+    # -noreset as tests/desktop/on-display has it.
+    mkfifo "$run/display"
+    Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$run/display" >/dev/null 2>&1 &
     xvfb=$!
+    read -r number <"$run/display" || true
+    rm "$run/display"
+    [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    display=:$number
     programs=()
     trap "kill \${programs[*]:-} $xvfb 2>/dev/null || true" EXIT
     env -i PATH=/usr/bin:/bin HOME="$run" DISPLAY="$display" TAMSEL_DATA_DIR="$run/data" \

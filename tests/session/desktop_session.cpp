@@ -123,8 +123,11 @@ PrivateBus::PrivateBus()
 
 PrivateDisplay::PrivateDisplay()
 {
+    // -noreset: without it the server resets whenever its last client leaves,
+    // and drops a client that connects meanwhile (see tests/desktop/on-display).
     server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+        "-noreset"});
     auto line = server_->read_line(START_WAIT);
     if (!line || line->empty()) return;
     name_ = ":" + *line;
