@@ -35,12 +35,16 @@ Besides: the time from the start of `tamsel` to its tray item's registration
 --version`, which is the loading of its shared objects and little else), the proportional
 set size with the panel loaded (with the resident and the private size, as
 PSS splits what the copies running side by side share), and the time from the
-tray's Activate to the panel's first painted pixels, warm, on the shown copy.
+tray's Activate to the panel's first painted pixels, warm, on the shown copy,
+and, after the measured windows, the same on the opened-hidden copies once their
+panels were hidden longer than the program keeps its drawing code mapped (the
+first Activate of a user who opens the panel now and then).
 
 It is a benchmark: it prints figures and never passes or fails.
 
 usage: bench/desktop_figures.py BUILD_DIR [--before PATH_TO_TAMSEL] [--windows 6]
-                                [--seconds 20] [--paint-runs 15] [--threads]
+                                [--seconds 20] [--paint-runs 15] [--long-hidden-runs 3]
+                                [--long-hide 15] [--threads]
                                 [--program PATH] [--sim PATH]
 """
 
@@ -378,6 +382,25 @@ def warm_paints(subject, pixels, runs):
     return out
 
 
+def paints_after_long_hides(subjects, runs, hidden_s):
+    """Activate -> first painted pixels of panels hidden at least `hidden_s` (past the
+    program's drop of its drawing code's pages), the subjects taken in turn each round
+    so that every build meets the same load. Leaves every panel hidden."""
+    out = {s.name: [] for s in subjects}
+    pixels = {s.name: Pixels(s.session.display) for s in subjects}
+    for round_ in range(runs):
+        if round_:
+            time.sleep(hidden_s)
+        for s in subjects:
+            started = time.monotonic()
+            s.session.ask(cmd="activate", x=0, y=0)
+            eventually(lambda: pixels[s.name].lit(*PANEL_AREA) > 0, 30, f"{s.name}: the panel's paint")
+            out[s.name].append((time.monotonic() - started) * 1000)
+            time.sleep(0.5)
+            hide_panel(s, pixels[s.name])
+    return out
+
+
 def start_peer(label, args, workdir, page=None):
     session = Session(workdir)
     process = session.run(args + ([page] if page else []), stdout=subprocess.DEVNULL,
@@ -444,6 +467,9 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--paint-runs", type=int, default=15)
     parser.add_argument("--settle", type=float, default=20, help="seconds between setting up and measuring")
+    parser.add_argument("--long-hidden-runs", type=int, default=3,
+                        help="first paints of the opened-hidden panel after a long hide, after the windows")
+    parser.add_argument("--long-hide", type=float, default=15, help="seconds hidden before each of those")
     parser.add_argument("--threads", action="store_true", help="print each subject's threads")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
@@ -511,6 +537,11 @@ def main():
             for s in subjects:
                 s.windows.append(window_figures(before[s.name], after[s.name], seconds))
         load_end = load_text()
+        long_hidden = {}
+        if options.long_hidden_runs > 0:
+            hidden = [s for s in subjects if s.name.endswith("opened-hidden")]
+            long_hidden = (paints_after_long_hides(hidden, options.long_hidden_runs, options.long_hide),
+                           load_text())
     finally:
         for s in subjects:
             if s.session:
@@ -562,6 +593,12 @@ def main():
         warm, when = paints[prefix]
         print(f"Activate -> first paint, warm ({prefix or 'this build'}): median {statistics.median(warm):.0f} ms "
               f"(range {min(warm):.0f}-{max(warm):.0f} over {len(warm)}; goal < 150); {when}")
+    if long_hidden:
+        figures, when = long_hidden
+        for name, times in figures.items():
+            print(f"Activate -> first paint after {options.long_hide:.0f}+ s hidden ({name}): median "
+                  f"{statistics.median(times):.0f} ms (range {min(times):.0f}-{max(times):.0f} over "
+                  f"{len(times)}; the first after the windows); {when}")
     if options.threads:
         for s in subjects:
             print_threads(s)
