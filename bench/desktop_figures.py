@@ -19,7 +19,9 @@ measured in the same windows of time:
                              the compositor's own time is not counted
             With --before PATH the same states of another build of `tamsel`
             run beside them (the before of a change).
-  peers     tamsel-sim with no page; a static WebKitGTK window (python3-gi
+  peers     tamsel-sim with no page, idle and in the two block states above
+            (each hidden state of `tamsel` is set beside the simulated
+            program in the same state); a static WebKitGTK window (python3-gi
             showing a local page); a GTK main loop doing nothing (the floor).
 
 Every subject runs at once, so that each window of time measures all of them
@@ -408,20 +410,20 @@ def start_peer(label, args, workdir, page=None):
     return Subject(label, session, process.pid)
 
 
-def start_sim(sim, workdir):
-    root = os.path.join(workdir, "sim")
+def start_sim(sim, workdir, label="tamsel-sim", block=None):
+    root = os.path.join(workdir, label)
     os.makedirs(root, exist_ok=True)
     hosts = os.path.join(root, "hosts")
     with open(hosts, "w") as f:
         f.write("127.0.0.1 localhost\n")
     data = os.path.join(root, "data")
-    write_state(data, None)
+    write_state(data, block)
     env = dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
                HOME=root)
     env.pop("DISPLAY", None)
     process = subprocess.Popen([sim, "--hosts", hosts], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    return Subject("tamsel-sim", None, process.pid), process
+    return Subject(label, None, process.pid), process
 
 
 # --- printing ------------------------------------------------------------------
@@ -491,7 +493,7 @@ def main():
 
     load_start = load_text()
     subjects, registrations, paints, memory = [], {}, {}, {}
-    sim_process = None
+    sim_processes = []
     try:
         for prefix, program in programs:
             made = {}
@@ -520,8 +522,11 @@ def main():
                 if state == "opened-hidden":
                     time.sleep(1)
                     hide_panel(subject, pixels)
-        sim_subject, sim_process = start_sim(sim, workdir)
-        subjects.append(sim_subject)
+        for label, block in (("tamsel-sim", None), ("tamsel-sim block", BLOCK_LEFT),
+                             ("tamsel-sim block-last-hour", BLOCK_LEFT_LAST_HOUR)):
+            sim_subject, process = start_sim(sim, workdir, label, block)
+            sim_processes.append(process)
+            subjects.append(sim_subject)
         subjects.append(start_peer("static WebKitGTK window", [PYTHON, peer_script], workdir, page))
         subjects.append(start_peer("GTK main loop (floor)", [PYTHON, floor_script], workdir))
 
@@ -546,9 +551,9 @@ def main():
         for s in subjects:
             if s.session:
                 s.session.stop()
-        if sim_process:
-            sim_process.terminate()
-            sim_process.wait()
+        for process in sim_processes:
+            process.terminate()
+            process.wait()
         shutil.rmtree(workdir, ignore_errors=True)
 
     print(f"{len(subjects)} subjects at once; {options.windows} windows of {options.seconds:.0f} s; "
@@ -564,14 +569,20 @@ def main():
 
     medians = {s.name: statistics.median([t[0] for t in s.totals()]) for s in subjects}
     wakes = {s.name: statistics.median([t[1] for t in s.totals()]) for s in subjects}
-    allowance = medians["static WebKitGTK window"] + medians["tamsel-sim"] + 0.5
-    print(f"goal hidden: total <= static window + tamsel-sim + 0.5 = {allowance:.2f} ms/s")
+    # Each hidden state beside the simulated program in the same state: a block
+    # runs the same engine there, with the tray's label kept as in `tamsel`.
+    sim_of = {"never-opened": "tamsel-sim", "opened-hidden": "tamsel-sim",
+              "block-hidden": "tamsel-sim block", "block-hidden-last-hour": "tamsel-sim block-last-hour"}
+    for sim_name in sorted(set(sim_of.values())):
+        allowance = medians["static WebKitGTK window"] + medians[sim_name] + 0.5
+        print(f"goal hidden: total <= static window + {sim_name} + 0.5 = {allowance:.2f} ms/s")
     for prefix, _ in programs:
         for state in ("never-opened", "opened-hidden", "block-hidden", "block-hidden-last-hour"):
             name = prefix + state
+            allowance = medians["static WebKitGTK window"] + medians[sim_of[state]] + 0.5
             note = " (the label's countdown each second allowed)" if state.endswith("last-hour") else ""
-            print(f"  {name:28} {medians[name]:6.2f} ms/s {'met' if medians[name] <= allowance else 'NOT met'}; "
-                  f"{wakes[name]:.1f} wake-ups/s{note}")
+            print(f"  {name:28} {medians[name]:6.2f} ms/s {'met' if medians[name] <= allowance else 'NOT met'} "
+                  f"(allowance {allowance:.2f}); {wakes[name]:.1f} wake-ups/s{note}")
         shown, reduced = medians[prefix + "shown"], medians[prefix + "shown-reduced"]
         print(f"goal shown on Today <= 15 ms/s: {prefix}shown {shown:.2f} ({'met' if shown <= 15 else 'NOT met'}), "
               f"with reduced motion {reduced:.2f}; the motion costs {shown - reduced:+.2f} ms/s and "
