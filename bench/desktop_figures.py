@@ -19,7 +19,9 @@ measured in the same windows of time:
                              the compositor's own time is not counted
             With --before PATH the same states of another build of `tamsel`
             run beside them (the before of a change).
-  peers     tamsel-sim with no page; a static WebKitGTK window (python3-gi
+  peers     tamsel-sim with no page, idle and in the two block states above
+            (each hidden state of `tamsel` is set beside the simulated
+            program in the same state); a static WebKitGTK window (python3-gi
             showing a local page); a GTK main loop doing nothing (the floor).
 
 Every subject runs at once, so that each window of time measures all of them
@@ -35,12 +37,16 @@ Besides: the time from the start of `tamsel` to its tray item's registration
 --version`, which is the loading of its shared objects and little else), the proportional
 set size with the panel loaded (with the resident and the private size, as
 PSS splits what the copies running side by side share), and the time from the
-tray's Activate to the panel's first painted pixels, warm, on the shown copy.
+tray's Activate to the panel's first painted pixels, warm, on the shown copy,
+and, after the measured windows, the same on the opened-hidden copies once their
+panels were hidden longer than the program keeps its drawing code mapped (the
+first Activate of a user who opens the panel now and then).
 
 It is a benchmark: it prints figures and never passes or fails.
 
 usage: bench/desktop_figures.py BUILD_DIR [--before PATH_TO_TAMSEL] [--windows 6]
-                                [--seconds 20] [--paint-runs 15] [--threads]
+                                [--seconds 20] [--paint-runs 15] [--long-hidden-runs 3]
+                                [--long-hide 15] [--threads]
                                 [--program PATH] [--sim PATH]
 """
 
@@ -378,6 +384,25 @@ def warm_paints(subject, pixels, runs):
     return out
 
 
+def paints_after_long_hides(subjects, runs, hidden_s):
+    """Activate -> first painted pixels of panels hidden at least `hidden_s` (past the
+    program's drop of its drawing code's pages), the subjects taken in turn each round
+    so that every build meets the same load. Leaves every panel hidden."""
+    out = {s.name: [] for s in subjects}
+    pixels = {s.name: Pixels(s.session.display) for s in subjects}
+    for round_ in range(runs):
+        if round_:
+            time.sleep(hidden_s)
+        for s in subjects:
+            started = time.monotonic()
+            s.session.ask(cmd="activate", x=0, y=0)
+            eventually(lambda: pixels[s.name].lit(*PANEL_AREA) > 0, 30, f"{s.name}: the panel's paint")
+            out[s.name].append((time.monotonic() - started) * 1000)
+            time.sleep(0.5)
+            hide_panel(s, pixels[s.name])
+    return out
+
+
 def start_peer(label, args, workdir, page=None):
     session = Session(workdir)
     process = session.run(args + ([page] if page else []), stdout=subprocess.DEVNULL,
@@ -385,20 +410,20 @@ def start_peer(label, args, workdir, page=None):
     return Subject(label, session, process.pid)
 
 
-def start_sim(sim, workdir):
-    root = os.path.join(workdir, "sim")
+def start_sim(sim, workdir, label="tamsel-sim", block=None):
+    root = os.path.join(workdir, label)
     os.makedirs(root, exist_ok=True)
     hosts = os.path.join(root, "hosts")
     with open(hosts, "w") as f:
         f.write("127.0.0.1 localhost\n")
     data = os.path.join(root, "data")
-    write_state(data, None)
+    write_state(data, block)
     env = dict(os.environ, TAMSEL_DATA_DIR=data, TAMSEL_API_URL="http://127.0.0.1:9", TAMSEL_DRY_RUN="1",
                HOME=root)
     env.pop("DISPLAY", None)
     process = subprocess.Popen([sim, "--hosts", hosts], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    return Subject("tamsel-sim", None, process.pid), process
+    return Subject(label, None, process.pid), process
 
 
 # --- printing ------------------------------------------------------------------
@@ -444,6 +469,9 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--paint-runs", type=int, default=15)
     parser.add_argument("--settle", type=float, default=20, help="seconds between setting up and measuring")
+    parser.add_argument("--long-hidden-runs", type=int, default=3,
+                        help="first paints of the opened-hidden panel after a long hide, after the windows")
+    parser.add_argument("--long-hide", type=float, default=15, help="seconds hidden before each of those")
     parser.add_argument("--threads", action="store_true", help="print each subject's threads")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
@@ -465,7 +493,7 @@ def main():
 
     load_start = load_text()
     subjects, registrations, paints, memory = [], {}, {}, {}
-    sim_process = None
+    sim_processes = []
     try:
         for prefix, program in programs:
             made = {}
@@ -494,8 +522,11 @@ def main():
                 if state == "opened-hidden":
                     time.sleep(1)
                     hide_panel(subject, pixels)
-        sim_subject, sim_process = start_sim(sim, workdir)
-        subjects.append(sim_subject)
+        for label, block in (("tamsel-sim", None), ("tamsel-sim block", BLOCK_LEFT),
+                             ("tamsel-sim block-last-hour", BLOCK_LEFT_LAST_HOUR)):
+            sim_subject, process = start_sim(sim, workdir, label, block)
+            sim_processes.append(process)
+            subjects.append(sim_subject)
         subjects.append(start_peer("static WebKitGTK window", [PYTHON, peer_script], workdir, page))
         subjects.append(start_peer("GTK main loop (floor)", [PYTHON, floor_script], workdir))
 
@@ -511,13 +542,18 @@ def main():
             for s in subjects:
                 s.windows.append(window_figures(before[s.name], after[s.name], seconds))
         load_end = load_text()
+        long_hidden = {}
+        if options.long_hidden_runs > 0:
+            hidden = [s for s in subjects if s.name.endswith("opened-hidden")]
+            long_hidden = (paints_after_long_hides(hidden, options.long_hidden_runs, options.long_hide),
+                           load_text())
     finally:
         for s in subjects:
             if s.session:
                 s.session.stop()
-        if sim_process:
-            sim_process.terminate()
-            sim_process.wait()
+        for process in sim_processes:
+            process.terminate()
+            process.wait()
         shutil.rmtree(workdir, ignore_errors=True)
 
     print(f"{len(subjects)} subjects at once; {options.windows} windows of {options.seconds:.0f} s; "
@@ -533,14 +569,20 @@ def main():
 
     medians = {s.name: statistics.median([t[0] for t in s.totals()]) for s in subjects}
     wakes = {s.name: statistics.median([t[1] for t in s.totals()]) for s in subjects}
-    allowance = medians["static WebKitGTK window"] + medians["tamsel-sim"] + 0.5
-    print(f"goal hidden: total <= static window + tamsel-sim + 0.5 = {allowance:.2f} ms/s")
+    # Each hidden state beside the simulated program in the same state: a block
+    # runs the same engine there, with the tray's label kept as in `tamsel`.
+    sim_of = {"never-opened": "tamsel-sim", "opened-hidden": "tamsel-sim",
+              "block-hidden": "tamsel-sim block", "block-hidden-last-hour": "tamsel-sim block-last-hour"}
+    for sim_name in sorted(set(sim_of.values())):
+        allowance = medians["static WebKitGTK window"] + medians[sim_name] + 0.5
+        print(f"goal hidden: total <= static window + {sim_name} + 0.5 = {allowance:.2f} ms/s")
     for prefix, _ in programs:
         for state in ("never-opened", "opened-hidden", "block-hidden", "block-hidden-last-hour"):
             name = prefix + state
+            allowance = medians["static WebKitGTK window"] + medians[sim_of[state]] + 0.5
             note = " (the label's countdown each second allowed)" if state.endswith("last-hour") else ""
-            print(f"  {name:28} {medians[name]:6.2f} ms/s {'met' if medians[name] <= allowance else 'NOT met'}; "
-                  f"{wakes[name]:.1f} wake-ups/s{note}")
+            print(f"  {name:28} {medians[name]:6.2f} ms/s {'met' if medians[name] <= allowance else 'NOT met'} "
+                  f"(allowance {allowance:.2f}); {wakes[name]:.1f} wake-ups/s{note}")
         shown, reduced = medians[prefix + "shown"], medians[prefix + "shown-reduced"]
         print(f"goal shown on Today <= 15 ms/s: {prefix}shown {shown:.2f} ({'met' if shown <= 15 else 'NOT met'}), "
               f"with reduced motion {reduced:.2f}; the motion costs {shown - reduced:+.2f} ms/s and "
@@ -562,6 +604,12 @@ def main():
         warm, when = paints[prefix]
         print(f"Activate -> first paint, warm ({prefix or 'this build'}): median {statistics.median(warm):.0f} ms "
               f"(range {min(warm):.0f}-{max(warm):.0f} over {len(warm)}; goal < 150); {when}")
+    if long_hidden:
+        figures, when = long_hidden
+        for name, times in figures.items():
+            print(f"Activate -> first paint after {options.long_hide:.0f}+ s hidden ({name}): median "
+                  f"{statistics.median(times):.0f} ms (range {min(times):.0f}-{max(times):.0f} over "
+                  f"{len(times)}; the first after the windows); {when}")
     if options.threads:
         for s in subjects:
             print_threads(s)
