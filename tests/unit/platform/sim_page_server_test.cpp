@@ -515,31 +515,51 @@ TEST_F(PageServerTest, EveryStreamGetsEachEventOnceInTheOrderItWasEmitted)
 
     constexpr int TICKS = 400;
     constexpr int STATE_EVERY = 25;
+    constexpr int BURST = 10;
     const std::string large(3000, 'x');
-    // Pauses let the connections park between bursts, and keep each queue short
-    // of its bound.
-    const auto pause_now_and_then = [](int i) {
-        if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // After each burst an emitter waits until its readers have the burst's last
+    // event: the connections park between bursts, and no queue comes near its
+    // bound however slowly the readers are served. A reader that never gets it
+    // ends the waiting (the checks below say what it missed).
+    const auto until = std::chrono::steady_clock::now() + tamsel::testing::WAIT_DEADLINE;
+    const auto catch_up = [&](int i, const std::vector<testing::SseReader*>& of,
+                              const std::string& event, bool& pacing) {
+        if (!pacing || i % BURST != BURST - 1) return;
+        const std::string frame =
+            format_event_frame(event, "{\"seq\":" + std::to_string(i) + "}");
+        for (auto* reader : of) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pacing = reader->wait_until(
+                [&](const std::string& text) { return text.find(frame) != std::string::npos; },
+                left);
+            if (!pacing) return;
+        }
     };
+    std::vector<testing::SseReader*> all;
+    for (auto& reader : readers) all.push_back(reader.get());
+    testing::SseReader* const banner = readers[2].get();
     std::thread other([&] {
+        bool pacing = true;
         for (int i = 0; i < TICKS; ++i) {
             events_.emit_to("banner", "nudge", "{\"seq\":" + std::to_string(i) + "}");
-            pause_now_and_then(i);
+            catch_up(i, {banner}, "nudge", pacing);
         }
     });
+    bool pacing = true;
     for (int i = 0; i < TICKS; ++i) {
         const std::string seq = std::to_string(i);
         events_.emit("tick", "{\"seq\":" + seq + "}");
         if (i % STATE_EVERY == 0)
             events_.emit("state_changed", "{\"seq\":" + seq + ",\"pad\":\"" + large + "\"}");
         if (i == TICKS / 2) leaving.reset();
-        pause_now_and_then(i);
+        catch_up(i, all, "tick", pacing);
     }
     other.join();
     events_.emit("done", "{}");
 
     for (size_t r = 0; r < readers.size(); ++r) {
-        ASSERT_TRUE(readers[r]->wait_for_event("done", std::chrono::seconds(20))) << r;
+        ASSERT_TRUE(readers[r]->wait_for_event("done")) << r;
         const auto events = readers[r]->events();
         EXPECT_EQ(sequence_of(events, "tick"), counting(0, TICKS)) << r;
         EXPECT_EQ(sequence_of(events, "state_changed"), counting(0, TICKS, STATE_EVERY)) << r;
