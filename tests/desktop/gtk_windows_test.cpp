@@ -752,8 +752,12 @@ std::vector<pid_t> descendants_named(std::string_view name)
     while (dirent* entry = proc ? readdir(proc) : nullptr) {
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
+        // A process that ends while it is read is no longer below this one:
+        // the failed read leaves the text empty (the stream's iterators would
+        // throw it instead).
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::string text;
+        std::getline(stat, text);
         const auto open = text.find('(');
         const auto close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
