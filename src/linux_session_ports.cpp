@@ -1,7 +1,7 @@
 #include "linux_session_ports.hpp"
 
 #include "base/try.hpp"
-#include "platform/gtk/keybinder_shortcuts.hpp"
+#include "platform/gtk/x11_shortcuts.hpp"
 #include "platform/linux/dbus_notifier.hpp"
 #include "platform/linux/linux_hosts_access.hpp"
 #include "platform/linux/linux_presence.hpp"
@@ -42,7 +42,7 @@ Result<LinuxSessionPorts> make_linux_session_ports(const LinuxSessionOptions& op
     ports.sounds = linux_desktop::make_theme_sound_player();
     ports.grants = linux_desktop::make_session_grants();
     ports.scripts = linux_desktop::make_no_script_runner();
-    ports.shortcuts = platform::gtk::make_keybinder_shortcuts();
+    ports.shortcuts = platform::gtk::make_x11_shortcuts();
     return ports;
 }
 

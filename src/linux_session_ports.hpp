@@ -3,7 +3,7 @@
 // The ports of a Linux desktop session that are not windows, as `tamsel`'s desktop module
 // (desktop_module.cpp, their only user) makes them: notifications on the session bus, the
 // autostart entry, the front app and raising windows through EWMH, the sound theme, presence, the
-// session's grants, keybinder shortcuts, and the hosts file through its privileged path. Made on
+// session's grants, the X11 shortcuts, and the hosts file through its privileged path. Made on
 // the GTK main thread after GTK is initialised (the shortcuts grab through GDK's display).
 
 #include <filesystem>
