@@ -24,22 +24,12 @@ HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import Program, eventually, window_geometry, window_viewable  # noqa: E402
 from real_desktop import BACKDROP, RealDesktop, Shot, click, distance, work_area  # noqa: E402
-from webdriver import Driver, button  # noqa: E402
+from webdriver import RECORD_SIZES, Driver, button  # noqa: E402
 
 PANEL = "Tamsel"
 # The titles of the windows a case shows by script, by their labels.
 TITLES = {"banner": "Tamsel nudge", "marquee": "Tamsel read with me"}
 MAX_PANEL_HEIGHT = 460
-# The page's record of the heights it asks its window for.
-RECORD_SIZES = (
-    "const h = webkit.messageHandlers.tamsel;"
-    "if (!h.__recorded) {"
-    "  const post = h.postMessage.bind(h); h.__recorded = true; window.__asked = [];"
-    "  h.postMessage = (m) => {"
-    "    if (m && m.cmd === 'plugin:window|set_size') window.__asked.push(m.args.value.Logical.height);"
-    "    return post(m); };"
-    "}"
-    "return true;")
 
 
 def differing(pixels, others):

@@ -19,11 +19,23 @@ import unittest
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import DEADLINE, Elsewhere, Program, eventually, focus_window, window_geometry, window_viewable  # noqa: E402
-from webdriver import Driver, start_quick_block_in_panel  # noqa: E402
+from webdriver import RECORD_SIZES, Driver, button, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
 PANEL_WIDTH = 640
 PANEL_HEIGHT = 460
+# What the panel's page shows and how it is laid out: whether the arrow is
+# drawn, the route on screen and whether it is still fading out, the window's
+# height as the page sees it, the last height the page asked for (RECORD_SIZES),
+# and by how much its body's content is taller than the body (and scrolls).
+PANEL_LAYOUT = (
+    "const body = document.querySelector('.tm-body');"
+    "const screen = document.querySelector('.tm-screen');"
+    "if (!body || !screen) return null;"
+    "return {arrow: !!document.querySelector('.tm-panel.has-arrow'),"
+    "        route: screen.dataset.route, leaving: screen.classList.contains('is-leaving'),"
+    "        height: window.innerHeight, asked: (window.__asked || []).slice(-1)[0] ?? null,"
+    "        overflow: body.scrollHeight - body.clientHeight};")
 
 
 def move_pointer(program, x, y):
@@ -88,6 +100,56 @@ class Tray(unittest.TestCase):
         program.eventually(lambda: (window_geometry("Tamsel") or ())[:2] == (900 - PANEL_WIDTH // 2, 1),
                            "the panel under the point")
         self.assertTrue(program.running())
+
+    def test_the_panels_page_fits_its_window_with_the_arrow_and_without(self):
+        """Opened under the pointer the panel hangs from the top with its arrow
+        above it, opened from the menu it has none: either way a screen whose
+        content fits in the tallest panel (today's, with no task) shows whole,
+        and its body neither scrolls nor shows a scrollbar."""
+        program, tray = self.start()
+        move_pointer(program, 640, 0)
+        tray.ask(cmd="activate", x=640, y=0)
+        program.eventually(lambda: window_viewable("Tamsel"), "the panel")
+        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), DEADLINE,
+                            "the program's inspector")
+        self.addCleanup(driver.stop)
+        session = driver.session()
+        self.addCleanup(session.close)
+        session.switch_to_title("Tamsel")
+        session.find(f"//*[@role='tab'] | {button('Not today')}")
+        if session.count(button("Not today")):
+            session.click(button("Not today"))
+        session.find("//*[@role='tab']")
+        self.assertTrue(session.script(RECORD_SIZES))
+
+        def laid_out(arrow, route):
+            """The page's layout once the window has the height the page last
+            asked for, with the arrow as expected and `route` on screen."""
+            layout = session.script(PANEL_LAYOUT)
+            geometry = window_geometry("Tamsel")
+            return (layout and geometry and layout["arrow"] == arrow and layout["route"] == route
+                    and not layout["leaving"] and layout["height"] == geometry[3]
+                    and layout["asked"] in (None, layout["height"]) and layout)
+
+        # The click after the page has loaded brings the arrow: one right after
+        # the start may come before the page listens for it.
+        openings = (("activate", lambda: tray.ask(cmd="activate", x=640, y=0), True),
+                    ("Open Tamsel", lambda: tray.ask(cmd="click", label="Open Tamsel"), False))
+        for how, open_panel, arrow in openings:
+            session.script("webkit.messageHandlers.tamsel.postMessage({cmd: 'hide_panel', args: {}}); return true")
+            program.eventually(lambda: not window_viewable("Tamsel"), "the panel to hide")
+            open_panel()
+            program.eventually(lambda: window_viewable("Tamsel"), f"the panel opened by {how}")
+            # Today, after the blocker, which is taller than the tallest panel
+            # and scrolls: the window shrinks back to today's height.
+            for tab, route in (("Blocker", "blocker"), ("Today", "today")):
+                session.click(f"//*[@role='tab' and normalize-space(.)='{tab}']")
+                program.eventually(lambda: session.script(
+                    f"return !!document.querySelector('.tm-screen[data-route=\"{route}\"]:not(.is-leaving)')"),
+                    f"the {route} screen")
+            layout = program.eventually(lambda: laid_out(arrow, "today"), f"today laid out, opened by {how}")
+            self.assertLess(layout["height"], PANEL_HEIGHT, f"today does not fit the panel: {layout}")
+            self.assertEqual(layout["overflow"], 0, f"today's body scrolls, opened by {how}: {layout}")
 
     def test_the_menu_opens_the_panel_and_quits(self):
         program, tray = self.start()

@@ -15,6 +15,17 @@ import urllib.request
 from desktop import DEADLINE, eventually, free_port
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# Run in a page: from then on the page records the heights it asks its window
+# for, in window.__asked.
+RECORD_SIZES = (
+    "const h = webkit.messageHandlers.tamsel;"
+    "if (!h.__recorded) {"
+    "  const post = h.postMessage.bind(h); h.__recorded = true; window.__asked = [];"
+    "  h.postMessage = (m) => {"
+    "    if (m && m.cmd === 'plugin:window|set_size') window.__asked.push(m.args.value.Logical.height);"
+    "    return post(m); };"
+    "}"
+    "return true;")
 
 
 class WebDriverError(Exception):

@@ -87,7 +87,8 @@ export function Panel({ firstQuestions }: { firstQuestions?: FirstQuestions }) {
 
   const route = shown.name;
   const withChrome = route !== "planner";
-  useWindowSize(isNative && !!snapshot, topBarRef, screenRef, actionBarRef, `${route}|${withChrome}`);
+  const layoutKey = `${route}|${withChrome}`;
+  useWindowSize(isNative && !!snapshot, arrowX !== null, topBarRef, screenRef, actionBarRef, layoutKey);
 
   const { busy, setAction, run, showToast } = actions;
   const panelApi = useMemo<PanelApi | null>(

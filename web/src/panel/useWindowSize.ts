@@ -1,7 +1,8 @@
 // Keeps the native window as tall as the panel's content. The height is measured
 // right after each render, before the browser paints it, so the window's new size
 // is asked for in the same frame as the content that needs it; an observer covers
-// the changes that come without a render (fonts, images, animations).
+// the changes that come without a render (fonts, images, animations). The arrow,
+// drawn above the panel, takes its height too.
 import { useLayoutEffect, useRef, type RefObject } from "react";
 import { setWindowSize } from "../shared";
 import { PANEL_WIDTH, panelHeight } from "./windowSize";
@@ -15,6 +16,7 @@ function heightOf(element: HTMLElement | null): number {
 
 export function useWindowSize(
   enabled: boolean,
+  arrow: boolean,
   topBar: RefObject<HTMLElement>,
   screen: RefObject<HTMLElement>,
   actionBar: RefObject<HTMLElement>,
@@ -24,7 +26,12 @@ export function useWindowSize(
   const measure = useRef(() => {});
   measure.current = () => {
     if (!enabled) return;
-    const height = panelHeight(heightOf(topBar.current), heightOf(screen.current), heightOf(actionBar.current));
+    const height = panelHeight(
+      heightOf(topBar.current),
+      heightOf(screen.current),
+      heightOf(actionBar.current),
+      arrow,
+    );
     if (height === lastHeight.current) return;
     lastHeight.current = height;
     void setWindowSize(PANEL_WIDTH, height);

@@ -1,6 +1,6 @@
 // Watches, frame by frame on the simulated desktop, whether the panel's window
 // is as tall as the panel's content: the top bar, the screen and the action bar
-// plus 12 px, kept between 200 and 460. Runs in the desktop page, which sees the
+// plus 12 px, and 10 px more for the arrow above the panel, kept between 200 and 460. Runs in the desktop page, which sees the
 // window (its frame element) and, on the same origin, the page inside it.
 import type { Page } from "playwright-core";
 
@@ -15,6 +15,7 @@ export async function watchPanelHeight(page: Page): Promise<void> {
   await page.evaluate(() => {
     const TOLERANCE_PX = 12;
     const CHROME_PX = 12;
+    const ARROW_PX = 10;
     const MIN = 200;
     const MAX = 460;
     const lag = { frames: 0, at: "", run: 0 };
@@ -25,7 +26,8 @@ export async function watchPanelHeight(page: Page): Promise<void> {
       const screen = doc?.querySelector(".tm-screen");
       if (frame && doc && screen && getComputedStyle(frame).visibility !== "hidden") {
         const height = (selector: string) => doc.querySelector(selector)?.getBoundingClientRect().height ?? 0;
-        const sum = height(".tm-topbar") + screen.getBoundingClientRect().height + height(".tm-actionbar") + CHROME_PX;
+        const chrome = CHROME_PX + (doc.querySelector(".tm-arrow") ? ARROW_PX : 0);
+        const sum = height(".tm-topbar") + screen.getBoundingClientRect().height + height(".tm-actionbar") + chrome;
         const content = Math.min(MAX, Math.max(MIN, Math.round(sum)));
         const shown = frame.getBoundingClientRect().height;
         if (Math.abs(content - shown) > TOLERANCE_PX) {

@@ -157,12 +157,16 @@ describe("following the session", () => {
 
 describe("window size and arrow", () => {
   it.each([
-    [[40, 98, 0], 200],
-    [[40, 500, 48], 460],
-    [[44, 200.4, 50], 306],
-    [[44, 200.6, 50], 307],
-  ] as Array<[[number, number, number], number]>)("%j -> %i", ([a, b, c], want) => {
-    expect(panelHeight(a, b, c)).toBe(want);
+    [[40, 98, 0], false, 200],
+    [[40, 500, 48], false, 460],
+    [[44, 200.4, 50], false, 306],
+    [[44, 200.6, 50], false, 307],
+    // The arrow above the panel takes its 10 px too, within the same bounds.
+    [[44, 200.4, 50], true, 316],
+    [[40, 150, 0], true, 212],
+    [[40, 390, 48], true, 460],
+  ] as Array<[[number, number, number], boolean, number]>)("%j, arrow %s -> %i", ([a, b, c], arrow, want) => {
+    expect(panelHeight(a, b, c, arrow)).toBe(want);
   });
 
   it("keeps the arrow inside the corners", () => {
