@@ -19,7 +19,7 @@ import unittest
 HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import DEADLINE, Elsewhere, Program, eventually, focus_window, window_geometry, window_viewable  # noqa: E402
-from webdriver import RECORD_SIZES, Driver, button, start_quick_block_in_panel  # noqa: E402
+from webdriver import RECORD_SIZES, button, panel_session, start_quick_block_in_panel  # noqa: E402
 
 FAKE_TRAY = os.path.join(HERE, "fakes", "fake_tray_host.py")
 PANEL_WIDTH = 640
@@ -110,12 +110,7 @@ class Tray(unittest.TestCase):
         move_pointer(program, 640, 0)
         tray.ask(cmd="activate", x=640, y=0)
         program.eventually(lambda: window_viewable("Tamsel"), "the panel")
-        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), DEADLINE,
-                            "the program's inspector")
-        self.addCleanup(driver.stop)
-        session = driver.session()
-        self.addCleanup(session.close)
-        session.switch_to_title("Tamsel")
+        session = panel_session(self, program)
         session.find(f"//*[@role='tab'] | {button('Not today')}")
         if session.count(button("Not today")):
             session.click(button("Not today"))
@@ -201,12 +196,7 @@ class Tray(unittest.TestCase):
         program, tray = self.start(env={"TAMSEL_AUTOMATION": "1"})
         tray.ask(cmd="activate", x=0, y=0)
         eventually(lambda: window_viewable("Tamsel"), DEADLINE, "the panel")
-        driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), DEADLINE,
-                            "the program's inspector")
-        self.addCleanup(driver.stop)
-        session = driver.session()
-        self.addCleanup(session.close)
-        session.switch_to_title("Tamsel")
+        session = panel_session(self, program)
         # The page takes events once its scripts ran, which on a loaded machine
         # can be well after its window showed.
         eventually(lambda: session.script("return typeof window.__tamselEvent === 'function'"), DEADLINE,

@@ -133,14 +133,20 @@ class Driver:
         self.log.close()
 
 
-def start_quick_block_in_panel(test, program, minutes=30):
-    """Starts a quick block through the panel page's own bridge, as its button would."""
+def panel_session(test, program):
+    """A WebDriver session on the program's panel window, closed with the test."""
     driver = eventually(lambda: Driver(program.inspector, os.path.join(program.root, "webdriver.log")), DEADLINE,
                         "the program's inspector")
     test.addCleanup(driver.stop)
     session = driver.session()
     test.addCleanup(session.close)
     session.switch_to_title("Tamsel")
+    return session
+
+
+def start_quick_block_in_panel(test, program, minutes=30):
+    """Starts a quick block through the panel page's own bridge, as its button would."""
+    session = panel_session(test, program)
     session.call("POST", "/execute/async", {
         "script": "const done = arguments[0];"
                   "webkit.messageHandlers.tamsel.postMessage({cmd: 'start_quick_block', args: {minutes: %d}})"
