@@ -60,6 +60,15 @@ public:
         std::vector<std::string> argv_text = {TAMSEL_SIM_PATH};
         argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
 
+        // Made before the fork: the child of a threaded test may not allocate
+        // (another thread may hold the allocator's lock as it forks, and the
+        // child would wait for it for ever).
+        std::vector<char*> argv, envp;
+        for (auto& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env_lines) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
@@ -67,11 +76,6 @@ public:
             int err = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out[1], STDOUT_FILENO);
             if (err >= 0) dup2(err, STDERR_FILENO);
-            std::vector<char*> argv, envp;
-            for (auto& a : argv_text) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            for (auto& e : env_lines) envp.push_back(e.data());
-            envp.push_back(nullptr);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }

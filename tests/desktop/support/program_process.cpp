@@ -43,6 +43,15 @@ ChildProcess::ChildProcess(Options options) : options_(std::move(options))
     std::vector<std::string> env_lines;
     for (auto& [k, v] : env) env_lines.push_back(k + "=" + v);
     std::vector<std::string> argv_text = options_.argv;
+    // Made before the fork: the child of a threaded test may not allocate
+    // (another thread may hold the allocator's lock as it forks, and the child
+    // would wait for it for ever).
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env_lines) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -53,12 +62,6 @@ ChildProcess::ChildProcess(Options options) : options_(std::move(options))
         if (err >= 0) dup2(err, STDERR_FILENO);
         // Its own process group, so that a stop reaches the helpers it starts.
         setpgid(0, 0);
-        std::vector<char*> argv;
-        std::vector<char*> envp;
-        for (auto& a : argv_text) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env_lines) envp.push_back(e.data());
-        envp.push_back(nullptr);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
